@@ -1,0 +1,1 @@
+#include "WLF_Synth.h"

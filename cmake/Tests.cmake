@@ -1,0 +1,26 @@
+# One test executable per subsystem, labelled by it, so one label runs in seconds.
+function(corvala_add_test_suite name label)
+    file(GLOB suite_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${label}/*.cpp)
+    if(NOT suite_sources)
+        return()
+    endif()
+    add_executable(${name} ${suite_sources} ${ARGN})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Shared test helpers that know nothing of JUCE (the instrument data-file writer).
+file(GLOB CORVALA_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(corvala_test_support STATIC ${CORVALA_TEST_SUPPORT} ${CMAKE_SOURCE_DIR}/tests/support/Empty.cpp)
+target_include_directories(corvala_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(corvala_test_support PUBLIC corvala_engine)
+
+corvala_add_test_suite(engine_tests engine)
+if(TARGET engine_tests)
+    target_link_libraries(engine_tests PRIVATE corvala_engine corvala_test_support)
+endif()
+
+if(NOT CORVALA_ENGINE_ONLY)
+    include(cmake/JuceTests.cmake)
+endif()
