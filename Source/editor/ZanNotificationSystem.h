@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+/**
+    The notification bell: fetches the maker's notification feed in the background and tells its owner how many
+    notifications are new.
+
+    The processor creates it last, with the user data folder path, and owns it; the editor only places and shows
+    it. When the server address is empty (see `getServerUrl`) nothing is fetched at all.
+*/
+class ZanNotificationSystem : public juce::Component
+{
+public:
+    explicit ZanNotificationSystem (const juce::String& userDataFolderPath);
+    ~ZanNotificationSystem() override;
+
+    /** Called on the message thread with the number of new notifications, only when it is not 0. */
+    std::function<void (int)> onNewNotifications;
+
+    /** Path of the file that remembers which notifications were opened. */
+    const juce::String& getStateFilePath() const noexcept { return stateFilePath; }
+
+    /** The maker's server: the compiled-in address unless CORVALA_SERVER_URL is set; empty means no network. */
+    static juce::String getServerUrl();
+
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::String stateFilePath;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanNotificationSystem)
+};

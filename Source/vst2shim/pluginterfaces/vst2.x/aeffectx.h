@@ -1,0 +1,2 @@
+// The extended interface lives in the same declarations.
+#include "aeffect.h"

@@ -1,0 +1,17 @@
+# Test suites that need the framework link the plug-in's shared code target.
+foreach(label processor widgets ui editor online host)
+    corvala_add_test_suite(${label}_tests ${label})
+    if(TARGET ${label}_tests)
+        target_link_libraries(${label}_tests PRIVATE Corvala corvala_test_support)
+    endif()
+endforeach()
+
+# The host suite drives the built plug-in (and a third-party one) through corvala-host, as a real host would.
+if(TARGET host_tests)
+    target_sources(host_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/host/MidiFile.cpp)
+    target_include_directories(host_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/host)
+    target_compile_definitions(host_tests PRIVATE
+        CORVALA_HOST_EXE="$<TARGET_FILE:corvala-host>"
+        CORVALA_PLUGIN_SO="$<TARGET_FILE:Corvala_VST>")
+    add_dependencies(host_tests corvala-host Corvala_VST)
+endif()

@@ -1,0 +1,81 @@
+# The plug-in: JUCE's VST2 client over our own VST2 headers (Debian fst plus a shim that completes it).
+find_package(JUCE CONFIG REQUIRED)
+
+set(CORVALA_VST2_SHIM ${CMAKE_SOURCE_DIR}/Source/vst2shim)
+juce_set_vst2_sdk_path(${CORVALA_VST2_SHIM})
+
+juce_add_plugin(Corvala
+    PRODUCT_NAME "Corvala"
+    COMPANY_NAME "Orvanta"
+    PLUGIN_MANUFACTURER_CODE Orvt
+    PLUGIN_CODE KTX7
+    VERSION 1.0.0
+    FORMATS VST
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST2_CATEGORY kPlugCategSynth
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# The shared code target `Corvala` is what tests, tools and benchmarks link, so the code under test is the
+# code that ships; `Corvala_VST` adds only the framework's VST2 entry point.
+file(GLOB CORVALA_PLUGIN_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/Source/*.cpp
+    ${CMAKE_SOURCE_DIR}/Source/programs/*.cpp
+    ${CMAKE_SOURCE_DIR}/Source/widgets/*.cpp
+    ${CMAKE_SOURCE_DIR}/Source/ui/*.cpp
+    ${CMAKE_SOURCE_DIR}/Source/editor/*.cpp)
+target_sources(Corvala PRIVATE ${CORVALA_PLUGIN_SOURCES})
+target_include_directories(Corvala PUBLIC
+    ${CMAKE_SOURCE_DIR}/Source
+    ${CMAKE_SOURCE_DIR}/Source/programs
+    ${CMAKE_SOURCE_DIR}/Source/widgets
+    ${CMAKE_SOURCE_DIR}/Source/ui
+    ${CMAKE_SOURCE_DIR}/Source/editor
+    /usr/include/pluginterfaces)
+
+# Embedded resources, found at run time by their mangled file names.
+file(GLOB CORVALA_RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Source/Resources/*.*)
+list(FILTER CORVALA_RESOURCE_FILES EXCLUDE REGEX "README|\\.md$")
+if(CORVALA_RESOURCE_FILES)
+    juce_add_binary_data(CorvalaResources HEADER_NAME BinaryData.h NAMESPACE BinaryData
+        SOURCES ${CORVALA_RESOURCE_FILES})
+    target_link_libraries(Corvala PRIVATE CorvalaResources)
+    target_compile_definitions(Corvala PUBLIC CORVALA_HAS_RESOURCES=1)
+endif()
+
+pkg_check_modules(CORVALA_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0 gtk+-3.0)
+pkg_check_modules(CORVALA_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc)
+
+target_compile_definitions(Corvala PUBLIC
+    JUCE_WEB_BROWSER=1
+    JUCE_USE_CURL=1
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    "JucePlugin_PreferredChannelConfigurations={2,2}")
+
+target_link_libraries(Corvala
+    PRIVATE
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags
+    PUBLIC
+        corvala_engine
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_gui_extra
+        juce::juce_data_structures
+        PkgConfig::CORVALA_WEBKIT
+        juce::juce_recommended_warning_flags)
+
+# Hosts look for the plug-in file by its product name.
+set_target_properties(Corvala_VST PROPERTIES PREFIX "")

@@ -1,0 +1,119 @@
+#include "HostTestSupport.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+CommandResult runCommand (const std::string& commandLine)
+{
+    CommandResult result;
+    FILE* pipe = popen ((commandLine + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+
+    std::array<char, 4096> buffer {};
+    size_t n = 0;
+    while ((n = fread (buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.output.append (buffer.data(), n);
+
+    const int status = pclose (pipe);
+    result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return result;
+}
+
+std::map<std::string, std::string> parseKeyValues (const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream lines (text);
+    std::string line;
+    while (std::getline (lines, line))
+    {
+        const auto colon = line.find (": ");
+        if (colon != std::string::npos)
+            values.emplace (line.substr (0, colon), line.substr (colon + 2));
+    }
+    return values;
+}
+
+namespace
+{
+void putBE (std::vector<uint8_t>& out, uint32_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back ((uint8_t) (v >> (8 * i)));
+}
+
+void putVarLen (std::vector<uint8_t>& out, uint32_t v)
+{
+    uint8_t groups[5];
+    int n = 0;
+    do
+    {
+        groups[n++] = v & 0x7f;
+        v >>= 7;
+    } while (v != 0);
+    while (n-- > 0)
+        out.push_back ((uint8_t) (groups[n] | (n > 0 ? 0x80 : 0)));
+}
+} // namespace
+
+void writeMidiFile (const std::string& path, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& events)
+{
+    std::vector<uint8_t> track;
+    uint32_t last = 0;
+    for (const auto& [tick, bytes] : events)
+    {
+        putVarLen (track, tick - last);
+        last = tick;
+        track.insert (track.end(), bytes.begin(), bytes.end());
+    }
+    putVarLen (track, 0);
+    track.insert (track.end(), { 0xff, 0x2f, 0x00 });
+
+    std::vector<uint8_t> file { 'M', 'T', 'h', 'd' };
+    putBE (file, 6, 4);
+    putBE (file, 0, 2);
+    putBE (file, 1, 2);
+    putBE (file, 480, 2);
+    file.insert (file.end(), { 'M', 'T', 'r', 'k' });
+    putBE (file, (uint32_t) track.size(), 4);
+    file.insert (file.end(), track.begin(), track.end());
+
+    std::ofstream (path, std::ios::binary).write ((const char*) file.data(), (std::streamsize) file.size());
+}
+
+std::vector<float> readFloatWav (const std::string& path, int& channels, int& sampleRate)
+{
+    std::ifstream in (path, std::ios::binary);
+    std::vector<uint8_t> data ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    auto le = [&] (size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | data[at + (size_t) i];
+        return v;
+    };
+
+    if (data.size() < 44 || std::memcmp (data.data(), "RIFF", 4) != 0 || le (20, 2) != 3 || le (34, 2) != 32)
+        return {};
+
+    channels = (int) le (22, 2);
+    sampleRate = (int) le (24, 4);
+    const size_t bytes = std::min<size_t> (le (40, 4), data.size() - 44);
+    std::vector<float> samples (bytes / 4);
+    std::memcpy (samples.data(), data.data() + 44, samples.size() * 4);
+    return samples;
+}
+
+std::string makeScratchFolder (const std::string& name)
+{
+    const char* tmp = std::getenv ("TMPDIR");
+    std::string pattern = std::string (tmp != nullptr ? tmp : "/tmp") + "/corvala-" + name + "-XXXXXX";
+    std::vector<char> buffer (pattern.begin(), pattern.end());
+    buffer.push_back (0);
+    return mkdtemp (buffer.data()) != nullptr ? std::string (buffer.data()) : std::string();
+}

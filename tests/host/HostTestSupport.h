@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+/** Output and exit status of a command run through the shell. */
+struct CommandResult
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+/** Runs a command line and captures its standard output and error. */
+CommandResult runCommand (const std::string& commandLine);
+
+/** Parses "key: value" lines into a map (the first occurrence of a key wins). */
+std::map<std::string, std::string> parseKeyValues (const std::string& text);
+
+/** Writes a format-0 MIDI file from (tick, bytes) events at 480 ticks per quarter and 120 BPM. */
+void writeMidiFile (const std::string& path, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& events);
+
+/** Reads the samples of a 32-bit float WAV file written by corvala-host, interleaved; empty on failure. */
+std::vector<float> readFloatWav (const std::string& path, int& channels, int& sampleRate);
+
+/** A fresh scratch folder under the system's temporary folder. */
+std::string makeScratchFolder (const std::string& name);

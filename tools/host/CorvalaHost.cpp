@@ -1,0 +1,254 @@
+// corvala-host: a small VST2 host for tests and demos. It drives a plug-in only through its entry point.
+
+#include "MidiFile.h"
+#include "VstPlugin.h"
+#include "WavWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+int usage()
+{
+    std::fprintf (stderr,
+                  "usage:\n"
+                  "  corvala-host info PLUGIN.so\n"
+                  "  corvala-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate HZ] [--block N]\n"
+                  "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N]\n");
+    return 2;
+}
+
+std::string fourCC (int32_t id)
+{
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        const char c = (char) ((id >> shift) & 0xff);
+        s += (c >= 32 && c < 127) ? c : '?';
+    }
+    return s;
+}
+
+std::string categoryName (VstIntPtr category)
+{
+    switch (category)
+    {
+        case kPlugCategEffect: return "effect";
+        case kPlugCategSynth: return "synth";
+        case kPlugCategAnalysis: return "analysis";
+        case kPlugCategGenerator: return "generator";
+        default: return "other(" + std::to_string (category) + ")";
+    }
+}
+
+int commandInfo (const std::string& path)
+{
+    VstPlugin plugin;
+    std::string error;
+    if (! plugin.load (path, error))
+        return std::fprintf (stderr, "error: %s\n", error.c_str()), 1;
+
+    plugin.start (44100.0, 512);
+    auto* e = plugin.effect;
+
+    std::printf ("name: %s\n", plugin.getString (effGetEffectName).c_str());
+    std::printf ("vendor: %s\n", plugin.getString (effGetVendorString).c_str());
+    std::printf ("product: %s\n", plugin.getString (effGetProductString).c_str());
+    std::printf ("unique-id: %s\n", fourCC (e->uniqueID).c_str());
+    std::printf ("version: %d\n", (int) plugin.dispatch (effGetVendorVersion));
+    std::printf ("vst-version: %d\n", (int) plugin.dispatch (effGetVstVersion));
+    std::printf ("category: %s\n", categoryName (plugin.dispatch (effGetPlugCategory)).c_str());
+
+    std::string flags;
+    const std::pair<int, const char*> flagNames[] = { { effFlagsHasEditor, "editor" },
+                                                      { effFlagsCanReplacing, "replacing" },
+                                                      { effFlagsProgramChunks, "program-chunks" },
+                                                      { effFlagsIsSynth, "synth" },
+                                                      { effFlagsNoSoundInStop, "no-sound-in-stop" },
+                                                      { effFlagsCanDoubleReplacing, "double-replacing" } };
+    for (auto& [bit, name] : flagNames)
+        if (e->flags & bit)
+            flags += (flags.empty() ? "" : " ") + std::string (name);
+    std::printf ("flags: %s\n", flags.c_str());
+
+    std::printf ("receives-midi: %s\n", plugin.dispatch (effCanDo, 0, 0, (void*) "receiveVstMidiEvent") > 0 ? "yes" : "no");
+    std::printf ("sends-midi: %s\n", plugin.dispatch (effCanDo, 0, 0, (void*) "sendVstMidiEvent") > 0 ? "yes" : "no");
+    std::printf ("inputs: %d\n", e->numInputs);
+    std::printf ("outputs: %d\n", e->numOutputs);
+    std::printf ("tail-size: %d\n", (int) plugin.dispatch (effGetTailSize));
+
+    for (int i = 0; i < e->numOutputs; ++i)
+    {
+        VstPinProperties pin {};
+        if (plugin.dispatch (effGetOutputProperties, i, 0, &pin) != 0)
+            std::printf ("output.%d: label=%s flags=%d arrangement=%d\n", i, pin.label, pin.flags, pin.arrangementType);
+    }
+
+    std::printf ("parameters: %d\n", e->numParams);
+    for (int i = 0; i < e->numParams; ++i)
+        std::printf ("parameter.%d: %s | %s | %s | %g\n", i, plugin.getString (effGetParamName, i).c_str(),
+                     plugin.getString (effGetParamDisplay, i).c_str(), plugin.getString (effGetParamLabel, i).c_str(),
+                     (double) e->getParameter (e, i));
+
+    std::printf ("programs: %d\n", e->numPrograms);
+    for (int i = 0; i < e->numPrograms; ++i)
+    {
+        std::vector<char> name (kVstMaxProgNameLen + 64, 0);
+        plugin.dispatch (effGetProgramNameIndexed, i, 0, name.data());
+        std::printf ("program.%d: %s\n", i, name.data());
+    }
+
+    if (e->numPrograms > 1)
+    {
+        const int before = VstPlugin::updateDisplayCalls.load();
+        plugin.dispatch (effSetProgram, 0, 1);
+        plugin.dispatch (effSetProgram, 0, 0);
+        std::printf ("update-display-after-program-change: %s\n", VstPlugin::updateDisplayCalls.load() > before ? "yes" : "no");
+    }
+
+    plugin.close();
+    return 0;
+}
+
+struct RenderOptions
+{
+    std::string plugin, midi, out;
+    double rate = 44100.0;
+    int block = 512;
+    double tail = 2.0;
+    int program = -1;
+    std::vector<std::pair<int, float>> params;
+};
+
+int commandRender (const RenderOptions& o)
+{
+    std::vector<TimedMidiMessage> messages;
+    std::string error;
+    if (! readMidiFile (o.midi, messages, error))
+        return std::fprintf (stderr, "error: %s\n", error.c_str()), 1;
+
+    VstPlugin plugin;
+    if (! plugin.load (o.plugin, error))
+        return std::fprintf (stderr, "error: %s\n", error.c_str()), 1;
+
+    plugin.start (o.rate, o.block);
+    auto* e = plugin.effect;
+    if (o.program >= 0)
+        plugin.dispatch (effSetProgram, 0, o.program);
+    for (auto [index, value] : o.params)
+    {
+        if (index < 0 || index >= e->numParams)
+            return std::fprintf (stderr, "error: no parameter %d\n", index), 1;
+        e->setParameter (e, index, value);
+    }
+
+    const double lastSeconds = messages.empty() ? 0.0 : messages.back().seconds;
+    const auto totalFrames = (int64_t) std::ceil ((lastSeconds + o.tail) * o.rate);
+    const int channels = std::max (e->numOutputs, 1);
+
+    std::vector<std::vector<float>> in ((size_t) std::max (e->numInputs, 1), std::vector<float> ((size_t) o.block, 0.0f));
+    std::vector<std::vector<float>> out ((size_t) channels, std::vector<float> ((size_t) o.block, 0.0f));
+    std::vector<float*> inPtrs, outPtrs;
+    for (auto& c : in)
+        inPtrs.push_back (c.data());
+    for (auto& c : out)
+        outPtrs.push_back (c.data());
+
+    WavWriter wav (o.out, (int) o.rate, std::min (channels, 2));
+    if (! wav.isOpen())
+        return std::fprintf (stderr, "error: cannot write %s\n", o.out.c_str()), 1;
+
+    size_t next = 0;
+    std::vector<VstMidiEvent> events;
+    std::vector<float> interleaved;
+    for (int64_t start = 0; start < totalFrames; start += o.block)
+    {
+        const int frames = (int) std::min<int64_t> (o.block, totalFrames - start);
+        events.clear();
+        while (next < messages.size() && (int64_t) std::llround (messages[next].seconds * o.rate) < start + frames)
+        {
+            VstMidiEvent ev {};
+            ev.type = kVstMidiType;
+            ev.byteSize = sizeof (VstMidiEvent);
+            ev.deltaFrames = (int) std::max<int64_t> (0, std::llround (messages[next].seconds * o.rate) - start);
+            for (int b = 0; b < messages[next].size; ++b)
+                ev.midiData[b] = (char) messages[next].bytes[b];
+            events.push_back (ev);
+            ++next;
+        }
+
+        for (auto& c : out)
+            std::fill (c.begin(), c.end(), 0.0f);
+        plugin.processBlock (events, inPtrs.data(), outPtrs.data(), frames);
+
+        interleaved.clear();
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < std::min (channels, 2); ++c)
+            {
+                const float v = out[(size_t) c][(size_t) i];
+                if (! std::isfinite (v))
+                {
+                    std::fprintf (stderr, "error: the plug-in produced %s at frame %lld, channel %d\n",
+                                  std::isnan (v) ? "NaN" : "infinity", (long long) (start + i), c);
+                    return 1;
+                }
+                interleaved.push_back (v);
+            }
+        wav.write (interleaved.data(), frames);
+    }
+
+    plugin.close();
+    std::printf ("wrote %s: %lld frames at %g Hz\n", o.out.c_str(), (long long) totalFrames, o.rate);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 3)
+        return usage();
+
+    const std::string command = argv[1];
+    if (command == "info")
+        return commandInfo (argv[2]);
+
+    if (command == "render")
+    {
+        RenderOptions o;
+        o.plugin = argv[2];
+        for (int i = 3; i < argc; ++i)
+        {
+            const std::string a = argv[i];
+            auto value = [&] () -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+            const char* v = value();
+            if (v == nullptr)
+                return usage();
+            if (a == "--midi") o.midi = v;
+            else if (a == "--out") o.out = v;
+            else if (a == "--rate") o.rate = std::atof (v);
+            else if (a == "--block") o.block = std::atoi (v);
+            else if (a == "--tail") o.tail = std::atof (v);
+            else if (a == "--program") o.program = std::atoi (v);
+            else if (a == "--param")
+            {
+                const char* eq = std::strchr (v, '=');
+                if (eq == nullptr)
+                    return usage();
+                o.params.push_back ({ std::atoi (v), (float) std::atof (eq + 1) });
+            }
+            else
+                return usage();
+        }
+        if (o.midi.empty() || o.out.empty() || o.rate <= 0 || o.block <= 0 || o.tail < 0)
+            return usage();
+        return commandRender (o);
+    }
+
+    return usage();
+}

@@ -1,0 +1,148 @@
+#include "VstPlugin.h"
+
+#include <cstring>
+#include <dlfcn.h>
+
+std::atomic<int> VstPlugin::updateDisplayCalls { 0 };
+std::atomic<int> VstPlugin::automateCalls { 0 };
+double VstPlugin::hostSampleRate = 44100.0;
+int VstPlugin::hostBlockSize = 512;
+
+namespace
+{
+VstTimeInfo timeInfo {};
+
+VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void* ptr, float)
+{
+    switch (opcode)
+    {
+        case audioMasterVersion: return 2400;
+        case audioMasterAutomate: ++VstPlugin::automateCalls; return 0;
+        case audioMasterUpdateDisplay: ++VstPlugin::updateDisplayCalls; return 1;
+        case audioMasterGetSampleRate: return (VstIntPtr) VstPlugin::hostSampleRate;
+        case audioMasterGetBlockSize: return VstPlugin::hostBlockSize;
+        case audioMasterGetCurrentProcessLevel: return 2; // realtime
+        case audioMasterGetTime:
+            timeInfo.sampleRate = VstPlugin::hostSampleRate;
+            timeInfo.tempo = 120.0;
+            timeInfo.timeSigNumerator = 4;
+            timeInfo.timeSigDenominator = 4;
+            timeInfo.flags = kVstTempoValid | kVstTimeSigValid;
+            return (VstIntPtr) &timeInfo;
+        case audioMasterGetVendorString: std::strcpy ((char*) ptr, "Corvala test host"); return 1;
+        case audioMasterGetProductString: std::strcpy ((char*) ptr, "corvala-host"); return 1;
+        case audioMasterGetVendorVersion: return 1000;
+        case audioMasterCanDo:
+        {
+            const char* what = (const char*) ptr;
+            if (what == nullptr)
+                return 0;
+            for (auto* yes : { "sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "sizeWindow" })
+                if (std::strcmp (what, yes) == 0)
+                    return 1;
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
+using EntryPoint = AEffect* (*) (audioMasterCallback);
+} // namespace
+
+VstPlugin::~VstPlugin()
+{
+    close();
+    // The library is left loaded: plug-ins may keep threads or singletons alive until process exit.
+}
+
+bool VstPlugin::load (const std::string& path, std::string& error)
+{
+    library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        const char* why = dlerror();
+        error = "cannot load " + path + ": " + (why ? why : "unknown error");
+        return false;
+    }
+
+    auto entry = (EntryPoint) dlsym (library, "VSTPluginMain");
+    if (entry == nullptr)
+        entry = (EntryPoint) dlsym (library, "main");
+    if (entry == nullptr)
+    {
+        error = path + " exports no VSTPluginMain";
+        return false;
+    }
+
+    effect = entry ((audioMasterCallback) hostCallback);
+    if (effect == nullptr || effect->magic != kEffectMagic)
+    {
+        error = path + ": the entry point returned no valid effect";
+        effect = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void VstPlugin::close()
+{
+    if (effect != nullptr)
+    {
+        dispatch (effMainsChanged, 0, 0);
+        dispatch (effClose);
+        effect = nullptr;
+    }
+}
+
+VstIntPtr VstPlugin::dispatch (int opcode, int index, VstIntPtr value, void* ptr, float opt)
+{
+    return effect->dispatcher (effect, opcode, index, value, ptr, opt);
+}
+
+std::string VstPlugin::getString (int opcode, int index, size_t capacity)
+{
+    std::vector<char> text (capacity + 1, 0);
+    dispatch (opcode, index, 0, text.data());
+    text[capacity] = 0;
+    return text.data();
+}
+
+void VstPlugin::start (double sampleRate, int blockSize)
+{
+    hostSampleRate = sampleRate;
+    hostBlockSize = blockSize;
+    dispatch (effOpen);
+    dispatch (effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
+    dispatch (effSetBlockSize, 0, blockSize);
+    resume();
+}
+
+void VstPlugin::suspend()
+{
+    dispatch (effStopProcess);
+    dispatch (effMainsChanged, 0, 0);
+}
+
+void VstPlugin::resume()
+{
+    dispatch (effMainsChanged, 0, 1);
+    dispatch (effStartProcess);
+}
+
+void VstPlugin::processBlock (const std::vector<VstMidiEvent>& events, float** inputs, float** outputs, int numFrames)
+{
+    if (! events.empty())
+    {
+        const size_t bytes = sizeof (VstEvents) + events.size() * sizeof (VstEvent*);
+        if (eventStorage.size() < bytes)
+            eventStorage.resize (bytes);
+        auto* list = reinterpret_cast<VstEvents*> (eventStorage.data());
+        list->numEvents = (int) events.size();
+        list->reserved = 0;
+        VstEvent** slots = list->events; // the storage holds more slots than the two declared
+        for (size_t i = 0; i < events.size(); ++i)
+            slots[i] = (VstEvent*) &events[i];
+        dispatch (effProcessEvents, 0, 0, list);
+    }
+    effect->processReplacing (effect, inputs, outputs, numFrames);
+}

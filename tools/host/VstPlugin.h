@@ -1,0 +1,46 @@
+#pragma once
+
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+/**
+    One plug-in instance loaded the way a real host loads it: dlopen, then the exported entry point, then
+    nothing but the dispatcher and the processing callbacks of the returned effect.
+*/
+class VstPlugin
+{
+public:
+    ~VstPlugin();
+
+    /** Loads the library and creates an instance; false with `error` set on failure. */
+    bool load (const std::string& path, std::string& error);
+
+    /** Sends effClose and releases the instance; the library stays loaded for further instances. */
+    void close();
+
+    VstIntPtr dispatch (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+    std::string getString (int opcode, int index = 0, size_t capacity = 256);
+
+    /** open, sample rate, block size, resume: the calls a host makes before it renders. */
+    void start (double sampleRate, int blockSize);
+    void suspend();
+    void resume();
+
+    /** Sends the events of one block (with their deltaFrames) and renders it with processReplacing. */
+    void processBlock (const std::vector<VstMidiEvent>& events, float** inputs, float** outputs, int numFrames);
+
+    AEffect* effect = nullptr;
+    void* library = nullptr;
+
+    /** Counts of host callbacks the plug-in made, for checks. */
+    static std::atomic<int> updateDisplayCalls;
+    static std::atomic<int> automateCalls;
+    static double hostSampleRate;
+    static int hostBlockSize;
+
+private:
+    std::vector<char> eventStorage;
+};
