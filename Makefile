@@ -29,8 +29,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
+# Widget and editor tests need a display: without one, the whole run gets a virtual X server.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && if [ -n "$${DISPLAY:-}" ]; then ctest --output-on-failure -j$(JOBS); \
+	    else xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS); fi
 
 # The engine alone under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

@@ -1,6 +1,6 @@
 # Test suites that need the framework link the plug-in's shared code target.
 foreach(label processor widgets ui editor online host)
-    corvala_add_test_suite(${label}_tests ${label})
+    corvala_add_test_suite(${label}_tests ${label} ${CMAKE_SOURCE_DIR}/tests/common/JuceTestEnvironment.cpp)
     if(TARGET ${label}_tests)
         target_link_libraries(${label}_tests PRIVATE Corvala corvala_test_support)
     endif()

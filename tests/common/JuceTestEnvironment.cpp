@@ -1,0 +1,36 @@
+// Every test executable that uses the framework starts it once, on the main thread, before any test runs.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+
+namespace
+{
+// The framework leaves X errors to the host application outside a standalone app; a test program is its own
+// host, so it keeps a harmless X error (a window gone before a request reached the server) from ending the run.
+int ignoreXError (void*, void*) { return 0; }
+
+void installXErrorHandler()
+{
+    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+        if (auto setHandler = (void* (*) (int (*) (void*, void*))) dlsym (x11, "XSetErrorHandler"))
+            setHandler (ignoreXError);
+}
+
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        installXErrorHandler();
+    }
+
+    void TearDown() override { gui.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+} // namespace
