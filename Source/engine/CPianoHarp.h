@@ -35,14 +35,14 @@ public:
     };
 
     /** Builds the bank for a sample rate: strings 0..69 damped and not held, 70..87 held and ringing,
-        pedal up, frequency table for A4 = 440 Hz, body delay off.
+        pedal up, frequency table for A4 = 440 Hz, body delay on (0.007 s).
     */
     explicit CPianoHarp (float sampleRate);
 
-    /** Key down on string k: held, damper lifted. Out-of-range k is ignored. */
+    /** Key down on string k (0..69): held, damper lifted. Other k are ignored. */
     void HoldString (int k) noexcept;
 
-    /** Key up on string k: not held and, unless the pedal is down, damped. */
+    /** Key up on string k (0..69): not held and, unless the pedal is down, damped. Other k are ignored. */
     void ReleaseString (int k) noexcept;
 
     /** Pedal flag: down lifts every damper of strings 0..69, up damps those whose key is not held. */
