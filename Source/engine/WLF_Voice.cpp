@@ -24,7 +24,6 @@ namespace
     constexpr float kShaperCentre = 256.0f;
     constexpr float kShaperLowestIndex = 1.0f;
     constexpr float kShaperHighestIndex = 508.0f;
-    constexpr float kShaperLastEntry = 511.0f;
 
     Oscillator::WaveformFunction osc1WaveformFor (int32_t code) noexcept
     {
@@ -363,9 +362,10 @@ float WLF_Voice::Shape (float x) const noexcept
     const auto& z = *zone;
     const float* table = z.shaperTable;
 
-    // The offset is meant for -0.5..0.5; any other value (not-a-number included) stays inside the table.
+    // The offset is meant for -0.5..0.5. Any other value (not-a-number included) is held to the range the
+    // interpolation can read around, so the table is never left and an input of 0 still gives 0.
     const float centre = kShaperCentre - kShaperCentre * z.shaperOffset;
-    const int c = static_cast<int> (centre >= 0.0f ? std::min (centre, kShaperLastEntry) : 0.0f);
+    const int c = static_cast<int> (centre >= kShaperLowestIndex ? std::min (centre, kShaperHighestIndex) : kShaperLowestIndex);
 
     const float scaled = static_cast<float> (c) * (x + 1.0f);
     const float index = scaled >= kShaperLowestIndex ? std::min (scaled, kShaperHighestIndex) : kShaperLowestIndex;
@@ -401,6 +401,14 @@ void WLF_Voice::PlayMonoSample (float& left, float& right) noexcept
 }
 
 //==============================================================================
+void WLF_Voice::EndVoice() noexcept
+{
+    note = -1;
+    level = 0.0f;
+    ampEnvelope.Stop();
+    filterEnvelope.Stop();
+}
+
 void WLF_Voice::endSilently (float& left, float& right, bool ranAway) noexcept
 {
     // Filters that produced a value that is not a number keep it in their state: clear them so the

@@ -58,6 +58,9 @@ public:
     /** Reads a mono frame at `position` by linear interpolation and copies it to both channels. */
     void PlayMonoSample (float& left, float& right) noexcept;
 
+    /** Ends the voice at once without sound: free, level 0, envelopes stopped. */
+    void EndVoice() noexcept;
+
     /** The waveshaper: Catmull-Rom interpolation of the zone's table, offset so that 0 maps to 0. */
     float Shape (float x) const noexcept;
 
