@@ -9,8 +9,8 @@ namespace
     constexpr float kUndampedPerString = 5.6e-5f;
     constexpr double kSemitone = 1.059463094359;
     constexpr float kDefaultTuningHz = 440.0f;
-    constexpr float kStretchBase = 0.995f;
-    constexpr float kStretchPerKey = 1.0f / 12800.0f;
+    constexpr double kStretchBase = 0.995;
+    constexpr double kStretchPerKey = 1.0 / 12800.0;
     // A string line holds this many periods' worth of its integer delay.
     constexpr int kBufferPeriods = 4;
 }
@@ -116,7 +116,8 @@ void CPianoHarp::SetBodyDelay (bool on)
 
 float CPianoHarp::StretchFactor (int n) noexcept
 {
-    return kStretchBase + static_cast<float> (n) * kStretchPerKey;
+    // Each key's factor is the float nearest to the exact value.
+    return static_cast<float> (kStretchBase + n * kStretchPerKey);
 }
 
 void CPianoHarp::SetTuning (float hz) noexcept
