@@ -10,6 +10,8 @@ namespace
     constexpr double kLn2 = 0.693147;
     constexpr double kStiffnessToStages = 3.0;
     constexpr double kStiffnessScale = 0.999;   // keeps the all-pass coefficient below 1 for stiffness 1
+    // An all-pass section whose coefficient reaches 1 no longer decays: stiffer data would blow the string up.
+    constexpr double kMaxStiffnessCoefficient = 0.999;
     constexpr double kFeedbackBase = 0.9;
     constexpr double kFeedbackRange = 0.1;
     // Above the low keys the loss filter opens towards kTopDamping, so high strings stay bright.
@@ -49,7 +51,7 @@ void CStiffString::Setup (float feedbackControl, float stiffness, float dampingF
 {
     // Only maxStages state slots exist: stiffer data is limited rather than written past them.
     stages = std::clamp (static_cast<int32_t> (kStiffnessToStages * stiffness), 0, static_cast<int32_t> (maxStages));
-    stiffnessCoefficient = stiffness * kStiffnessScale;
+    stiffnessCoefficient = std::clamp (stiffness * kStiffnessScale, -kMaxStiffnessCoefficient, kMaxStiffnessCoefficient);
     feedback = feedbackControl * kFeedbackRange + kFeedbackBase;
     damping = DampingForNote (dampingField, note);
     dampingComplement = 1.0 - damping;

@@ -62,8 +62,10 @@ TEST (CStiffStringTest, SetupFromZoneFields)
         { 0.5f, 0.34f, 0.3f, 64, 1, 0.33966, 0.95, 0.3 * 0.5 + 0.001 * 0.5 },
         { 0.2f, 1.0f, 0.3f, 100, 3, 0.999, 0.92, 0.001 },
         { 0.2f, 0.99f, 0.5f, 127, 2, 0.98901, 0.92, 0.001 },
-        // Only four stage slots exist: stiffer data is limited to them; negative data has none.
-        { 0.0f, 2.0f, 0.3f, 60, 4, 1.998, 0.9, 0.3 * (1.0 - 32.0 / 72.0) + 0.001 * 32.0 / 72.0 },
+        // Only four stage slots exist: stiffer data is limited to them, and its coefficient stays below 1
+        // so the sections stay stable; negative data has no sections.
+        { 0.0f, 2.0f, 0.3f, 60, 4, 0.999, 0.9, 0.3 * (1.0 - 32.0 / 72.0) + 0.001 * 32.0 / 72.0 },
+        { 0.0f, 1.5f, 0.3f, 60, 4, 0.999, 0.9, 0.3 * (1.0 - 32.0 / 72.0) + 0.001 * 32.0 / 72.0 },
         { 0.0f, -0.5f, 0.3f, 60, 0, -0.4995, 0.9, 0.3 * (1.0 - 32.0 / 72.0) + 0.001 * 32.0 / 72.0 },
     };
 
@@ -197,7 +199,7 @@ TEST (CStiffStringTest, SilentOnSilenceAndSetupClearsRinging)
 
 TEST (CStiffStringTest, RingsBoundedAndDecays)
 {
-    for (float stiffness : { 0.0f, 0.34f, 0.67f, 1.0f })
+    for (float stiffness : { 0.0f, 0.34f, 0.67f, 1.0f, 1.2f, 1.6f })
     {
         CStiffString s (48000.0);
         s.Setup (0.0f, stiffness, 0.5f, 40);
