@@ -1,0 +1,145 @@
+#include "CStiffString.h"
+
+#include "DSP_Utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr double kLn2 = 0.693147;
+    constexpr double kStiffnessToStages = 3.0;
+    constexpr double kStiffnessScale = 0.999;   // keeps the all-pass coefficient below 1 for stiffness 1
+    // An all-pass section whose coefficient reaches 1 no longer decays: stiffer data would blow the string up.
+    constexpr double kMaxStiffnessCoefficient = 0.999;
+    constexpr double kFeedbackBase = 0.9;
+    constexpr double kFeedbackRange = 0.1;
+    // Above the low keys the loss filter opens towards kTopDamping, so high strings stay bright.
+    constexpr int kDampingStartKey = 28;
+    constexpr int kDampingEndKey = 100;
+    constexpr double kTopDamping = 0.001;
+    // Delay each all-pass stage adds at low frequencies, per unit of a^2 (the dispersion compensation).
+    constexpr double kStageDelayPerA2 = 12.0;
+    constexpr double kMinimumPeriod = 2.0;
+    constexpr double kMinimumDelay = 1.0;
+    constexpr double kA4Hz = 440.0;
+    constexpr double kOneTwelfth = 0.0833333358168602;
+}
+
+CStiffString::CStiffString (double rate)
+    : length (static_cast<int32_t> (rate / lowestKeyHz)),
+      sampleRate (rate)
+{
+    // One spare entry past the wrap point; a degenerate rate still gets a usable line.
+    length = std::max (length, 3);
+    buffer.assign (static_cast<size_t> (length) + 1, 0.0);
+}
+
+double CStiffString::DampingForNote (double dampingField, int note) noexcept
+{
+    if (note < kDampingStartKey)
+        return dampingField;
+
+    if (note > kDampingEndKey)
+        return kTopDamping;
+
+    const double t = (note - kDampingStartKey) / static_cast<double> (kDampingEndKey - kDampingStartKey);
+    return dampingField * (1.0 - t) + kTopDamping * t;
+}
+
+void CStiffString::Setup (float feedbackControl, float stiffness, float dampingField, int note) noexcept
+{
+    // Only maxStages state slots exist: stiffer data is limited rather than written past them.
+    stages = std::clamp (static_cast<int32_t> (kStiffnessToStages * stiffness), 0, static_cast<int32_t> (maxStages));
+    stiffnessCoefficient = std::clamp (stiffness * kStiffnessScale, -kMaxStiffnessCoefficient, kMaxStiffnessCoefficient);
+    feedback = feedbackControl * kFeedbackRange + kFeedbackBase;
+    damping = DampingForNote (dampingField, note);
+    dampingComplement = 1.0 - damping;
+    Clear();
+}
+
+void CStiffString::Tune (int note, float keyTrack, double pitchRatio, float coarse, float fine) noexcept
+{
+    const double keyFactor = std::exp ((note - 69) * std::log (1.0 + keyTrack) * kOneTwelfth);
+    const double offset = (static_cast<double> (coarse) + fine) * kLn2 / 12.0;
+    const float hz = static_cast<float> (keyFactor * kA4Hz * pitchRatio * DSP_Utils::Exp256 (offset));
+    const double period = sampleRate / hz;
+    const double d = period - kStageDelayPerA2 * stages * stiffnessCoefficient * stiffnessCoefficient;
+
+    if (d < kMinimumPeriod)
+        baseDelay = kMinimumDelay;
+    else
+        baseDelay = std::min (static_cast<double> (length), d) - 1.0;
+
+    baseDelay = clampDelay (baseDelay);
+    delay = baseDelay;
+}
+
+double CStiffString::clampDelay (double d) const noexcept
+{
+    // The read position must stay inside the line: below 1 sample it would pass the write position,
+    // above length - 1 it would wrap more than once. NaN falls to the minimum.
+    const double maximum = static_cast<double> (length) - 1.0;
+
+    if (! (d >= kMinimumDelay))
+        return kMinimumDelay;
+
+    return d > maximum ? maximum : d;
+}
+
+void CStiffString::setPitchFactor (double factor) noexcept
+{
+    delay = clampDelay (baseDelay * factor);
+}
+
+double CStiffString::PitchFactor (double y) noexcept
+{
+    const double base = std::max (0.0, 1.0 + 2.0 * (-0.6931470036506653 * y) / 256.0);
+    double r = base;
+
+    for (int i = 0; i < 8; ++i)
+        r *= r;
+
+    return r;
+}
+
+float CStiffString::Process (double x) noexcept
+{
+    double r = writeIndex - delay;
+
+    if (r < 0.0)
+        r += length;
+
+    const int32_t i = static_cast<int32_t> (r);
+    const double frac = r - i;
+    const int32_t j = i < 1 ? i - 1 + length : i - 1;
+
+    double y = (buffer[static_cast<size_t> (i)] - interpolationState) * frac + buffer[static_cast<size_t> (j)];
+    interpolationState = y;
+
+    const double a = stiffnessCoefficient;
+
+    for (int k = stages; k >= 1; --k)
+    {
+        const double t = stageStates[k - 1] - a * y;
+        stageStates[k - 1] = t * a + y;
+        y = t;
+    }
+
+    lossState = dampingComplement * y + damping * lossState;
+    buffer[static_cast<size_t> (writeIndex)] = lossState * feedback + x;
+
+    if (++writeIndex >= length)
+        writeIndex = 0;
+
+    return static_cast<float> (y);
+}
+
+void CStiffString::Clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0);
+    std::fill (std::begin (stageStates), std::end (stageStates), 0.0);
+    interpolationState = 0.0;
+    lossState = 0.0;
+    writeIndex = 0;
+}

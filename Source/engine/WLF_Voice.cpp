@@ -1,0 +1,425 @@
+#include "WLF_Voice.h"
+
+#include "DSP_Utils.h"
+#include "StringExciter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr double kLn2 = 0.693147;                       // the engine's tuning exponentials use this value
+    constexpr double kOneTwelfth = 0.0833333358168602;      // 1/12 as a float, widened
+    constexpr int kOscillatorRootKey = 69;
+    constexpr double kLevelKeyCentre = 69.0;
+    constexpr float kKeyToUnit = 0.007874016f;              // 1/127
+    constexpr float kVelocityCurveRange = 5.0f;
+    constexpr float kMaxSampleMagnitude = 2.0f;             // decoded frames beyond this are treated as damage
+    constexpr float kOscillatorScale = 0.25f;
+    constexpr float kStringEndLevel = 0.0001f;              // a string voice quieter than this has finished
+    constexpr float kLevelFallDecibelsLn = -4.6051702f;     // ln (0.01): -40 dB
+    constexpr float kLevelFallSeconds = 0.25f;
+
+    // The waveshaper table has 512 entries; interpolation reads one entry either side of the index.
+    constexpr float kShaperCentre = 256.0f;
+    constexpr float kShaperLowestIndex = 1.0f;
+    constexpr float kShaperHighestIndex = 508.0f;
+
+    Oscillator::WaveformFunction osc1WaveformFor (int32_t code) noexcept
+    {
+        switch (code)
+        {
+            case 1:  return &Oscillator::getPulse;
+            case 2:  return &Oscillator::getTriangle;
+            case 3:  return &Oscillator::getSine;
+            case 4:  return &Oscillator::getNoise;
+            default: return &Oscillator::getSaw;
+        }
+    }
+
+    Oscillator::WaveformFunction osc2WaveformFor (int32_t code) noexcept
+    {
+        switch (code)
+        {
+            case 2:  return &Oscillator::getPulse;
+            case 3:  return &Oscillator::getTriangle;
+            case 4:  return &Oscillator::getSine;
+            case 5:  return &Oscillator::getNoise;
+            default: return &Oscillator::getSaw;
+        }
+    }
+
+    inline bool isFinitePair (float left, float right) noexcept
+    {
+        return std::isfinite (left) && std::isfinite (right);
+    }
+
+    // A decoded frame is used only when it is a number within twice full scale.
+    inline float sanitiseFrame (float x) noexcept
+    {
+        return std::fabs (x) <= kMaxSampleMagnitude ? x : 0.0f;
+    }
+}
+
+WLF_Voice::WLF_Voice (float rate, float controlRate)
+    : sampleRate (rate),
+      svf (rate),
+      onePole (rate),
+      ladder (rate),
+      filter (&svf),
+      ampEnvelope (rate),
+      filterEnvelope (rate),
+      levelRelease (std::exp (kLevelFallDecibelsLn / (controlRate * kLevelFallSeconds))),
+      osc1 (rate),
+      osc2 (rate),
+      string1 (rate),
+      string2 (rate),
+      pulse (rate),
+      exciterFilter (rate)
+{
+}
+
+//==============================================================================
+void WLF_Voice::setZoneAndSample (WLF::KeyZoneStruct* newZone, const WLF::SingleSampleStruct* newSample, WLF::StereoSampleStruct* frames)
+{
+    zone = newZone;
+    sample = newSample;
+    loadedFrames = frames;
+
+    const auto& z = *zone;
+    const auto& s = *sample;
+
+    ampEnvelope.curveType = z.AmpEnvType;
+    ampEnvelope.setTimes (z.AmpEnvA, z.AmpEnvH, z.AmpEnvD, z.AmpEnvS, z.AmpEnvR);
+    ampEnvelope.CalcCoefficients();
+    filterEnvelope.curveType = z.FiltEnvType;
+    filterEnvelope.setTimes (z.FiltEnvA, z.FiltEnvH, z.FiltEnvD, z.FiltEnvS, z.FiltEnvR);
+    filterEnvelope.CalcCoefficients();
+
+    if (z.FilterType == 4)
+    {
+        filter = &onePole;
+    }
+    else if (z.FilterType == 5)
+    {
+        filter = &ladder;
+    }
+    else
+    {
+        svf.setOutput (z.FilterType);
+        filter = &svf;
+    }
+
+    filter->setStereo (s.isStereo());
+    filter->Reset();
+    filter->setResonance (z.FiltReso);
+
+    const double semitones = static_cast<double> (z.KeyTranspose) + z.CoarseTune + s.fineTune;
+    pitchRatio = tuningRatio.load (std::memory_order_relaxed) * DSP_Utils::Exp256 (semitones * kLn2 / 12.0);
+
+    const float p = z.Pan + s.pan - 0.5f;
+    panRight = std::min (1.0f, 2.0f * p);
+    panLeft = std::min (1.0f, 2.0f - 2.0f * p);
+
+    rateRatio = static_cast<double> (s.sampleRate) / sampleRate;
+    triggerType = s.triggerType;
+    exclusiveGroup = s.exclusiveGroup;
+
+    // Negative zone kinds are not meant to occur; they play as sample zones throughout.
+    oscillatorZone = z.zoneKind > 0;
+
+    if (! oscillatorZone)
+    {
+        // The read at `position` also touches the next frame, so playback ends one frame before the
+        // last frame held. A sample without frames (or a stereo record whose frames are mono) plays
+        // nothing rather than reading past what was loaded.
+        const bool haveFrames = loadedFrames != nullptr && ! loadedFrames->leftFrames.empty();
+        const int held = haveFrames ? std::min (s.frames, loadedFrames->framesHeld) : 0;
+        lastPlayablePosition = static_cast<double> (held) - 1.0;
+
+        const bool stereoFrames = haveFrames && loadedFrames->rightFrames.size() >= loadedFrames->leftFrames.size();
+        playFunction = s.isStereo() && stereoFrames ? &WLF_Voice::PlayStereoSample : &WLF_Voice::PlayMonoSample;
+    }
+    else
+    {
+        osc1.waveform = osc1WaveformFor (z.osc1Waveform);
+        osc2.waveform = osc2WaveformFor (z.osc2Waveform);
+        osc2.pulseWidth = z.osc2PulseWidth;
+        osc2Frequency = static_cast<float> (440.0 * DSP_Utils::Exp256 ((static_cast<double> (z.osc2Coarse) + z.osc2Fine) * kLn2 / 12.0));
+
+        const float b = z.oscBalance;
+        osc1Gain = std::min (1.0f, 2.0f - 2.0f * b);
+        osc2Gain = std::min (1.0f, 2.0f * b);
+        rateRatio = 1.0;
+
+        if (z.oscPhaseReset > 0)
+        {
+            osc1.phase = 0.0f;
+            osc2.phase = 0.0f;
+        }
+    }
+}
+
+void WLF_Voice::NoteOn (int newNote, int velocity, bool retrigger)
+{
+    const auto& z = *zone;
+
+    note = newNote;
+    const int root = oscillatorZone ? kOscillatorRootKey : sample->rootKey;
+
+    baseIncrement = std::exp ((newNote - root) * std::log (1.0 + z.KeyTrack) * kOneTwelfth) * rateRatio * pitchRatio;
+
+    const float v = StringExciter::NormalisedVelocity (velocity);
+    const float curve = std::pow (v, z.VelocityCurve * kVelocityCurveRange + 1.0f);
+
+    filterKeyScale = static_cast<float> (newNote) * kKeyToUnit * z.FiltKeyScale - z.FiltKeyScale + 1.0f;
+    baseLevel = static_cast<float> ((newNote - kLevelKeyCentre) * z.levelKeyScale / kLevelKeyCentre + 1.0)
+                * std::pow (10.0f, sample->levelDb / 20.0f) * z.AmpLevel;
+
+    const float velocityLevel = curve * z.AmpVelocity - z.AmpVelocity + 1.0f;
+
+    if (retrigger)
+    {
+        increment = baseIncrement;
+        position = 0.0;
+
+        // Release and pedal samples follow the velocity directly: it already carries the level of the
+        // note that was let go.
+        const float a = triggerType == 0 ? velocityLevel : v;
+        level = a;
+        ampEnvelope.Start (a);
+        filterEnvelope.Start (curve * z.FiltVelocity - z.FiltVelocity + 1.0f);
+        envelopeCounter = envelopeDivider;
+
+        if (z.stringsOn >= 1)
+        {
+            setUpStrings (v);
+            tuneStrings();
+        }
+    }
+    else
+    {
+        ampEnvelope.GlideLevel (velocityLevel);
+
+        if (z.stringsOn >= 1)
+            tuneStrings();
+    }
+}
+
+void WLF_Voice::setUpStrings (float v)
+{
+    const auto& z = *zone;
+
+    pulseProcess = StringExciter::ChoosePulseProcess (static_cast<float> (z.exciterPulseMode));
+    exciterFilter.setCutoff (StringExciter::FilterCutoff (z.exciterCutoff, v, z.exciterCutoffVelocity));
+    stringHighPassFilter.coefficient = StringExciter::HighPassCoefficient (z.stringHighPass, sampleRate);
+    stringHighPassFilter.state = 0.0f;
+    StringExciter::StartPulse (pulse, z.exciterPulseLength, note, v, z.exciterPulseVelocity);
+
+    string1.Setup (z.string1Feedback, z.string1Stiffness, z.string1Damping, note);
+    string2.Setup (z.string2Feedback, z.string2Stiffness, z.string2Damping, note);
+
+    string1Gain = StringExciter::String1Gain (z.stringBalance);
+    string2Gain = StringExciter::String2Gain (z.stringBalance);
+}
+
+void WLF_Voice::tuneStrings()
+{
+    // Tune keeps each delay inside its line, whatever the tuning fields hold.
+    const auto& z = *zone;
+    string1.Tune (note, z.KeyTrack, pitchRatio, z.string1Coarse, z.string1Fine);
+    string2.Tune (note, z.KeyTrack, pitchRatio, z.string2Coarse, z.string2Fine);
+}
+
+//==============================================================================
+void WLF_Voice::ProcessSample (float& left, float& right) noexcept
+{
+    const auto& z = *zone;
+
+    if (++envelopeCounter >= envelopeDivider)
+    {
+        envelopeCounter = 0;
+        ampOut = ampEnvelope.Process() * ampLevel;
+        filterEnvOut = filterEnvelope.Process();
+    }
+
+    if (oscillatorZone)
+    {
+        if (ampEnvelope.state == CAHDSRenv::stateIdle)
+            return endSilently (left, right, false);
+
+        const float o1 = osc1.getValue();
+        osc1.Advance();
+        float o2 = 0.0f;
+
+        if (z.osc2Waveform >= 1)
+        {
+            // After a wrap the phase is smaller than the step that caused it.
+            if (z.oscSync != 0 && osc1.increment >= osc1.phase)
+                osc2.phase = 0.0f;
+
+            o2 = osc2.getValue();
+            osc2.Advance();
+        }
+
+        left = right = o1 * kOscillatorScale * osc1Gain + o2 * kOscillatorScale * osc2Gain;
+    }
+    else
+    {
+        // The negated test also ends playback at a position that is negative or not a number.
+        if (! (position >= 0.0 && position < lastPlayablePosition) || ampEnvelope.state == CAHDSRenv::stateIdle)
+        {
+            loadedFrames = nullptr;
+
+            if (z.stringsOn <= 0)
+                return endSilently (left, right, false);
+
+            left = right = 0.0f;
+        }
+        else
+        {
+            (this->*playFunction) (left, right);
+            left = sanitiseFrame (left);
+            right = sanitiseFrame (right);
+            position += increment;
+
+            if (triggerType == 0 && sample->loopLength > 0 && position >= sample->loopEnd)
+                position -= sample->loopLength;
+        }
+    }
+
+    if (z.stringsOn > 0)
+    {
+        const auto outcome = processStrings (left, right);
+
+        if (outcome != StringOutcome::sounding)
+            return endSilently (left, right, outcome == StringOutcome::ranAway);
+    }
+
+    if (z.shaperOn > 0)
+    {
+        if (z.shaperPlacement == 0)
+        {
+            left *= panLeft * ampOut;
+            right *= panRight * ampOut;
+        }
+
+        const float shapedLeft = Shape (left);
+        right = sample->isStereo() ? Shape (right) : shapedLeft;
+        left = shapedLeft;
+    }
+
+    if (z.FilterType > 0)
+        filter->Process (left, right);
+
+    if (z.shaperOn <= 0 || z.shaperPlacement > 0)
+    {
+        left *= panLeft * ampOut;
+        right *= panRight * ampOut;
+    }
+
+    // A filter, shaper or string that ran away must not reach the mix: the note stops instead.
+    if (! isFinitePair (left, right))
+        return endSilently (left, right, true);
+
+    lastOutput = left + right;
+}
+
+WLF_Voice::StringOutcome WLF_Voice::processStrings (float& left, float& right) noexcept
+{
+    const auto& z = *zone;
+
+    if (ampEnvelope.state == CAHDSRenv::stateIdle || level < kStringEndLevel)
+        return StringOutcome::finished;
+
+    float e = (left + right) * 0.5f;
+    left *= z.directLevel;
+    right *= z.directLevel;
+
+    if (z.shapeExciter != 0)
+        e = Shape (e);
+
+    e = exciterFilter.ProcessLeft (e) * z.exciterToStrings;
+
+    const float x = e * (pulse.*pulseProcess)();
+    const float o1 = string1.Process (x);
+    const float o2 = string2Gain > 0.0f ? string2.Process (x) : 0.0f;
+    const float s = (o1 * string1Gain + string2Gain * o2) * z.stringLevel;
+
+    stringHighPassFilter.state = stringHighPassFilter.state - (stringHighPassFilter.state - s) * stringHighPassFilter.coefficient;
+    const float h = s - stringHighPassFilter.state;
+
+    const float out = x * z.exciterOutLevel + h;
+    left += out;
+    right += out;
+
+    // The shaper turns its input into a table index, so nothing that is not a number may go on.
+    return isFinitePair (left, right) ? StringOutcome::sounding : StringOutcome::ranAway;
+}
+
+float WLF_Voice::Shape (float x) const noexcept
+{
+    const auto& z = *zone;
+    const float* table = z.shaperTable;
+
+    // The offset is meant for -0.5..0.5. Any other value (not-a-number included) is held to the range the
+    // interpolation can read around, so the table is never left and an input of 0 still gives 0.
+    const float centre = kShaperCentre - kShaperCentre * z.shaperOffset;
+    const int c = static_cast<int> (centre >= kShaperLowestIndex ? std::min (centre, kShaperHighestIndex) : kShaperLowestIndex);
+
+    const float scaled = static_cast<float> (c) * (x + 1.0f);
+    const float index = scaled >= kShaperLowestIndex ? std::min (scaled, kShaperHighestIndex) : kShaperLowestIndex;
+    const int i = static_cast<int> (index);
+    const float t = index - static_cast<float> (i);
+
+    const float p0 = table[i - 1], p1 = table[i], p2 = table[i + 1], p3 = table[i + 2];
+    const float y = ((((3.0f * p2 - 3.0f * p1 + p0 - p3) * -0.5f * t - 0.5f * p3 + 2.0f * p2 - 2.5f * p1 + p0) * t
+                      + (p2 - p0) * 0.5f) * t + p1);
+    return y - table[c];
+}
+
+//==============================================================================
+void WLF_Voice::PlayStereoSample (float& left, float& right) noexcept
+{
+    const auto i = static_cast<std::size_t> (position);
+    const double t = position - static_cast<double> (i);
+    const float* l = loadedFrames->leftFrames.data();
+    const float* r = loadedFrames->rightFrames.data();
+
+    left = static_cast<float> (l[i] + (static_cast<double> (l[i + 1]) - l[i]) * t);
+    right = static_cast<float> (r[i] + (static_cast<double> (r[i + 1]) - r[i]) * t);
+}
+
+void WLF_Voice::PlayMonoSample (float& left, float& right) noexcept
+{
+    const auto i = static_cast<std::size_t> (position);
+    const double t = position - static_cast<double> (i);
+    const float* l = loadedFrames->leftFrames.data();
+
+    left = static_cast<float> (l[i] + (static_cast<double> (l[i + 1]) - l[i]) * t);
+    right = left;
+}
+
+//==============================================================================
+void WLF_Voice::EndVoice() noexcept
+{
+    note = -1;
+    level = 0.0f;
+    ampEnvelope.Stop();
+    filterEnvelope.Stop();
+}
+
+void WLF_Voice::endSilently (float& left, float& right, bool ranAway) noexcept
+{
+    // Filters that produced a value that is not a number keep it in their state: clear them so the
+    // voice's next note starts clean (the strings are cleared by every note start anyway).
+    if (ranAway)
+    {
+        filter->Reset();
+        exciterFilter.Reset();
+    }
+
+    note = -1;
+    level = 0.0f;
+    left = right = 0.0f;
+}

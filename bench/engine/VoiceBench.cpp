@@ -1,0 +1,122 @@
+// Cost of one voice sample step: the engine runs up to 192 of them per output sample.
+
+#include "WLF_Voice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr float kRate = 44100.0f;
+    constexpr float kControlRate = 500.0f;
+    constexpr int kFrames = 4 * 44100;
+
+    // A stereo piano-like voice: a long sample read at a non-integer speed through the ladder filter,
+    // with or without its string stage.
+    struct VoiceFixture
+    {
+        std::unique_ptr<WLF_Voice> voice = std::make_unique<WLF_Voice> (kRate, kControlRate);
+        std::unique_ptr<WLF::KeyZoneStruct> zone = std::make_unique<WLF::KeyZoneStruct>();
+        WLF::SingleSampleStruct sample;
+        WLF::StereoSampleStruct frames;
+
+        explicit VoiceFixture (bool strings)
+        {
+            zone->keyHigh = 127;
+            zone->velocityHigh = 127;
+            zone->AmpEnvA = 0.002f;
+            zone->AmpEnvD = 3.0f;
+            zone->AmpEnvS = 0.3f;
+            zone->AmpEnvR = 0.5f;
+            zone->FiltEnvS = 1.0f;
+            zone->AmpLevel = 1.0f;
+            zone->AmpVelocity = 0.5f;
+            zone->KeyTrack = 1.0f;
+            zone->Pan = 0.5f;
+            zone->FilterType = 5;
+            zone->FiltCutoff = 0.6f;
+            zone->FiltReso = 0.2f;
+
+            if (strings)
+            {
+                zone->stringsOn = 1;
+                zone->string1Feedback = 0.9f;
+                zone->string1Stiffness = 0.5f;
+                zone->string1Damping = 0.2f;
+                zone->string2Feedback = 0.9f;
+                zone->string2Stiffness = 0.5f;
+                zone->string2Damping = 0.2f;
+                zone->string2Fine = 0.07f;
+                zone->exciterCutoff = 0.7f;
+                zone->exciterPulseMode = 1;
+                zone->directLevel = 1.0f;
+                zone->exciterOutLevel = 0.1f;
+                zone->stringHighPass = 0.05f;
+            }
+
+            frames.prepare (kFrames, true);
+
+            for (int i = 0; i < kFrames; ++i)
+            {
+                const auto t = static_cast<float> (i) / kRate;
+                frames.leftFrames[static_cast<std::size_t> (i)] = 0.5f * std::sin (6.2831853f * 261.6f * t) * std::exp (-t);
+                frames.rightFrames[static_cast<std::size_t> (i)] = 0.5f * std::sin (6.2831853f * 262.1f * t) * std::exp (-t);
+            }
+
+            sample.sampleRate = 48000.0f;
+            sample.channels = 2;
+            sample.frames = kFrames;
+            sample.rootKey = 60;
+            sample.pan = 0.5f;
+            sample.wholeInMemory = 1;
+
+            restart();
+        }
+
+        void restart()
+        {
+            voice->setZoneAndSample (zone.get(), &sample, &frames);
+            voice->NoteOn (62, 100, true);
+            voice->increment = voice->baseIncrement;
+            voice->ampLevel = voice->baseLevel;
+            voice->filter->setCutoff (zone->FiltCutoff);
+        }
+    };
+
+    void runVoiceSteps (benchmark::State& state, bool strings)
+    {
+        VoiceFixture fixture (strings);
+        auto& voice = *fixture.voice;
+        float sum = 0.0f;
+
+        for (auto _ : state)
+        {
+            if (voice.note < 0)
+                fixture.restart();
+
+            float left = 0.0f, right = 0.0f;
+            voice.ProcessSample (left, right);
+            sum += left + right;
+        }
+
+        benchmark::DoNotOptimize (sum);
+        state.counters["ns/step"] = benchmark::Counter (static_cast<double> (state.iterations()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+}
+
+static void SampleVoiceStep (benchmark::State& state)
+{
+    runVoiceSteps (state, false);
+}
+
+static void SampleVoiceWithStringsStep (benchmark::State& state)
+{
+    runVoiceSteps (state, true);
+}
+
+BENCHMARK (SampleVoiceStep);
+BENCHMARK (SampleVoiceWithStringsStep);

@@ -1,0 +1,220 @@
+#include "CStiffString.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    /** Estimated period in samples of a signal, by normalised autocorrelation with parabolic refinement. */
+    double measurePeriod (const std::vector<float>& x, double minLag, double maxLag)
+    {
+        const int n = static_cast<int> (x.size());
+        const int lo = std::max (1, static_cast<int> (minLag));
+        const int hi = std::min (n / 2, static_cast<int> (maxLag) + 1);
+        std::vector<double> r (static_cast<size_t> (hi + 2), 0.0);
+
+        for (int lag = lo - 1; lag <= hi + 1; ++lag)
+        {
+            double s = 0.0;
+            for (int i = 0; i + lag < n; ++i)
+                s += static_cast<double> (x[static_cast<size_t> (i)]) * x[static_cast<size_t> (i + lag)];
+            r[static_cast<size_t> (lag)] = s / (n - lag);
+        }
+
+        int best = lo;
+        for (int lag = lo; lag <= hi; ++lag)
+            if (r[static_cast<size_t> (lag)] > r[static_cast<size_t> (best)])
+                best = lag;
+
+        const double a = r[static_cast<size_t> (best - 1)], b = r[static_cast<size_t> (best)], c = r[static_cast<size_t> (best + 1)];
+        const double denom = a - 2.0 * b + c;
+        return best + (denom != 0.0 ? 0.5 * (a - c) / denom : 0.0);
+    }
+
+    std::vector<float> pluck (CStiffString& s, int samples)
+    {
+        std::vector<float> out (static_cast<size_t> (samples));
+        for (int i = 0; i < samples; ++i)
+            out[static_cast<size_t> (i)] = s.Process (i < 8 ? 1.0 - i / 8.0 : 0.0);
+        return out;
+    }
+}
+
+TEST (CStiffStringTest, BufferIsSizedForTheLowestKey)
+{
+    struct Case { double sampleRate; int length; };
+    const Case cases[] = { { 44100.0, 5393 }, { 48000.0, 5870 }, { 96000.0, 11741 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (CStiffString (c.sampleRate).getLength(), c.length) << c.sampleRate;
+}
+
+TEST (CStiffStringTest, SetupFromZoneFields)
+{
+    struct Case { float feedbackControl, stiffness, damping; int note; int stages; double a, feedback, d; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.3f, 20, 0, 0.0, 0.9, 0.3 },
+        { 1.0f, 0.5f, 0.3f, 28, 1, 0.4995, 1.0, 0.3 },
+        { 0.5f, 0.34f, 0.3f, 64, 1, 0.33966, 0.95, 0.3 * 0.5 + 0.001 * 0.5 },
+        { 0.2f, 1.0f, 0.3f, 100, 3, 0.999, 0.92, 0.001 },
+        { 0.2f, 0.99f, 0.5f, 127, 2, 0.98901, 0.92, 0.001 },
+        // Only four stage slots exist: stiffer data is limited to them, and its coefficient stays below 1
+        // so the sections stay stable; negative data has no sections.
+        { 0.0f, 2.0f, 0.3f, 60, 4, 0.999, 0.9, 0.3 * (1.0 - 32.0 / 72.0) + 0.001 * 32.0 / 72.0 },
+        { 0.0f, 1.5f, 0.3f, 60, 4, 0.999, 0.9, 0.3 * (1.0 - 32.0 / 72.0) + 0.001 * 32.0 / 72.0 },
+        { 0.0f, -0.5f, 0.3f, 60, 0, -0.4995, 0.9, 0.3 * (1.0 - 32.0 / 72.0) + 0.001 * 32.0 / 72.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        CStiffString s (44100.0);
+        s.Setup (c.feedbackControl, c.stiffness, c.damping, c.note);
+        SCOPED_TRACE (c.note);
+        EXPECT_EQ (s.getStages(), c.stages);
+        EXPECT_NEAR (s.getStiffnessCoefficient(), c.a, 1e-6);
+        EXPECT_NEAR (s.getFeedback(), c.feedback, 1e-6);
+        EXPECT_NEAR (s.getDamping(), c.d, 1e-6);
+    }
+}
+
+TEST (CStiffStringTest, DampingByKey)
+{
+    struct Case { int note; double expected; };
+    const Case cases[] = {
+        { 0, 0.4 }, { 27, 0.4 }, { 28, 0.4 }, { 46, 0.4 * 0.75 + 0.001 * 0.25 }, { 64, 0.2005 },
+        { 100, 0.001 }, { 101, 0.001 }, { 127, 0.001 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (CStiffString::DampingForNote (0.4, c.note), c.expected, 1e-12) << c.note;
+}
+
+TEST (CStiffStringTest, DelayAgainstNoteRateAndStiffness)
+{
+    // Base delay = period - 12 N a^2 - 1, or 1 when the period left is under 2 samples, at most length - 1.
+    struct Case { int note; double sampleRate; float stiffness, keyTrack, coarse; double baseDelay; };
+    const Case cases[] = {
+        { 69, 44100.0, 0.0f, 1.0f, 0.0f, 99.227272727 },
+        { 60, 48000.0, 0.5f, 1.0f, 0.0f, 179.474316992 },
+        { 127, 44100.0, 1.0f, 1.0f, 0.0f, 1.0 },          // period shorter than the stiffness delay
+        { 0, 44100.0, 0.0f, 1.0f, 0.0f, 5392.0 },         // key 0 fills the line
+        { 21, 96000.0, 0.34f, 1.0f, 0.0f, 3488.524906016 },
+        { 100, 44100.0, 0.2f, 1.0f, 0.0f, 15.723419431 },
+        { 69, 44100.0, 0.0f, 1.0f, 12.0f, 49.160606964 }, // an octave up through the power-of-256 form
+        { 69, 44100.0, 0.0f, 1.005f, 0.0f, 99.227272727 },// stretch does not move A4
+    };
+
+    for (const auto& c : cases)
+    {
+        CStiffString s (c.sampleRate);
+        s.Setup (0.5f, c.stiffness, 0.1f, c.note);
+        s.Tune (c.note, c.keyTrack, 1.0, c.coarse, 0.0f);
+        EXPECT_NEAR (s.getBaseDelay(), c.baseDelay, 1e-4) << c.note << " " << c.sampleRate;
+        EXPECT_EQ (s.getDelay(), s.getBaseDelay());
+    }
+}
+
+TEST (CStiffStringTest, PlainStringSoundsAtTheNotePitch)
+{
+    // Without stiffness the loop is the delay plus one sample: the note's period.
+    struct Case { int note; double sampleRate; };
+    const Case cases[] = { { 45, 44100.0 }, { 57, 44100.0 }, { 69, 48000.0 }, { 81, 96000.0 } };
+
+    for (const auto& c : cases)
+    {
+        CStiffString s (c.sampleRate);
+        s.Setup (1.0f, 0.0f, 0.0f, c.note);
+        s.Tune (c.note, 1.0f, 1.0, 0.0f, 0.0f);
+        const auto out = pluck (s, 16384);
+        const double period = c.sampleRate / (440.0 * std::pow (2.0, (c.note - 69) / 12.0));
+        const double measured = measurePeriod (out, period * 0.6, period * 1.5);
+        const double cents = 1200.0 * std::log2 (measured / period);
+        EXPECT_LT (std::fabs (cents), 5.0) << c.note << " measured " << measured << " expected " << period;
+    }
+}
+
+TEST (CStiffStringTest, PitchFactorScalesTheDelay)
+{
+    CStiffString s (44100.0);
+    s.Setup (0.5f, 0.0f, 0.1f, 69);
+    s.Tune (69, 1.0f, 1.0, 0.0f, 0.0f);
+    const double base = s.getBaseDelay();
+
+    s.setPitchFactor (0.5);
+    EXPECT_DOUBLE_EQ (s.getDelay(), base * 0.5);
+    s.setPitchFactor (2.0);
+    EXPECT_DOUBLE_EQ (s.getDelay(), base * 2.0);
+    EXPECT_DOUBLE_EQ (s.getBaseDelay(), base);
+
+    EXPECT_DOUBLE_EQ (CStiffString::PitchFactor (0.0), 1.0);
+    EXPECT_NEAR (CStiffString::PitchFactor (0.5), 0.5, 0.002);    // half an octave pair: an octave up
+    EXPECT_NEAR (CStiffString::PitchFactor (-0.5), 2.0, 0.01);
+}
+
+TEST (CStiffStringTest, DelayStaysInsideTheLineWhateverTheScaling)
+{
+    const double factors[] = { 0.0, -3.0, 1.0e-9, 1.0e9, std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                               CStiffString::PitchFactor (1551.0), CStiffString::PitchFactor (-1.0e6) };
+
+    for (int note : { 0, 69, 127 })
+    {
+        CStiffString s (44100.0);
+        s.Setup (1.0f, 1.0f, 0.2f, note);
+        s.Tune (note, 1.0f, 1.0, 0.0f, 0.0f);
+
+        for (double factor : factors)
+        {
+            s.setPitchFactor (factor);
+            EXPECT_GE (s.getDelay(), 1.0) << factor;
+            EXPECT_LE (s.getDelay(), s.getLength() - 1.0) << factor;
+
+            for (int i = 0; i < s.getLength() * 2; ++i)
+                ASSERT_TRUE (std::isfinite (s.Process (i % 50 == 0 ? 0.5 : 0.0)));
+        }
+    }
+
+    // A wide downward glide shortens the delay to its minimum rather than overflowing.
+    EXPECT_EQ (CStiffString::PitchFactor (1551.0), 0.0);
+}
+
+TEST (CStiffStringTest, SilentOnSilenceAndSetupClearsRinging)
+{
+    CStiffString s (44100.0);
+    s.Setup (0.8f, 0.3f, 0.2f, 50);
+    s.Tune (50, 1.0f, 1.0, 0.0f, 0.0f);
+
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_EQ (s.Process (0.0), 0.0f);
+
+    pluck (s, 2000);
+    s.Setup (0.8f, 0.3f, 0.2f, 50);
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_EQ (s.Process (0.0), 0.0f);
+}
+
+TEST (CStiffStringTest, RingsBoundedAndDecays)
+{
+    for (float stiffness : { 0.0f, 0.34f, 0.67f, 1.0f, 1.2f, 1.6f })
+    {
+        CStiffString s (48000.0);
+        s.Setup (0.0f, stiffness, 0.5f, 40);
+        s.Tune (40, 1.0f, 1.0, 0.0f, 0.0f);
+        const auto out = pluck (s, 48000);
+        double early = 0.0, late = 0.0;
+
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (out[i]));
+            ASSERT_LT (std::fabs (out[i]), 10.0f);
+            (i < 4800 ? early : late) = std::max (i < 4800 ? early : late, static_cast<double> (std::fabs (out[i])));
+        }
+
+        EXPECT_GT (early, 0.1) << stiffness;
+        EXPECT_LT (late, early * 0.5) << stiffness;
+    }
+}

@@ -1,0 +1,313 @@
+#include "WLF_Filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    /** Runs a constant input through a filter for n samples and returns the last (left, right). */
+    std::pair<float, float> settle (WLF_Filter& filter, float left, float right, int n)
+    {
+        float l = left, r = right;
+
+        for (int i = 0; i < n; ++i)
+        {
+            l = left;
+            r = right;
+            filter.Process (l, r);
+        }
+
+        return { l, r };
+    }
+
+    float sine (int i, float hz, float sampleRate)
+    {
+        return std::sin (6.2831853f * hz * static_cast<float> (i) / sampleRate);
+    }
+}
+
+//==============================================================================
+TEST (StereoSVF12Test, ResonanceGivesDampingAndInputGain)
+{
+    struct Case { float resonance, q, inputGain; };
+    const Case cases[] = {
+        { 0.0f,  1.0f,         1.0f },
+        { 0.25f, 0.54607475f,  0.73896873f },
+        { 0.5f,  0.28302181f,  0.53199792f },
+        { 1.0f,  0.14186262f,  0.37664655f },
+    };
+
+    for (const auto& c : cases)
+    {
+        StereoSVF12 svf (44100.0f);
+        svf.setResonance (0.75f);   // move away first, 0 is the construction value
+        svf.setResonance (c.resonance);
+        EXPECT_NEAR (svf.q, c.q, 1e-6f) << c.resonance;
+        EXPECT_NEAR (svf.inputGain, c.inputGain, 1e-6f) << c.resonance;
+        EXPECT_EQ (svf.resonance, c.resonance);
+    }
+}
+
+TEST (StereoSVF12Test, SameResonanceTwiceComputesOnce)
+{
+    StereoSVF12 svf (44100.0f);
+    svf.setResonance (0.5f);
+    svf.q = 0.123f;   // a recomputation would overwrite this
+    svf.setResonance (0.5f);
+    EXPECT_EQ (svf.q, 0.123f);
+}
+
+TEST (StereoSVF12Test, ExtremeResonanceStaysFinite)
+{
+    StereoSVF12 svf (44100.0f);
+
+    for (float r : { 10.0f, 1.0e4f, 1.0e8f, -5.0f })
+    {
+        svf.setResonance (r);
+        EXPECT_TRUE (std::isfinite (svf.q)) << r;
+        EXPECT_GE (svf.q, 0.0f) << r;
+    }
+}
+
+TEST (StereoSVF12Test, CutoffIsLimitedToZeroToOne)
+{
+    StereoSVF12 svf (48000.0f);
+    svf.setCutoff (0.3f);
+    EXPECT_NEAR (svf.f, 0.3f, 1e-6f);
+    svf.setCutoff (2.0f);
+    EXPECT_NEAR (svf.f, 1.0f, 1e-6f);
+    svf.setCutoff (-1.0f);
+    EXPECT_EQ (svf.f, 0.0f);
+}
+
+TEST (StereoSVF12Test, OutputsSplitTheInputAtDc)
+{
+    // With a constant input the low-pass settles at the input scaled by the input gain (sqrt q), the
+    // band-pass and high-pass at 0; the input choice passes it unchanged.
+    struct Case { int type; float resonance, expected; };
+    const Case cases[] = {
+        { 1, 0.0f, 0.7f }, { 1, 0.5f, 0.7f * 0.53199792f }, { 2, 0.2f, 0.0f }, { 3, 0.2f, 0.0f },
+        { 0, 0.2f, 0.7f }, { 9, 0.2f, 0.7f },
+    };
+
+    for (const auto& c : cases)
+    {
+        StereoSVF12 svf (44100.0f);
+        svf.setOutput (c.type);
+        svf.setCutoff (0.2f);
+        svf.setResonance (c.resonance);
+        auto [l, r] = settle (svf, 0.7f, 0.7f, 20000);
+        EXPECT_NEAR (l, c.expected, 1e-3f) << c.type << " " << c.resonance;
+        EXPECT_NEAR (r, c.expected, 1e-3f) << c.type << " " << c.resonance;
+    }
+}
+
+TEST (StereoSVF12Test, MonoCopiesLeftAndStereoKeepsChannelsApart)
+{
+    StereoSVF12 mono (44100.0f);
+    mono.setStereo (false);
+    mono.setCutoff (0.1f);
+    float l = 1.0f, r = -1.0f;
+    mono.Process (l, r);
+    EXPECT_EQ (l, r);
+    EXPECT_EQ (mono.lowRight, mono.lowLeft);
+
+    StereoSVF12 stereo (44100.0f);
+    stereo.setCutoff (0.1f);
+    l = 1.0f;
+    r = -1.0f;
+    stereo.Process (l, r);
+    EXPECT_EQ (l, -r);
+}
+
+TEST (StereoSVF12Test, ResetClearsStatesButKeepsInputs)
+{
+    StereoSVF12 svf (44100.0f);
+    svf.setCutoff (0.5f);
+    settle (svf, 0.5f, 0.25f, 10);
+    svf.Reset();
+    EXPECT_EQ (svf.lowLeft, 0.0f);
+    EXPECT_EQ (svf.bandRight, 0.0f);
+    EXPECT_EQ (svf.highLeft, 0.0f);
+    EXPECT_EQ (svf.inputLeft, 0.5f);
+    EXPECT_EQ (svf.inputRight, 0.25f);
+}
+
+//==============================================================================
+TEST (LadderFilterTest, CutoffMapsToOneHertzUpToTwentyKilohertz)
+{
+    struct Case { float sampleRate, cutoff, stageGain; };
+    const Case cases[] = {
+        { 44100.0f, 0.0f, 0.00014246572f },
+        { 44100.0f, 0.5f, 0.76040602f },
+        { 44100.0f, 1.0f, 0.94304502f },
+        { 48000.0f, 0.0f, 0.00013089113f },
+        { 48000.0f, 1.0f, 0.92802757f },
+        { 44100.0f, 7.0f, 0.94304502f },   // limited to 1
+        { 44100.0f, -3.0f, 0.00014246572f },
+    };
+
+    for (const auto& c : cases)
+    {
+        WLF_LadderFilter ladder (c.sampleRate);
+        ladder.setCutoff (c.cutoff);
+        EXPECT_NEAR (ladder.getStageGain(), c.stageGain, c.stageGain * 1e-5f) << c.sampleRate << " " << c.cutoff;
+        EXPECT_GE (ladder.cutoff, 0.0f);
+        EXPECT_LE (ladder.cutoff, 1.0f);
+    }
+
+    // The 1 Hz corner at cutoff 0: 1 - exp (-2 pi / sampleRate).
+    EXPECT_NEAR (0.00014246572f, 1.0 - std::exp (-6.283185307 / 44100.0), 1e-8);
+}
+
+TEST (LadderFilterTest, ResonanceMapsToFeedback)
+{
+    struct Case { float resonance, k; };
+    const Case cases[] = { { -1.0f, 0.5f }, { 0.0f, 0.5f }, { 0.3f, 0.8f }, { 1.0f, 1.5f }, { 4.0f, 1.5f } };
+
+    for (const auto& c : cases)
+    {
+        WLF_LadderFilter ladder (44100.0f);
+        ladder.setResonance (c.resonance);
+        EXPECT_FLOAT_EQ (ladder.k, c.k) << c.resonance;
+    }
+}
+
+TEST (LadderFilterTest, DcGainIsPointSixOverFeedback)
+{
+    // The first stage integrates, so a stable loop settles where k x s4 equals the input.
+    for (float resonance : { 0.0f, 0.25f, 0.5f })
+    {
+        WLF_LadderFilter ladder (44100.0f);
+        ladder.setCutoff (0.05f);
+        ladder.setResonance (resonance);
+        const float k = ladder.k;
+        auto [l, r] = settle (ladder, 0.3f, -0.2f, 200000);
+        EXPECT_NEAR (l, 0.6f * 0.3f / k, 1e-4f) << resonance;
+        EXPECT_NEAR (r, -0.6f * 0.2f / k, 1e-4f) << resonance;
+    }
+}
+
+TEST (LadderFilterTest, MonoCopiesLeftAndResetClears)
+{
+    WLF_LadderFilter ladder (44100.0f);
+    ladder.setStereo (false);
+    ladder.setCutoff (0.3f);
+    float l = 0.5f, r = 0.9f;
+    ladder.Process (l, r);
+    EXPECT_EQ (l, r);
+    EXPECT_EQ (ladder.s1Right, 0.0f);
+    ladder.Reset();
+    EXPECT_EQ (ladder.s1Left, 0.0f);
+    EXPECT_EQ (ladder.s4Left, 0.0f);
+}
+
+//==============================================================================
+TEST (ResonantLowPass1PoleTest, CoefficientFollowsSquaredCutoff)
+{
+    struct Case { float sampleRate, cutoff, a; };
+    const Case cases[] = {
+        { 44100.0f, 0.0f, 0.0014227313f },
+        { 44100.0f, 0.5f, 0.39106444f },
+        { 44100.0f, 1.0f, 0.71946084f },
+        { 96000.0f, 0.5f, 0.22780828f },
+        { 96000.0f, 1.0f, 0.54088360f },
+    };
+
+    for (const auto& c : cases)
+    {
+        ResonantLowPass1Pole filter (c.sampleRate);
+        filter.setCutoff (c.cutoff);
+        EXPECT_NEAR (filter.a, c.a, c.a * 1e-5f) << c.sampleRate << " " << c.cutoff;
+        EXPECT_FLOAT_EQ (filter.cutoffSquared, c.cutoff * c.cutoff);
+    }
+
+    // Construction sets the 18000 Hz coefficient, the same as cutoff 1.
+    EXPECT_NEAR (ResonantLowPass1Pole (44100.0f).a, 0.71946084f, 1e-6f);
+    EXPECT_NEAR (ResonantLowPass1Pole (96000.0f).a, 0.54088360f, 1e-6f);
+}
+
+TEST (ResonantLowPass1PoleTest, DcGainIsOneOverOneMinusResonance)
+{
+    struct Case { float resonance, gain; };
+    const Case cases[] = { { 0.0f, 1.0f }, { 0.25f, 4.0f / 3.0f }, { 0.5f, 2.0f }, { 0.9f, 2.0f }, { -1.0f, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        ResonantLowPass1Pole filter (44100.0f);
+        filter.setResonance (c.resonance);
+        filter.setCutoff (0.6f);   // resonance takes effect here
+        auto [l, r] = settle (filter, 0.5f, 0.25f, 5000);
+        EXPECT_NEAR (l, 0.5f * c.gain, 1e-4f) << c.resonance;
+        EXPECT_NEAR (r, 0.25f * c.gain, 1e-4f) << c.resonance;
+    }
+}
+
+TEST (ResonantLowPass1PoleTest, ResonanceWaitsForTheNextCutoff)
+{
+    ResonantLowPass1Pole filter (44100.0f);
+    filter.setResonance (0.5f);
+    EXPECT_EQ (filter.feedback, 1.0f);
+    filter.setCutoff (1.0f);
+    EXPECT_EQ (filter.feedback, 0.5f);
+}
+
+TEST (ResonantLowPass1PoleTest, LeftOnlyPathMatchesTheLeftChannel)
+{
+    ResonantLowPass1Pole a (44100.0f), b (44100.0f);
+    a.setCutoff (0.3f);
+    b.setCutoff (0.3f);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        const float x = sine (i, 300.0f, 44100.0f);
+        float l = x, r = 0.0f;
+        a.Process (l, r);
+        EXPECT_EQ (b.ProcessLeft (x), l);
+    }
+}
+
+//==============================================================================
+TEST (WLF_FilterFamilyTest, EveryFilterIsSilentOnSilenceAndBoundedOnNoise)
+{
+    for (float sampleRate : { 44100.0f, 96000.0f })
+    {
+        StereoSVF12 svf (sampleRate);
+        WLF_LadderFilter ladder (sampleRate);
+        ResonantLowPass1Pole onePole (sampleRate);
+        WLF_Filter* filters[] = { &svf, &ladder, &onePole };
+
+        for (WLF_Filter* filter : filters)
+        {
+            for (bool stereo : { true, false })
+            {
+                filter->setStereo (stereo);
+                filter->setCutoff (0.4f);
+                filter->setResonance (0.5f);
+                filter->Reset();
+
+                auto [l0, r0] = settle (*filter, 0.0f, 0.0f, 1000);
+                EXPECT_EQ (l0, 0.0f);
+                EXPECT_EQ (r0, 0.0f);
+
+                float peak = 0.0f;
+                unsigned seed = 1;
+
+                for (int i = 0; i < 20000; ++i)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    float l = static_cast<float> (seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+                    float r = -l;
+                    filter->Process (l, r);
+                    ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
+                    peak = std::max (peak, std::max (std::fabs (l), std::fabs (r)));
+                }
+
+                EXPECT_LT (peak, 20.0f);
+            }
+        }
+    }
+}
