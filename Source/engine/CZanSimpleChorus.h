@@ -1,0 +1,32 @@
+#pragma once
+#include "DelayLine.h"
+#include "RelaxedAtomic.h"
+
+/** Stereo chorus: three short lines read by triangle-swept taps at different phase offsets, added to the
+    dry pair, which is never reduced.
+*/
+class CZanSimpleChorus
+{
+public:
+    /** Builds the chorus for a sample rate: lines of 6, 4 and 5 ms, a 0.67 Hz sweep, full depth. */
+    explicit CZanSimpleChorus (float sampleRate);
+
+    /** Processes one stereo frame; below a depth of 0.001 the pair passes and the chorus stands still. */
+    void Process (float& left, float& right) noexcept;
+
+    /** Clears the lines. */
+    void Clear() noexcept;
+
+    DelayLine lines[3];                ///< A, B and C
+    float secondsPerSample;
+    float phase = 0.0f;                ///< LFO phase in cycles, in (-0.5, 0.5]
+    float increment;                   ///< phase advance per sample
+    float sweepWidth = 0.7f;
+    float sweepOffset = 0.15f;
+    RelaxedAtomic<float> depth { 1.0f }; ///< wet amount
+
+    static constexpr float kMinimumDepth = 0.001f;
+
+private:
+    float tap (const DelayLine& line, float offset) const noexcept;
+};
