@@ -163,5 +163,4 @@ void CPianoHarp::setDelay (StringStruct& s, float d) noexcept
 {
     s.delay = std::isfinite (d) ? std::max (d, 1.0f) : 1.0f;
     s.integerDelay = std::max (1, static_cast<int32_t> (s.delay));
-    s.writeIndex = std::min (s.writeIndex, s.integerDelay * kBufferPeriods - 1);
 }

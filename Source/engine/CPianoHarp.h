@@ -94,7 +94,6 @@ public:
 
 private:
     float undamped[numStrings];
-    uint8_t spare[8] = {};
     bool held[numStrings];
     uint8_t pedal = 0;
     float frequencies[128];
@@ -102,6 +101,7 @@ private:
     StringStruct strings[numStrings];
     StringStruct body;
     std::vector<float> bodyBuffer;
+    // Two one-pole tone filters of the bank's output: feedback, input gain, state.
     float toneFilterA[3] = { 0.95f, 0.050000012f, 0.0f };
     float toneFilterB[3] = { 0.95f, 0.050000012f, 0.0f };
 

@@ -1,7 +1,10 @@
 #pragma once
 
-/** Band-limited-ish table-free oscillator for the oscillator zones. The caller advances the phase after
-    reading a value (Advance), and sets `increment` from a frequency through `secondsPerSample`.
+#include <atomic>
+
+/** Oscillator of the oscillator zones: sine, triangle, a differenced-parabola saw and pulse (softer
+    aliasing than a naive saw), and noise. The caller advances the phase after reading a value (Advance),
+    and sets `increment` from a frequency through `secondsPerSample`.
 */
 class Oscillator
 {
@@ -35,10 +38,10 @@ public:
     }
 
     /** Sets the increment for a frequency in Hz (frequency x secondsPerSample). */
-    void setFrequency (float hz) noexcept { increment = hz * secondsPerSample; }
+    void setFrequency (float hz) noexcept { increment = hz * secondsPerSample.load (std::memory_order_relaxed); }
 
     float sampleRate;
-    float secondsPerSample;        /**< 1 / sampleRate times the global tuning factor */
+    std::atomic<float> secondsPerSample;   /**< 1 / sampleRate times the global tuning factor; the tuning option may write it from another thread */
     float phase;                   /**< 0..1 */
     float increment;               /**< phase per sample */
     float pulseWidth = 0.5f;

@@ -296,9 +296,13 @@ void WLF_Voice::ProcessSample (float& left, float& right) noexcept
             return endSilently (left, right, outcome == StringOutcome::ranAway);
     }
 
+    // Level and pan are applied exactly once: before the shaper for placements of 0 (and below, which
+    // data is not meant to carry), after the filter otherwise.
+    const bool levelBeforeShaper = z.shaperOn > 0 && z.shaperPlacement <= 0;
+
     if (z.shaperOn > 0)
     {
-        if (z.shaperPlacement == 0)
+        if (levelBeforeShaper)
         {
             left *= panLeft * ampOut;
             right *= panRight * ampOut;
@@ -312,7 +316,7 @@ void WLF_Voice::ProcessSample (float& left, float& right) noexcept
     if (z.FilterType > 0)
         filter->Process (left, right);
 
-    if (z.shaperOn <= 0 || z.shaperPlacement > 0)
+    if (! levelBeforeShaper)
     {
         left *= panLeft * ampOut;
         right *= panRight * ampOut;

@@ -492,6 +492,21 @@ TEST (ZoneNames, ScrambledNamesAreRestoredAndTheFlagsCleared)
     }
 }
 
+TEST (ZoneNames, WriterRefusesANameWhoseScrambledFormWouldEndEarly)
+{
+    // Exactly one byte value scrambles to the zero byte that ends a stored name.
+    int refused = 0;
+
+    for (int b = 1; b < 256; ++b)
+        if (! DataFileWriter::scrambleName (std::string (1, static_cast<char> (b))))
+            ++refused;
+
+    EXPECT_EQ (refused, 1);
+
+    for (char c = ' '; c <= '~'; ++c)
+        EXPECT_TRUE (DataFileWriter::scrambleName (std::string (1, c)).has_value()) << c;
+}
+
 TEST (ZoneNames, NameWithoutTerminatorStaysWithinItsField)
 {
     WLF::KeyZoneStruct zone;

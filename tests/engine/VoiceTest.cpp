@@ -369,6 +369,27 @@ TEST_F (VoiceTest, WaveshaperMapsSilenceToSilenceWhateverItsOffset)
     }
 }
 
+TEST_F (VoiceTest, LevelIsAppliedOnceWhereverTheShaperSits)
+{
+    // A straight-line table makes the shaper pass its input unchanged.
+    for (int i = 0; i < 512; ++i)
+        zone->shaperTable[i] = static_cast<float> (i - 256) / 256.0f;
+
+    zone->shaperOn = 1;
+    loadFrames (ramp (64, 0.01f));
+
+    for (const int placement : { -1, 0, 1 })
+    {
+        SCOPED_TRACE (placement);
+        zone->shaperPlacement = placement;
+        start (60);
+        voice->ampLevel = 0.5f;
+
+        for (int n = 0; n < 40; ++n)
+            EXPECT_NEAR (step().first, 0.5f * 0.01f * static_cast<float> (n), 1e-6f) << "sample " << n;
+    }
+}
+
 //==============================================================================
 TEST_F (VoiceTest, StringDelaysStayInsideTheirLinesForAnyTuning)
 {

@@ -69,6 +69,8 @@ namespace TestData
             return d.compactZones ? ZoneOffset::compactSize : ZoneOffset::fullSize;
         }
 
+        constexpr std::int32_t scrambledNameFlag = 2;
+
         int bytesPerSample (const SampleDescription& s)
         {
             return s.format == SampleFormat::int16 ? 2 : 4;
@@ -237,7 +239,9 @@ namespace TestData
                         return { false, "zone name cannot be stored scrambled", {} };
 
                     stored = *scrambled;
-                    putI32 (out, start + ZoneOffset::flags, 2);
+                    const auto flags = std::find_if (zone.fields.begin(), zone.fields.end(),
+                                                     [] (const FieldValue& f) { return f.offset == ZoneOffset::flags; });
+                    putI32 (out, start + ZoneOffset::flags, (flags != zone.fields.end() ? flags->intValue : 0) | scrambledNameFlag);
                 }
 
                 std::copy (stored.begin(), stored.end(), out.begin() + static_cast<std::ptrdiff_t> (start + ZoneOffset::name));

@@ -109,7 +109,8 @@ namespace TestData
     };
 
     /** One zone. It starts with values that play: full key and velocity range, level 1, key tracking 1
-        (equal temperament), centre pan, sustain 1, and the loader's defaults for the fields it pre-sets. */
+        (equal temperament), centre pan, sustains 1, cutoff 1, and the loader's defaults for the fields it
+        pre-sets. In a compact file only fields below byte 432 are written; the others are dropped. */
     struct ZoneDescription
     {
         ZoneDescription();
@@ -122,11 +123,12 @@ namespace TestData
 
         std::vector<FieldValue> fields;
 
-        /** Zone name (at most 255 bytes); stored scrambled, with flag bit 1 set, when scrambleName is true. */
+        /** Zone name (at most 255 bytes, full records only); stored scrambled, with bit 1 of the flags word
+            set, when scrambleName is true. */
         std::string name;
         bool scrambleName = false;
 
-        /** Waveshaper table, written when not empty (at most 512 entries). */
+        /** Waveshaper table, written when not empty (at most 512 entries, full records only). */
         std::vector<float> shaperTable;
     };
 
