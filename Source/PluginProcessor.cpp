@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "WLF_Synth.h"
 #include "ZanNotificationSystem.h"
 #include "ZanSubPresets.h"
 #include "ZanVelocityCurveEditor.h"
@@ -51,6 +52,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     subPresets = std::make_unique<ZanSubPresets> (userDataFolder);
     formatManager.registerBasicFormats();
 
+    ResetDSP (44100.0f);
+
     notificationSystem = std::make_unique<ZanNotificationSystem> (userDataFolder);
     notificationSystem->onNewNotifications = [this] (int) { sendActionMessage ("ShowNotifications"); };
 }
@@ -59,19 +62,10 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 {
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
+    pianoLoader.reset(); // no load may outlive the engine it loads into
 }
 
 const juce::String PluginProjectAudioProcessor::getName() const { return "Corvala"; }
-
-void PluginProjectAudioProcessor::prepareToPlay (double, int) {}
-
-void PluginProjectAudioProcessor::releaseResources() {}
-
-void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-}
 
 double PluginProjectAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool PluginProjectAudioProcessor::acceptsMidi() const { return true; }
@@ -94,9 +88,6 @@ const juce::String PluginProjectAudioProcessor::getProgramName (int) { return "D
 void PluginProjectAudioProcessor::changeProgramName (int, const juce::String&) {}
 void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
 void PluginProjectAudioProcessor::setStateInformation (const void*, int) {}
-
-void PluginProjectAudioProcessor::parameterValueChanged (int, float) {}
-void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
 
 bool PluginProjectAudioProcessor::CheckDataFiles()
 {

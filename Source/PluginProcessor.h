@@ -4,11 +4,31 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include "PianoLoaderThread.h"
 #include "PluginParameters.h"
+
+#include <atomic>
+#include <array>
+#include <mutex>
+#include <thread>
 
 class ZanVelocityCurveEditor;
 class ZanSubPresets;
 class ZanNotificationSystem;
+class CSynth;
+class CPingPongDelay;
+class FX_Reverb;
+class OutputGain;
+class CMutingSystem;
+class MonoSemiParametricEQ;
+class TremoloUnit;
+class CPhaser;
+class CZanSimpleChorus;
+class SoftLimiter;
+namespace fftconvolver
+{
+class FFTConvolver;
+}
 
 /**
     The plug-in instance the host loads: owns the engine, the effect units, the programs, the options and the
@@ -47,13 +67,64 @@ public:
     /** True when every instrument data file exists; also reads the local data-version text. */
     bool CheckDataFiles();
 
+    /** Discards the engine and every effect unit and builds them again for a sample rate. Not real-time:
+        callers exclude rendering and parameter mapping (prepareToPlay does). */
+    void ResetDSP (float sampleRate);
+
+    /** Loads the instrument data file of a piano type (0..2) into the engine, unless it is already loaded or
+        missing. Never runs on the audio thread: a request from there is handed to the loader thread. */
+    void SetPianoType (int pianoType);
+
+    /** Maps one parameter's normalised value onto the engine and the effect units. Any thread. */
+    void SetPararameterInternal (int index, float normalisedValue);
+
+    /** The number of cabinets (amplifier types 1..5); type 0 is the amplifier switched off. */
+    static constexpr int numCabinets = 5;
+
+    /** Reads the embedded impulse response of amplifier type 1..5, resampled to sampleRate and scaled for
+        the convolver; an empty buffer for type 0, an unknown type or an unreadable resource. */
+    juce::AudioBuffer<float> LoadCabinetImpulse (int ampType, double sampleRate);
+
+    /** Values the editor shows, published by the render path once per block, so no reader ever holds a
+        pointer to a unit that a rebuild may replace. */
+    struct DisplayValues
+    {
+        std::atomic<float> peakLevel { 0.0f };
+        std::atomic<float> tremoloModulation { 0.0f };
+        std::atomic<bool> tremoloBypassed { true };
+        std::atomic<float> phaserLfo { 0.0f };
+        std::atomic<bool> phaserBypassed { true };
+    };
+    DisplayValues displayValues;
+
     //==============================================================================
     std::unique_ptr<ZanVelocityCurveEditor> velocityCurveEditor;
     std::unique_ptr<ZanSubPresets> subPresets;
+    std::unique_ptr<CSynth> synth;
+    std::unique_ptr<CPingPongDelay> pingPongDelay;
+    std::unique_ptr<FX_Reverb> reverb;
+    std::unique_ptr<OutputGain> outputGain;
+    std::unique_ptr<CMutingSystem> mutingSystem;
+    std::unique_ptr<MonoSemiParametricEQ> equaliser;
+    std::unique_ptr<TremoloUnit> tremolo;
+    std::unique_ptr<CPhaser> phaser;
+    /** The convolver the amplifier stage runs; one of `cabinetConvolvers`, or null while the amplifier is off. */
+    std::atomic<fftconvolver::FFTConvolver*> cabinetConvolver { nullptr };
+    std::unique_ptr<CZanSimpleChorus> chorus;
+    std::unique_ptr<SoftLimiter> limiter;
+    std::atomic<bool> cabinetLoaded { false };
+    std::atomic<float> ampDrive { 0.0f };
+
+    /** One convolver per cabinet, each holding its impulse response for the current rate and block size.
+        They are built by the DSP rebuild, off the audio thread, so that switching the amplifier type at
+        silence only chooses one (index = amplifier type - 1). */
+    std::array<std::unique_ptr<fftconvolver::FFTConvolver>, numCabinets> cabinetConvolvers;
 
     juce::AudioFormatManager formatManager;
-    bool dataFilesPresent = false;
-    int currentPianoType = -1;
+    std::atomic<bool> dataFilesPresent { false };
+    std::atomic<int> currentPianoType { -1 };
+    /** Why the last instrument load failed; empty after a successful one. Message thread reads it. */
+    juce::String lastLoadError;
     juce::String tempArchivePath;
     juce::String localDataVersion { "1" };
     juce::String dataFolderName { "ZanCorvalaDataFiles2025/" };
@@ -67,5 +138,25 @@ public:
     std::atomic<float> tuningHz { 440.0f };
 
 private:
+    /** Registers a caller that touches the units; false (and nothing registered) while a rebuild runs. */
+    bool tryEnterUnits() noexcept;
+    void leaveUnits() noexcept;
+    /** Applies parameter changes that arrived while a rebuild ran. */
+    void applyDeferredParameters();
+    bool isAudioThread() const noexcept;
+    void applyParameter (int index, float normalisedValue);
+    void queueSwitchAction (int setting, float value);
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void handleMidiEvent (const juce::uint8* data, int numBytes);
+
+    std::mutex rebuildMutex;                 // one rebuild at a time
+    std::mutex pianoTypeMutex;               // one instrument load at a time
+    std::atomic<int> unitUsers { 0 };        // renders and mappings inside the units right now
+    std::atomic<bool> rebuilding { false };
+    std::atomic<std::uint64_t> deferredParameters { 0 };
+    std::atomic<std::thread::id> audioThreadId {};
+    std::atomic<std::thread::id> rebuildThreadId {}; // the thread inside a rebuild, if any
+    std::unique_ptr<PianoLoaderThread> pianoLoader; // loads asked for on the audio thread
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
 };

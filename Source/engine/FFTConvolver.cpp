@@ -46,6 +46,21 @@ FFTConvolver::~FFTConvolver()
     reset();
 }
 
+void FFTConvolver::clearHistory() noexcept
+{
+    if (segmentCount == 0)
+        return;
+
+    std::fill (timeBuffer, timeBuffer + fftSize, 0.0f);
+    std::fill (resultBuffer, resultBuffer + fftSize, 0.0f);
+    std::fill (overlap, overlap + blockSize, 0.0f);
+    for (fftwf_complex* spectrum : { inputSpectrum, sumSpectrum, olderSum })
+        std::memset (static_cast<void*> (spectrum), 0, sizeof (fftwf_complex) * binCount);
+    std::memset (static_cast<void*> (history), 0, sizeof (fftwf_complex) * binCount * segmentCount);
+    fill = 0;
+    newestSegment = 0;
+}
+
 void FFTConvolver::reset()
 {
     {

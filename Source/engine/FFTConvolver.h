@@ -46,6 +46,10 @@ public:
     /** Drops the impulse response, the signal history, the buffers and the plans: the convolver is empty. */
     void reset();
 
+    /** Forgets the signal history but keeps the impulse response, as if no input had arrived yet. Never
+        allocates: safe on the audio thread while nothing else processes this object. */
+    void clearHistory() noexcept;
+
     /** The partition size in samples, 0 while empty. */
     std::size_t getBlockSize() const noexcept { return blockSize; }
 

@@ -1,0 +1,182 @@
+// The audio callback: MIDI in, the engine rendered sample by sample through the mono chain, the amplifier
+// stage over the block, then the stereo chain and the muting gain.
+
+#include "PluginProcessor.h"
+#include "ZanVelocityCurveEditor.h"
+#include "WLF_Synth.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int kDamperController = 64;
+constexpr int kAllChannels = 17;
+} // namespace
+
+void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    audioThreadId.store (std::this_thread::get_id(), std::memory_order_relaxed);
+
+    if (! tryEnterUnits())
+    {
+        // A rebuild is replacing the units: render silence rather than wait for it.
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    if (synth != nullptr)
+        renderBlock (buffer, midi);
+    leaveUnits();
+}
+
+void PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
+{
+    if (numBytes < 1)
+        return;
+
+    const int status = data[0];
+    const int channelFilter = midiChannel.load (std::memory_order_relaxed);
+    if (channelFilter < kAllChannels)
+    {
+        const int channel = status >= 0xf0 ? 0 : (status & 0x0f) + 1;
+        if (channel != channelFilter)
+            return;
+    }
+
+    const int type = status & 0xf0;
+    const bool loading = synth->loading.load (std::memory_order_acquire);
+
+    if (type == 0x80 || type == 0x90)
+    {
+        if (numBytes < 3)
+            return;
+        const int note = data[1] & 0x7f;
+        const int incoming = data[2] & 0x7f;
+        const int mapped = velocityCurveEditor->mapVelocity (incoming);
+        const bool noteOn = type == 0x90 && mapped != 0;
+        if (noteOn)
+            velocityCurveEditor->velocityMarkers[incoming].store (1.0f, std::memory_order_relaxed);
+        if (loading)
+            return;
+
+        const unsigned char message[3] = { (unsigned char) (noteOn ? 0x90 : 0x80), (unsigned char) note,
+                                           (unsigned char) mapped };
+        synth->player->ProcessMidi (message, 3);
+        return;
+    }
+
+    if (type == 0xb0)
+    {
+        if (numBytes < 3)
+            return;
+        const int controller = data[1] & 0x7f;
+        const float value = (float) (data[2] & 0x7f) / 127.0f;
+
+        if (controller == kDamperController)
+        {
+            if (loading)
+                return;
+            const bool down = value >= 0.5f;
+            synth->sustain.store (down, std::memory_order_relaxed);
+            const unsigned char message[3] = { 0xb0, (unsigned char) kDamperController, (unsigned char) (down ? 127 : 0) };
+            synth->player->ProcessMidi (message, 3);
+            return;
+        }
+
+        if (! receiveControlChange.load (std::memory_order_relaxed))
+            return;
+        for (int i = 0; i < PluginProject::numParameters; ++i)
+            if (PluginProject::Parameters[i].MidiCC == controller)
+                getParameters()[i]->setValueNotifyingHost (value);
+        return;
+    }
+
+    if (type == 0xc0)
+    {
+        if (numBytes < 2 || ! receiveProgramChange.load (std::memory_order_relaxed))
+            return;
+        const int program = data[1] & 0x7f;
+        if (program < getNumPrograms())
+            setCurrentProgram (program);
+    }
+}
+
+void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    buffer.clear();
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    {
+        WLF_Player::RenderScope renderScope (*synth->player);
+        for (const auto event : midi)
+            handleMidiEvent (event.data, event.numBytes);
+    }
+    midi.clear();
+
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    auto& player = *synth->player;
+    const float bodyLevel = synth->bodyLevel.load (std::memory_order_relaxed);
+
+    {
+        WLF_Player::RenderScope renderScope (player);
+        const bool ready = player.ready.load (std::memory_order_acquire) == 1;
+        WLF_Player::OutputBus buses[WLF_Player::numOutputBuses];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::memset (buses, 0, sizeof (buses));
+            if (ready)
+                player.RenderFrame (buses);
+
+            float x = buses[0][0] + bodyLevel * buses[1][0] + buses[2][0] + buses[3][0];
+            x = synth->ProcessOutputHighPass (x);
+            x = equaliser->Process (x);
+            x = phaser->Process (x);
+            x = limiter->Process (x);
+            left[i] = x;
+            if (right != nullptr)
+                right[i] = x;
+        }
+    }
+
+    if (cabinetLoaded.load (std::memory_order_relaxed))
+        if (auto* convolver = cabinetConvolver.load (std::memory_order_relaxed))
+        {
+            AmpStage::Process (left, numSamples, ampDrive.load (std::memory_order_relaxed), *convolver);
+            if (right != nullptr)
+                std::copy (left, left + numSamples, right);
+        }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float l = left[i];
+        float r = right != nullptr ? right[i] : l;
+
+        if (chorus->depth.get() >= 0.001f)
+            chorus->Process (l, r);
+        if (! tremolo->bypassed.get() && tremolo->rate.get() > TremoloUnit::kMinimumRate)
+            tremolo->Process (l, r);
+        pingPongDelay->Process (l, r);
+        reverb->Process (l, r, pingPongDelay->leftOut, pingPongDelay->rightOut, pingPongDelay->smoothedLevel);
+        outputGain->Process (l, r);
+        mutingSystem->Process (l, r);
+
+        left[i] = l;
+        if (right != nullptr)
+            right[i] = r;
+    }
+
+    displayValues.peakLevel.store (outputGain->peakLevel.get(), std::memory_order_relaxed);
+    displayValues.tremoloModulation.store (tremolo->modulation.get(), std::memory_order_relaxed);
+    displayValues.tremoloBypassed.store (tremolo->bypassed.get(), std::memory_order_relaxed);
+    displayValues.phaserLfo.store (phaser->lfoValue.get(), std::memory_order_relaxed);
+    displayValues.phaserBypassed.store (phaser->bypassed.get(), std::memory_order_relaxed);
+}
