@@ -58,11 +58,11 @@ public:
     float secondsPerTick;                  /**< 1 / controlRate */
     float fractionScale = 5.9604645e-08f;  /**< 2^-24 */
     float heldValue = 0.0f;                /**< current random step */
-    int32_t waveform = waveTriangle;
-    uint32_t phase = 0;
-    uint32_t increment;
-    const float* table;
-    float tables[numTables][tableSize] = {};
+    int32_t waveform = waveTriangle;       /**< see WaveformType; 5 and above are random steps */
+    uint32_t phase = 0;                    /**< one cycle is 2^32: top 8 bits index, low 24 bits fraction */
+    uint32_t increment;                    /**< phase advance per tick */
+    const float* table;                    /**< table of the current waveform */
+    float tables[numTables][tableSize] = {};   /**< in TableIndex order */
 
     CLfoGen (const CLfoGen&) = delete;
     CLfoGen& operator= (const CLfoGen&) = delete;

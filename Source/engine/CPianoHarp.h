@@ -89,8 +89,8 @@ public:
     /** Samples held by the body line. */
     size_t getBodyBufferSize() const noexcept { return bodyBuffer.size(); }
 
-    float sampleRate;
-    float resonanceGain = 0.000625f;
+    float sampleRate;                  /**< samples per second */
+    float resonanceGain = 0.000625f;   /**< gain of the bank's output */
 
 private:
     float undamped[numStrings];

@@ -34,11 +34,11 @@ public:
     float Envelope() noexcept;
 
     int32_t state = stateIdle;   /**< see StateType */
-    float value = 0.0f;
-    float sampleRate;
-    float riseStep = 0.0f;
-    float fallStep = 0.0f;
-    float peak = 1.0f;
+    float value = 0.0f;          /**< current gate value */
+    float sampleRate;            /**< samples per second */
+    float riseStep = 0.0f;       /**< rise per sample */
+    float fallStep = 0.0f;       /**< fall per sample */
+    float peak = 1.0f;           /**< value where the rise ends */
 };
 
 /** A CPulseGen processing member, chosen per note. */

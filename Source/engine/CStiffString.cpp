@@ -110,6 +110,10 @@ float CStiffString::Process (double x) noexcept
     if (r < 0.0)
         r += length;
 
+    // A read position a hair behind the write position can round up to the wrap point itself.
+    if (r >= length)
+        r -= length;
+
     const int32_t i = static_cast<int32_t> (r);
     const double frac = r - i;
     const int32_t j = i < 1 ? i - 1 + length : i - 1;

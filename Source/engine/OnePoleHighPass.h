@@ -26,7 +26,7 @@ public:
     /** Clears the state. */
     void Reset() noexcept { state = 0.0f; }
 
-    float sampleRate;
-    float coefficient;
-    float state = 0.0f;
+    float sampleRate;            /**< samples per second */
+    float coefficient;           /**< 2 sin (pi fc / sampleRate) */
+    float state = 0.0f;          /**< low-passed input, subtracted from the input */
 };

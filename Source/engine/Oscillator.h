@@ -40,13 +40,13 @@ public:
     /** Sets the increment for a frequency in Hz (frequency x secondsPerSample). */
     void setFrequency (float hz) noexcept { increment = hz * secondsPerSample.load (std::memory_order_relaxed); }
 
-    float sampleRate;
+    float sampleRate;              /**< samples per second */
     std::atomic<float> secondsPerSample;   /**< 1 / sampleRate times the global tuning factor; the tuning option may write it from another thread */
     float phase;                   /**< 0..1 */
     float increment;               /**< phase per sample */
-    float pulseWidth = 0.5f;
+    float pulseWidth = 0.5f;       /**< offset of the second saw of the pulse, 0..1 */
     float noiseScale = 4.656612873077393e-10f;   /**< 2^-31 */
-    WaveformFunction waveform = &Oscillator::getSaw;
+    WaveformFunction waveform = &Oscillator::getSaw;   /**< the waveform member in use */
 
 private:
     float sawAt (float p) const noexcept;

@@ -69,8 +69,8 @@ public:
     float q = 1.0f;           /**< damping */
     float inputGain = 1.0f;   /**< sqrt (q) */
     float resonance = 0.0f;   /**< last resonance set */
-    float inputLeft = 0.0f, lowLeft = 0.0f, bandLeft = 0.0f, highLeft = 0.0f;
-    float inputRight = 0.0f, lowRight = 0.0f, bandRight = 0.0f, highRight = 0.0f;
+    float inputLeft = 0.0f, lowLeft = 0.0f, bandLeft = 0.0f, highLeft = 0.0f;       /**< left input and states */
+    float inputRight = 0.0f, lowRight = 0.0f, bandRight = 0.0f, highRight = 0.0f;   /**< right input and states */
     float* outputLeft;        /**< state read as the left output */
     float* outputRight;       /**< state read as the right output */
     void (StereoSVF12::*calc)() = &StereoSVF12::CalcStereo;   /**< CalcStereo or CalcMono */
@@ -107,11 +107,11 @@ public:
 
     float cutoff = 1.0f;      /**< normalised cutoff 0..1 */
     float k = 0.5f;           /**< feedback 0.5..1.5 */
-    float sampleRate;
-    float s1Left = 0.0f, s2Left = 0.0f, s3Left = 0.0f, s4Left = 0.0f;
-    float s1Right = 0.0f, s2Right = 0.0f, s3Right = 0.0f, s4Right = 0.0f;
-    float twoPi = 6.2831841f;
-    void (WLF_LadderFilter::*process) (float&, float&) = &WLF_LadderFilter::ProcessStereo;
+    float sampleRate;         /**< samples per second */
+    float s1Left = 0.0f, s2Left = 0.0f, s3Left = 0.0f, s4Left = 0.0f;       /**< left stage states */
+    float s1Right = 0.0f, s2Right = 0.0f, s3Right = 0.0f, s4Right = 0.0f;   /**< right stage states */
+    float twoPi = 6.2831841f; /**< the engine's single-precision 2 pi for this filter */
+    void (WLF_LadderFilter::*process) (float&, float&) = &WLF_LadderFilter::ProcessStereo;   /**< ProcessStereo or ProcessMono */
 
 private:
     float g = 0.0f;
@@ -149,11 +149,11 @@ public:
     /** Filters left and copies the result to right. */
     void ProcessMono (float& left, float& right);
 
-    float sampleRate;
-    float cutoffSquared = 1.0f;
+    float sampleRate;         /**< samples per second */
+    float cutoffSquared = 1.0f;   /**< square of the last cutoff */
     float resonance = 0.0f;   /**< 0..0.5 */
     float a;                  /**< coefficient */
     float feedback = 1.0f;    /**< 1 - resonance */
-    float stateLeft = 0.0f, stateRight = 0.0f;
-    void (ResonantLowPass1Pole::*process) (float&, float&) = &ResonantLowPass1Pole::ProcessStereo;
+    float stateLeft = 0.0f, stateRight = 0.0f;   /**< filter states */
+    void (ResonantLowPass1Pole::*process) (float&, float&) = &ResonantLowPass1Pole::ProcessStereo;   /**< ProcessStereo or ProcessMono */
 };

@@ -246,7 +246,10 @@ void WLF_Voice::ProcessSample (float& left, float& right) noexcept
     if (oscillatorZone)
     {
         if (ampEnvelope.state == CAHDSRenv::stateIdle)
-            return endSilently (left, right, false);
+        {
+            endSilently (left, right, false);
+            return;
+        }
 
         const float o1 = osc1.getValue();
         osc1.Advance();
@@ -272,7 +275,10 @@ void WLF_Voice::ProcessSample (float& left, float& right) noexcept
             loadedFrames = nullptr;
 
             if (z.stringsOn <= 0)
-                return endSilently (left, right, false);
+            {
+                endSilently (left, right, false);
+                return;
+            }
 
             left = right = 0.0f;
         }
@@ -293,7 +299,10 @@ void WLF_Voice::ProcessSample (float& left, float& right) noexcept
         const auto outcome = processStrings (left, right);
 
         if (outcome != StringOutcome::sounding)
-            return endSilently (left, right, outcome == StringOutcome::ranAway);
+        {
+            endSilently (left, right, outcome == StringOutcome::ranAway);
+            return;
+        }
     }
 
     // Level and pan are applied exactly once: before the shaper for placements of 0 (and below, which
@@ -324,7 +333,10 @@ void WLF_Voice::ProcessSample (float& left, float& right) noexcept
 
     // A filter, shaper or string that ran away must not reach the mix: the note stops instead.
     if (! isFinitePair (left, right))
-        return endSilently (left, right, true);
+    {
+        endSilently (left, right, true);
+        return;
+    }
 
     lastOutput = left + right;
 }

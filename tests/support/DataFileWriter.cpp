@@ -54,16 +54,6 @@ namespace TestData
                 putI32 (out, at, field.intValue);
         }
 
-        void setField (std::vector<FieldValue>& fields, FieldValue value)
-        {
-            auto existing = std::find_if (fields.begin(), fields.end(), [&] (const FieldValue& f) { return f.offset == value.offset; });
-
-            if (existing != fields.end())
-                *existing = value;
-            else
-                fields.push_back (value);
-        }
-
         int zoneRecordSize (const DataFileDescription& d)
         {
             return d.compactZones ? ZoneOffset::compactSize : ZoneOffset::fullSize;
@@ -78,18 +68,6 @@ namespace TestData
     }
 
     //==============================================================================
-    HeaderDescription& HeaderDescription::setInt (int offset, std::int32_t value)
-    {
-        setField (fields, { offset, false, value, 0.0f });
-        return *this;
-    }
-
-    HeaderDescription& HeaderDescription::setFloat (int offset, float value)
-    {
-        setField (fields, { offset, true, 0, value });
-        return *this;
-    }
-
     HeaderDescription& HeaderDescription::setUserParameter (int index, std::uint8_t curveFlag, std::int32_t zoneIndex, std::uint32_t targetCode)
     {
         const int entry = HeaderOffset::userParameters + 40 * index;
@@ -113,18 +91,6 @@ namespace TestData
         setFloat (ZoneOffset::osc2PulseWidth, 0.5f).setFloat (ZoneOffset::oscBalance, 0.5f);
         setFloat (ZoneOffset::stringBalance, 0.5f).setFloat (ZoneOffset::exciterPulseLength, 0.5f);
         setFloat (ZoneOffset::exciterToStrings, 1.0f).setFloat (ZoneOffset::stringLevel, 1.0f);
-    }
-
-    ZoneDescription& ZoneDescription::setInt (int offset, std::int32_t value)
-    {
-        setField (fields, { offset, false, value, 0.0f });
-        return *this;
-    }
-
-    ZoneDescription& ZoneDescription::setFloat (int offset, float value)
-    {
-        setField (fields, { offset, true, 0, value });
-        return *this;
     }
 
     int SampleDescription::frameCount() const

@@ -91,37 +91,51 @@ namespace TestData
         float floatValue = 0.0f;
     };
 
-    /** The instrument header: values not set here are zero, apart from the signature, masking, identifier and
-        the two counts, which the writer fills in from the description. */
-    struct HeaderDescription
+    /** The 32-bit values of one record, by byte offset; a later value for the same offset wins. */
+    template <typename Record>
+    struct RecordFields
     {
-        /** Stores an integer at a header byte offset (see HeaderOffset). */
-        HeaderDescription& setInt (int offset, std::int32_t value);
+        /** Stores an integer at a byte offset of the record. */
+        Record& setInt (int offset, std::int32_t value) { return set ({ offset, false, value, 0.0f }); }
 
-        /** Stores a float at a header byte offset (see HeaderOffset). */
-        HeaderDescription& setFloat (int offset, float value);
+        /** Stores a float at a byte offset of the record. */
+        Record& setFloat (int offset, float value) { return set ({ offset, true, 0, value }); }
 
+        std::vector<FieldValue> fields;
+
+    private:
+        Record& set (FieldValue value)
+        {
+            for (auto& f : fields)
+            {
+                if (f.offset == value.offset)
+                {
+                    f = value;
+                    return static_cast<Record&> (*this);
+                }
+            }
+
+            fields.push_back (value);
+            return static_cast<Record&> (*this);
+        }
+    };
+
+    /** The instrument header (offsets in HeaderOffset): values not set here are zero, apart from the
+        signature, masking, identifier and the two counts, which the writer fills in from the description. */
+    struct HeaderDescription : RecordFields<HeaderDescription>
+    {
         /** Fills user-parameter entry index (0..7): curve flag, zone index and four-character target code. */
         HeaderDescription& setUserParameter (int index, std::uint8_t curveFlag, std::int32_t zoneIndex, std::uint32_t targetCode);
 
-        std::vector<FieldValue> fields;
         std::vector<std::pair<int, std::uint8_t>> bytes;
     };
 
-    /** One zone. It starts with values that play: full key and velocity range, level 1, key tracking 1
-        (equal temperament), centre pan, sustains 1, cutoff 1, and the loader's defaults for the fields it
-        pre-sets. In a compact file only fields below byte 432 are written; the others are dropped. */
-    struct ZoneDescription
+    /** One zone (offsets in ZoneOffset). It starts with values that play: full key and velocity range,
+        level 1, key tracking 1 (equal temperament), centre pan, sustains 1, cutoff 1, and the loader's
+        defaults for the fields it pre-sets. In a compact file only fields below byte 432 are written. */
+    struct ZoneDescription : RecordFields<ZoneDescription>
     {
         ZoneDescription();
-
-        /** Stores an integer at a zone byte offset (see ZoneOffset); a later value for the same offset wins. */
-        ZoneDescription& setInt (int offset, std::int32_t value);
-
-        /** Stores a float at a zone byte offset (see ZoneOffset); a later value for the same offset wins. */
-        ZoneDescription& setFloat (int offset, float value);
-
-        std::vector<FieldValue> fields;
 
         /** Zone name (at most 255 bytes, full records only); stored scrambled, with bit 1 of the flags word
             set, when scrambleName is true. */

@@ -1,0 +1,469 @@
+#include "WLF_InstrumentLoader.h"
+
+#include "WLF_Player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace
+{
+    using WLF::HeaderWord::resonanceMode;
+
+    constexpr double kPortamentoLn = 4.6051702;
+
+    // Ranges the engine relies on. Files made for this instrument stay well inside them; a value outside
+    // would be used as an out-of-range index, a negative root of a logarithm, a runaway exponential or an
+    // undefined conversion later on, so the whole file is refused.
+    constexpr int kMaxVoiceMode = 3;
+    constexpr float kMaxPortamentoSeconds = 10.0f;
+    constexpr float kMaxLfoRateHz = 250.0f;             // half the control rate
+    constexpr float kMaxControllerScale = 1000.0f;
+    constexpr float kMaxModulationAmount = 1000.0f;
+    constexpr float kMinSampleRate = 1000.0f;
+    constexpr float kMaxSampleRate = 768000.0f;
+    constexpr float kMaxKeyTrack = 10.0f;                // above -1: ln (1 + KeyTrack) must exist
+    constexpr float kMaxStiffness = 5.0f / 3.0f;         // four all-pass sections at most
+    constexpr float kMaxShaperOffset = 0.5f;
+    constexpr int kMaxRootKey = 1024;
+    constexpr int kMaxBendSemitones = 96;
+
+    struct Failure
+    {
+        std::string message;
+    };
+
+    bool isFinite (float value) noexcept { return std::isfinite (value); }
+
+    bool inRange (float value, float low, float high) noexcept
+    {
+        return std::isfinite (value) && value >= low && value <= high;
+    }
+
+    //==============================================================================
+    // Reads exactly the requested bytes from a given offset, or reports failure.
+    class FileReader
+    {
+    public:
+        explicit FileReader (const std::string& path) : stream (path, std::ios::binary)
+        {
+            if (! stream.is_open())
+                return;
+
+            stream.seekg (0, std::ios::end);
+            const auto end = stream.tellg();
+
+            if (end < 0)
+                return;
+
+            size = static_cast<int64_t> (end);
+            stream.seekg (0, std::ios::beg);
+            opened = stream.good();
+        }
+
+        bool isOpen() const noexcept { return opened; }
+        int64_t getSize() const noexcept { return size; }
+
+        bool read (int64_t offset, void* destination, int64_t count)
+        {
+            if (offset < 0 || count < 0 || offset > size || count > size - offset)
+                return false;
+
+            if (count == 0)
+                return true;
+
+            stream.clear();
+            stream.seekg (static_cast<std::streamoff> (offset), std::ios::beg);
+            stream.read (static_cast<char*> (destination), static_cast<std::streamsize> (count));
+            return stream.gcount() == static_cast<std::streamsize> (count);
+        }
+
+    private:
+        std::ifstream stream;
+        int64_t size = 0;
+        bool opened = false;
+    };
+
+    //==============================================================================
+    // The new instrument, built completely before it replaces anything.
+    struct Instrument
+    {
+        WLF::HeaderStruct header;
+        std::vector<WLF::KeyZoneStruct> zones;
+        std::vector<WLF::SingleSampleStruct> samples;
+        std::vector<WLF::StereoSampleStruct> frames;
+    };
+
+    const char* checkHeader (const WLF::HeaderStruct& h)
+    {
+        using namespace WLF::HeaderWord;
+
+        const int32_t mode = h.getInt (voiceMode);
+
+        if (mode < 0 || mode > kMaxVoiceMode)
+            return "voice mode out of range";
+
+        for (int slot = 0; slot < 10; ++slot)
+        {
+            const int32_t source = h.getInt (firstModSource + slot);
+
+            if (source < 0 || source >= WLF_Player::numModulationSources)
+                return "modulation source out of range";
+
+            if (! inRange (h.getFloat (firstModAmount + slot), -kMaxModulationAmount, kMaxModulationAmount))
+                return "modulation amount out of range";
+        }
+
+        if (! inRange (h.getFloat (portamentoTime), 0.0f, kMaxPortamentoSeconds))
+            return "glide time out of range";
+
+        for (int word : { modWheelScale, expressionScale, pressureScale, lfo1Amount, lfo2Amount })
+            if (! inRange (h.getFloat (word), -kMaxControllerScale, kMaxControllerScale))
+                return "controller scale out of range";
+
+        for (int word : { lfo1Rate, lfo2Rate })
+            if (! inRange (h.getFloat (word), 0.0f, kMaxLfoRateHz))
+                return "LFO rate out of range";
+
+        for (int word : { bendUpRange, bendDownRange })
+            if (std::abs (static_cast<int64_t> (h.getInt (word))) > kMaxBendSemitones)
+                return "pitch-bend range out of range";
+
+        if (! isFinite (h.getFloat (levelDb)) || ! isFinite (h.getFloat (resonanceLevel)))
+            return "level out of range";
+
+        return nullptr;
+    }
+
+    const char* checkZone (const WLF::KeyZoneStruct& z, bool fullRecord)
+    {
+        if (z.outputBus < 0 || z.outputBus >= WLF_Player::numOutputBuses)
+            return "zone output bus out of range";
+
+        if (! std::isfinite (z.KeyTrack) || z.KeyTrack <= -1.0f || z.KeyTrack > kMaxKeyTrack)
+            return "zone key tracking out of range";
+
+        for (float stiffness : { z.string1Stiffness, z.string2Stiffness })
+            if (! std::isfinite (stiffness) || stiffness < 0.0f || stiffness >= kMaxStiffness)
+                return "zone string stiffness out of range";
+
+        if (! inRange (z.shaperOffset, -kMaxShaperOffset, kMaxShaperOffset))
+            return "zone waveshaper offset out of range";
+
+        if (fullRecord && std::memchr (z.name, 0, sizeof (z.name)) == nullptr)
+            return "zone name not terminated";
+
+        // Every float the voices read must be a number; words the engine never reads are left alone.
+        const float fields[] = {
+            z.AmpEnvA, z.AmpEnvH, z.AmpEnvD, z.AmpEnvS, z.AmpEnvR, z.AmpLevel, z.AmpVelocity,
+            z.FiltEnvA, z.FiltEnvH, z.FiltEnvD, z.FiltEnvS, z.FiltEnvR, z.FiltCutoff, z.FiltReso, z.FiltEnvAmt,
+            z.FiltKeyScale, z.FiltVelocity, z.CoarseTune, z.Pan, z.PitchEnvAmt, z.VelocityCurve,
+            z.pitchModDepth, z.ampModDepth, z.cutoffModDepth, z.osc2Fine, z.osc2PulseWidth, z.oscBalance,
+            z.osc1PwmDepth, z.levelKeyScale, z.string1Coarse, z.string1Fine, z.string1Feedback, z.string1Damping,
+            z.string2Coarse, z.string2Fine, z.string2Feedback, z.string2Damping, z.stringBalance,
+            z.stringPitchModDepth, z.exciterPulseLength, z.exciterCutoff, z.stringHighPass,
+            z.exciterPulseVelocity, z.exciterCutoffVelocity, z.exciterToStrings, z.stringLevel,
+            z.exciterOutLevel, z.directLevel
+        };
+
+        if (! std::all_of (std::begin (fields), std::end (fields), isFinite))
+            return "zone field not a number";
+
+        if (! std::all_of (std::begin (z.shaperTable), std::end (z.shaperTable), isFinite))
+            return "zone waveshaper table not a number";
+
+        return nullptr;
+    }
+
+    const char* checkSample (const WLF::SingleSampleStruct& s, int64_t fileSize, int64_t& frameBytesLeft)
+    {
+        if (! inRange (s.sampleRate, kMinSampleRate, kMaxSampleRate))
+            return "sample rate out of range";
+
+        if (s.frames < 0)
+            return "negative frame count";
+
+        const int64_t channelBytes = static_cast<int64_t> (s.frames) * s.bytesPerSample();
+        const int64_t totalBytes = channelBytes * (s.isStereo() ? 2 : 1);
+
+        if (totalBytes > 0 && (s.dataOffset < 0 || s.dataOffset > fileSize || totalBytes > fileSize - s.dataOffset))
+            return "sample frames outside the file";
+
+        // Records may not share frames: all of them together cannot hold more than the file does.
+        if (totalBytes > frameBytesLeft)
+            return "sample frames exceed the file";
+
+        frameBytesLeft -= totalBytes;
+
+        if (s.loopLength > 0 && (s.loopEnd > s.frames || s.loopLength > s.loopEnd))
+            return "loop outside the sample";
+
+        const bool pedal = s.triggerType == WLF_Player::triggerPedalDown || s.triggerType == WLF_Player::triggerPedalUp;
+
+        if (pedal ? (s.rootKey < 0 || s.rootKey >= WLF_Player::numKeys) : std::abs (static_cast<int64_t> (s.rootKey)) > kMaxRootKey)
+            return "root key out of range";
+
+        if (s.roundRobinGroup >= WLF_Player::numRoundRobinGroups)
+            return "round-robin group out of range";
+
+        if (! isFinite (s.fineTune) || ! isFinite (s.levelDb) || ! isFinite (s.pan))
+            return "sample field not a number";
+
+        return nullptr;
+    }
+
+    //==============================================================================
+    WLF_LoadResult readInstrument (const std::string& path, int32_t instrumentId, Instrument& out)
+    {
+        WLF_LoadResult result;
+        FileReader file (path);
+
+        if (! file.isOpen())
+        {
+            result.error = "cannot open " + path;
+            return result;
+        }
+
+        const int64_t fileSize = file.getSize();
+        uint8_t signature[WLF::signatureBytes] {};
+
+        if (! file.read (0, signature, WLF::signatureBytes) || ! WLF::hasValidSignature (signature))
+        {
+            result.error = "not an instrument data file";
+            return result;
+        }
+
+        const int zoneRecordBytes = WLF::zoneRecordSizeForSignature (signature);
+        std::vector<uint8_t> bytes (WLF::headerBytes);
+
+        if (! file.read (0, bytes.data(), WLF::headerBytes))
+        {
+            result.error = "instrument header truncated";
+            return result;
+        }
+
+        out.header.readRecord (bytes.data());
+
+        if (instrumentId > 0 && out.header.getInt (WLF::HeaderWord::instrumentId) != instrumentId)
+        {
+            result.error = "data file belongs to another instrument";
+            return result;
+        }
+
+        const int64_t zoneCount = out.header.getInt (WLF::HeaderWord::zoneCount);
+        const int64_t sampleCount = out.header.getInt (WLF::HeaderWord::sampleCount);
+
+        if (zoneCount < 0 || sampleCount < 0)
+        {
+            result.error = "negative record count";
+            return result;
+        }
+
+        const int64_t zoneBytes = zoneCount * zoneRecordBytes;
+        const int64_t sampleBytes = sampleCount * WLF::sampleRecordBytes;
+
+        if (zoneBytes + sampleBytes > fileSize - WLF::headerBytes)
+        {
+            result.error = "record counts exceed the file";
+            return result;
+        }
+
+        if (const char* problem = checkHeader (out.header))
+        {
+            result.error = problem;
+            return result;
+        }
+
+        // Zones.
+        bytes.assign (static_cast<size_t> (zoneBytes), 0);
+
+        if (! file.read (WLF::headerBytes, bytes.data(), zoneBytes))
+        {
+            result.error = "zone records truncated";
+            return result;
+        }
+
+        out.zones.assign (static_cast<size_t> (zoneCount), WLF::KeyZoneStruct {});
+
+        for (size_t i = 0; i < out.zones.size(); ++i)
+        {
+            auto& zone = out.zones[i];
+            zone.readRecord (bytes.data() + i * static_cast<size_t> (zoneRecordBytes), zoneRecordBytes);
+
+            if (const char* problem = checkZone (zone, zoneRecordBytes == WLF::fullZoneRecordBytes))
+            {
+                result.error = problem;
+                return result;
+            }
+
+            zone.finishLoadedName();
+        }
+
+        // Sample records.
+        bytes.assign (static_cast<size_t> (sampleBytes), 0);
+
+        if (! file.read (WLF::headerBytes + zoneBytes, bytes.data(), sampleBytes))
+        {
+            result.error = "sample records truncated";
+            return result;
+        }
+
+        out.samples.assign (static_cast<size_t> (sampleCount), WLF::SingleSampleStruct {});
+        int64_t frameBytesLeft = fileSize;
+
+        for (size_t i = 0; i < out.samples.size(); ++i)
+        {
+            out.samples[i].readRecord (bytes.data() + i * WLF::sampleRecordBytes);
+
+            if (const char* problem = checkSample (out.samples[i], fileSize, frameBytesLeft))
+            {
+                result.error = problem;
+                return result;
+            }
+        }
+
+        // Frames: every sample wholly in memory, each channel read in one go and unmasked from its start.
+        const bool masked = out.header.getInt (WLF::HeaderWord::masked) > 0;
+        out.frames.reserve (out.samples.size());
+
+        for (size_t i = 0; i < out.samples.size(); ++i)
+        {
+            auto& record = out.samples[i];
+            const int64_t id = WLF::takeUniqueSampleId();
+
+            record.wholeInMemory = 1;
+
+            WLF::StereoSampleStruct loaded;
+            loaded.prepare (record.frames, record.isStereo());
+            loaded.uniqueId = id;
+
+            const int64_t channelBytes = static_cast<int64_t> (record.frames) * record.bytesPerSample();
+            bytes.assign (static_cast<size_t> (channelBytes), 0);
+
+            for (int channel = 0; channel < (record.isStereo() ? 2 : 1); ++channel)
+            {
+                if (! file.read (record.dataOffset + channel * channelBytes, bytes.data(), channelBytes))
+                {
+                    result.error = "sample frames truncated";
+                    return result;
+                }
+
+                auto& destination = channel == 0 ? loaded.leftFrames : loaded.rightFrames;
+                WLF::decodeChannel (bytes.data(), record.frames, record.isSixteenBit(), masked, destination.data());
+            }
+
+            record.stereoIndex = static_cast<int32_t> (i);
+            record.uniqueId = id;
+            out.frames.push_back (std::move (loaded));
+        }
+
+        result.ok = true;
+        return result;
+    }
+}
+
+//==============================================================================
+WLF_LoadResult WLF_InstrumentLoader::Load (WLF_Player& player, const std::string& path, const FinishFunction& finish)
+{
+    if (player.isRenderingOnThisThread())
+        return { false, "a data file cannot be loaded on the thread that renders it" };
+
+    std::lock_guard<std::mutex> lock (player.tableMutex);
+
+    // Stop the render before touching anything it reads, and wait until it has left the player.
+    player.ready.store (0, std::memory_order_seq_cst);
+
+    while (player.renderersInside.load (std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+
+    // Silence the old instrument: pedal up, every key up, every voice stopped and unbound.
+    player.damperDown = false;
+    player.harp->SetPedal (false);
+
+    for (int note = 0; note < WLF_Player::numKeys; ++note)
+        player.NoteOff (note, 0);
+
+    player.FreeAllVoices();
+
+    for (auto& voice : player.voices)
+    {
+        voice->dataFilePath.clear();
+        voice->masked = false;
+        voice->loadMode = player.loadMode;
+    }
+
+    player.resonanceAmount = 0.5f;
+    player.harp->setResonanceLevel (0.5f);
+    player.pedalNoiseLevel = 0.5f;
+    player.pressureSmoothing = 0.5f;
+    const float a = std::exp ((1.35f - 0.5f) * player.pressureCutoffScale);
+    player.pressureSmoother[0] = a;
+    player.pressureSmoother[1] = 1.0f - a;
+    player.pressureSmoother[2] = a;
+
+    // Release the old tables now, so a large instrument is never held twice.
+    player.header = nullptr;
+    player.zones = &player.zoneStorage;
+    player.samples = &player.sampleStorage;
+    std::vector<WLF::KeyZoneStruct>().swap (player.zoneStorage);
+    std::vector<WLF::KeyZoneStruct>().swap (player.loadedZones);
+    std::vector<WLF::SingleSampleStruct>().swap (player.sampleStorage);
+    std::vector<WLF::StereoSampleStruct>().swap (player.stereoSamples);
+    player.dataFilePath = path;
+
+    Instrument instrument;
+    WLF_LoadResult result = readInstrument (path, player.instrumentId, instrument);
+
+    if (result.ok)
+    {
+        const WLF::HeaderStruct& h = instrument.header;
+
+        player.headerBlock = h;
+        player.loadedHeader = h;
+        player.header = &player.headerBlock;
+        player.zoneStorage = std::move (instrument.zones);
+        player.loadedZones = player.zoneStorage;
+        player.sampleStorage = std::move (instrument.samples);
+        player.stereoSamples = std::move (instrument.frames);
+
+        player.lfo1.setWaveform (h.getInt (WLF::HeaderWord::lfo1Waveform));
+        player.lfo2.setWaveform (h.getInt (WLF::HeaderWord::lfo2Waveform));
+        player.harp->SetBodyDelay (h.getInt (resonanceMode) == 2);
+        player.harp->setResonanceLevel (h.getFloat (WLF::HeaderWord::resonanceLevel));
+
+        const double glideSeconds = h.getFloat (WLF::HeaderWord::portamentoTime);
+        player.glideCoefficient = glideSeconds > 0.0 ? static_cast<float> (std::exp (-kPortamentoLn / (glideSeconds * player.controlRate)))
+                                                     : 0.0f;
+        player.bendUpRange = static_cast<float> (h.getInt (WLF::HeaderWord::bendUpRange)) / 12.0f;
+        player.bendDownRange = static_cast<float> (h.getInt (WLF::HeaderWord::bendDownRange)) / 12.0f;
+        player.instrumentLevelGain = std::pow (10.0f, h.getFloat (WLF::HeaderWord::levelDb) / 20.0f);
+
+        const bool masked = h.getInt (WLF::HeaderWord::masked) > 0;
+
+        for (auto& voice : player.voices)
+        {
+            voice->dataFilePath = path;
+            voice->masked = masked;
+            voice->loadMode = player.loadMode;
+        }
+
+        player.ReserveVoiceLists();
+    }
+    else
+    {
+        player.dataFilePath.clear();
+    }
+
+    if (finish)
+        finish (player);
+
+    // Changes asked for from other threads while the load ran.
+    player.ApplyPendingChanges();
+
+    if (result.ok)
+        player.ready.store (1, std::memory_order_seq_cst);
+
+    return result;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class WLF_Player;
+
+/** Outcome of loading an instrument data file: ok, or the reason it failed. */
+struct WLF_LoadResult
+{
+    bool ok = false;        ///< true when the instrument is loaded and the player is ready
+    std::string error;      ///< why the load failed; empty on success
+};
+
+/** Reads an instrument data file into a WLF_Player.
+
+    Data files come from the network and carry no checksum, so nothing in them is trusted: every count,
+    offset and frame range is checked against the file's size, and every field the engine later uses as an
+    index, a divisor or a loop bound is checked against its range, before any table is replaced. A file
+    that fails leaves the player with no instrument and `ready` at 0; memory taken never exceeds what the
+    file's own size justifies (sample frames of all records together cannot exceed the file).
+
+    Threads: a load may run on any thread except one that is rendering the same player (that is refused,
+    since the load would wait for itself). It stops the render first (`ready` = 0, then waits until no
+    render is inside the player), frees every voice and clears its pointers, and only then replaces the
+    tables. Loads of one player are serialised.
+*/
+class WLF_InstrumentLoader
+{
+public:
+    /** Work done with the engine to itself after the tables are in place and before the player is
+        published as ready (re-applying the engine parameters, the zones' key tracking).
+    */
+    using FinishFunction = std::function<void (WLF_Player&)>;
+
+    /** Loads the data file at path into player. finish runs after the tables are built, whether or not
+        the load succeeded, while nothing renders.
+    */
+    static WLF_LoadResult Load (WLF_Player& player, const std::string& path, const FinishFunction& finish);
+};

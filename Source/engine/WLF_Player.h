@@ -1,0 +1,299 @@
+#pragma once
+
+#include "CLfoGen.h"
+#include "CPianoHarp.h"
+#include "WLF_InstrumentData.h"
+#include "WLF_Voice.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+/** The engine proper: the loaded instrument (header, key zones, sample records and frames), a fixed pool of
+    192 voices, the key and damper-pedal state, the controller inputs, the two LFOs and the sympathetic-string
+    bank. Short MIDI messages become voice starts, cuts and releases; RenderFrame produces one output frame
+    into 32 stereo buses.
+
+    Threads. The render thread is whichever thread calls ProcessMidi and RenderFrame (the host's audio
+    thread); the MIDI and pedal handlers, PlayVoice and AllSoundsOff belong to it too, or to a caller that
+    knows nothing renders. Both entry points register themselves while they run and do nothing unless
+    `ready` is 1, which lets WLF_InstrumentLoader stop the render, wait until it has left, and rebuild the
+    tables without any render reading them. setUserParameter and SetTuning may be called from any thread:
+    the request is stored and applied at once when nothing can be rendering, otherwise by the render thread
+    at the start of its next call, so that every field the render reads is written by one thread at a time.
+*/
+class WLF_Player
+{
+public:
+    /** Voices in the pool. */
+    static constexpr int maxVoices = 192;
+
+    /** Output buses that RenderFrame writes into (left, right each). */
+    static constexpr int numOutputBuses = 32;
+
+    /** MIDI keys. */
+    static constexpr int numKeys = 128;
+
+    /** Round-robin groups a sample record may name (1 .. numRoundRobinGroups - 1). */
+    static constexpr int numRoundRobinGroups = 4096;
+
+    /** Sources a modulation routing slot may name: none, wheel, pressure, expression, LFO 1, LFO 2. */
+    static constexpr int numModulationSources = 6;
+
+    /** Control ticks per second. */
+    static constexpr float defaultControlRate = 500.0f;
+
+    /** Release times of a cut (same note, voice mode, exclusive group) and of a steal. */
+    static constexpr float cutReleaseSeconds = 0.05f;
+    static constexpr float stealReleaseSeconds = 0.005f;
+
+    /** Trigger types of sample records and voices. */
+    enum TriggerType : int32_t
+    {
+        triggerAttack = 0,
+        triggerRelease = 1,
+        triggerPedalDown = 2,
+        triggerPedalUp = 3
+    };
+
+    /** Voice modes (header word 109). */
+    enum VoiceMode : int32_t
+    {
+        voicePoly = 0,
+        voicePolySameNoteCut = 1,
+        voiceMono = 2,
+        voiceMonoLegato = 3
+    };
+
+    /** Damper modes (header word 110); other values ignore controller 64. */
+    enum DamperMode : int32_t
+    {
+        damperSwitch = 0,
+        damperContinuous = 2
+    };
+
+    /** The clock the continuous damper measures pedal strokes with. */
+    using Clock = std::chrono::steady_clock;
+
+    /** A function returning the current time; tests replace it to play pedal strokes of a known speed. */
+    using ClockFunction = Clock::time_point (*)();
+
+    /** One bus: left and right. */
+    using OutputBus = float[2];
+
+    /** Builds the player for an output sample rate in its initial state: 192 free voices, both LFOs with
+        their tables, the string bank, the pedal-noise zone and the oscillator placeholder record, no
+        instrument, not ready, tuned to 440 Hz. instrumentId is the identifier every data file must carry
+        (0 accepts any).
+    */
+    WLF_Player (float sampleRate, int32_t instrumentId);
+
+    /** Frees voices, tables and strings. Nothing may render while it runs. */
+    ~WLF_Player();
+
+    //==============================================================================
+    /** Handles one three-byte short message (note on/off, controllers 1, 11 and 64, channel pressure,
+        pitch bend). length is not read. Render thread.
+    */
+    void ProcessMidi (const unsigned char* message, int length);
+
+    /** Key down. Render thread. */
+    void NoteOn (int note, int velocity);
+
+    /** Key up; velocity 128 or more is a direct release-sample velocity (velocity - 128). Render thread. */
+    void NoteOff (int note, int velocity);
+
+    /** Applies a change of `damperDown` (already set by the caller); velocity scales the pedal noise. */
+    void Damper (int velocity);
+
+    /** Half pedal: lengthens the release of every sample zone towards 4 s by depth 0..1. */
+    void SetContinuousDamper (float depth);
+
+    /** Starts whatever the instrument has for (note, velocity, trigger); note -1 with triggers 2 and 3. */
+    void PlayVoice (int note, int velocity, int trigger);
+
+    /** Silences everything at once, forgets keys and round-robin positions; `ready` then says whether the
+        instrument has anything playable. Render thread, or while nothing renders.
+    */
+    void AllSoundsOff();
+
+    /** Renders one output frame, adding each sounding voice into the bus its zone names. The buses must be
+        zeroed by the caller. Does nothing unless `ready` is 1. Render thread.
+    */
+    void RenderFrame (OutputBus* buses);
+
+    /** Retunes the string bank's frequency table, every voice's tuning ratio and every oscillator to
+        A4 = hz. Any thread (see the class comment).
+    */
+    void SetTuning (float hz);
+
+    /** Sets user-parameter entry index (0..7) to the control value (0..1), scaled around the value the
+        data file gave. The bool has no effect. Any thread (see the class comment).
+    */
+    void setUserParameter (int index, float value, bool);
+
+    /** Sets one field of zone by its name; unknown names and zones outside the list change nothing.
+        Only for a caller that has the engine to itself (the loader).
+    */
+    void AlterZoneParameter (int zone, const std::string& name, double value);
+
+    /** As setUserParameter, for the engine parameters of CSynth: the change is dropped when, at the moment
+        it applies, no samples are loaded (the next load applies the current value). Any thread.
+    */
+    void RequestEngineParameter (int index, float value);
+
+    /** Applies user-parameter and tuning requests that were stored for the render thread. Render thread,
+        or while nothing renders.
+    */
+    void ApplyPendingChanges();
+
+    /** Marks the calling thread as rendering for the lifetime of the scope: the loader waits for the
+        scope to end before it touches a table, and user-parameter changes made on this thread inside the
+        scope apply at once. A render path may hold one around the engine part of each block; RenderFrame
+        and ProcessMidi also register themselves for each call.
+    */
+    class RenderScope
+    {
+    public:
+        /** Enters the player's render. */
+        explicit RenderScope (WLF_Player& player) noexcept;
+        /** Leaves it. */
+        ~RenderScope();
+        RenderScope (const RenderScope&) = delete;
+        RenderScope& operator= (const RenderScope&) = delete;
+
+    private:
+        WLF_Player& owner;
+        const WLF_Player* previous;
+    };
+
+    /** True when the calling thread is inside a render of this player. */
+    bool isRenderingOnThisThread() const noexcept;
+
+    //==============================================================================
+    /** Header word as an integer; 0 when no header is loaded. */
+    int32_t getHeaderInt (int word) const noexcept;
+
+    /** Header word as a float; 0 when no header is loaded. */
+    float getHeaderFloat (int word) const noexcept;
+
+    /** Zones in use (0 when none). */
+    int getZoneCount() const noexcept { return zones != nullptr ? static_cast<int> (zones->size()) : 0; }
+
+    /** Sample records in use (0 when none). */
+    int getSampleCount() const noexcept { return samples != nullptr ? static_cast<int> (samples->size()) : 0; }
+
+    /** The clock the continuous damper reads; tests may replace it. */
+    ClockFunction clock = &Clock::now;
+
+    //==============================================================================
+    std::atomic<uint8_t> ready { 0 };                  /**< 1 when something playable is loaded */
+    std::string dataFilePath;                          /**< path of the loaded data file */
+    std::vector<WLF::StereoSampleStruct> stereoSamples; /**< loaded frames, one entry per sample record */
+    float resonanceAmount = 0.5f;                      /**< raw value of the resonance user parameter */
+    float pedalNoiseLevel = 0.5f;                      /**< multiplier of pedal-noise velocities */
+    float pressureSmoothing = 0.5f;                    /**< raw value of the pressure smoothing user parameter */
+    int32_t loadMode = 0;                              /**< every sample wholly in memory */
+    int32_t instrumentId;                              /**< identifier a data file must carry when > 0 */
+    float sampleRate;                                  /**< output sample rate */
+    float controlRate = defaultControlRate;            /**< control ticks per second */
+    float preloadSeconds = 0.0f;                       /**< unused: samples are held whole */
+    bool diskCacheWarmUp = false;                      /**< the disk-cache warm-up is never started */
+    int32_t samplesPerTick;                            /**< samples per control tick */
+    int32_t controlCounter = 0;                        /**< samples since the last control tick */
+    int32_t voiceCount = maxVoices;                    /**< voices in the pool */
+    int32_t monoNote = -1;                             /**< sounding note of the mono voice modes */
+    int32_t monoVelocity = 0;                          /**< last note-on velocity in the mono voice modes */
+    CLfoGen lfo1, lfo2;                                /**< engine LFOs */
+    std::unique_ptr<CPianoHarp> harp;                  /**< sympathetic-string bank */
+    float pressureCutoffScale;                         /**< scales the pressure smoother's coefficient */
+    float pressureSmoother[3];                         /**< (a, 1 - a, a) of the pressure smoother */
+    float smoothedPressure = 0.0f;                     /**< channel pressure after smoothing */
+    float glideRatio = 1.0f;                           /**< pitch factor that decays to 1 while a glide runs */
+    float glideCoefficient = 0.0f;                     /**< per-tick glide coefficient */
+    float bendUpRange = 0.0f, bendDownRange = 0.0f;    /**< pitch-bend ranges in octaves */
+    float pitchBend = 0.0f;                            /**< last bend position, -0.5 .. +0.5 */
+    bool damperDown = false;                           /**< damper pedal state of the engine */
+    bool damperTarget = false;                         /**< state asked for by the last controller 64 value */
+    Clock::time_point pressTimerStart {};              /**< continuous pedal: value first reached 49 or more */
+    bool pressTimerRunning = false;
+    Clock::time_point releaseTimerStart {};            /**< continuous pedal: value first fell below 49 */
+    bool releaseTimerRunning = false;
+    float modWheel = 0.0f, channelPressure = 0.0f, expression = 0.0f;   /**< controller inputs, scaled */
+    float lfo1Out = 0.0f, lfo2Out = 0.0f;              /**< LFO outputs of the last control tick */
+    bool keyDown[numKeys] {};                          /**< keys held */
+    std::vector<std::unique_ptr<WLF_Voice>> voices;    /**< the voice pool */
+    int32_t voiceOfKey[numKeys];                       /**< voice last started for each key; -1 none */
+    int32_t lastStolen = maxVoices - 1;                /**< voice cut at the last steal */
+    int32_t roundRobinCounters[numRoundRobinGroups];   /**< per group: list position of the last chosen sample */
+    WLF::HeaderStruct* header = nullptr;               /**< header block in use; none before a load */
+    std::vector<WLF::KeyZoneStruct>* zones = nullptr;  /**< key zones in use */
+    std::vector<WLF::SingleSampleStruct>* samples = nullptr;   /**< sample records in use */
+    WLF::HeaderStruct headerBlock;                     /**< the header in use */
+    WLF::HeaderStruct loadedHeader;                    /**< the header as loaded */
+    std::vector<WLF::KeyZoneStruct> zoneStorage;       /**< zones in use */
+    std::vector<WLF::KeyZoneStruct> loadedZones;       /**< zones as loaded */
+    std::vector<WLF::SingleSampleStruct> sampleStorage;   /**< sample records */
+    std::unique_ptr<WLF::KeyZoneStruct> pedalZone;     /**< zone through which pedal-noise samples play */
+    WLF::SingleSampleStruct synthSample;               /**< placeholder record for oscillator-zone voices */
+    float instrumentLevelGain = 1.0f;                  /**< header word 108 as a gain; kept, not applied */
+
+    //==============================================================================
+    // Hand-over between the loader, other threads and the render thread.
+
+    /** Renders (RenderFrame, ProcessMidi, RenderScope) currently inside the engine. */
+    std::atomic<int> renderersInside { 0 };
+
+    /** Held by a load for its whole run, and briefly by other threads applying a change while the engine
+        is not ready; serialises loads.
+    */
+    std::mutex tableMutex;
+
+    /** Grows the PlayVoice lists to the largest size the loaded instrument can need, so that no note
+        allocates. Called by the loader.
+    */
+    void ReserveVoiceLists();
+
+    /** Stops every voice without sound and clears its zone, sample and frame pointers; keys, pedal and
+        round robin are forgotten. Used by the loader before it replaces the tables; `ready` is untouched.
+    */
+    void FreeAllVoices();
+
+    /** The user-parameter change itself, for a caller that has the engine to itself. */
+    void ApplyUserParameterNow (int index, float value);
+
+    /** The retuning itself, for a caller that has the engine to itself. */
+    void ApplyTuningNow (float hz);
+
+    WLF_Player (const WLF_Player&) = delete;
+    WLF_Player& operator= (const WLF_Player&) = delete;
+
+private:
+    std::vector<WLF::KeyZoneStruct*> zoneList;         // PlayVoice's zones for one request
+    std::vector<const WLF::SingleSampleStruct*> sampleList;   // PlayVoice's samples for one request
+
+    static constexpr int tuningRequestBit = WLF::userParameterCount;
+    std::atomic<float> requestedUserValues[WLF::userParameterCount];
+    std::atomic<float> requestedTuningHz { 440.0f };
+    std::atomic<uint32_t> pendingChanges { 0 };
+    std::atomic<uint32_t> sampleGatedChanges { 0 };
+
+    void requestChange (int bit, bool needsSamples);
+    void applyPendingNow();
+    bool enterRender() noexcept;
+    void leaveRender() noexcept;
+
+    int32_t getVoiceMode() const noexcept;
+    int32_t getResonanceMode() const noexcept;
+    int ChooseVoice();
+    void ReleaseVoice (WLF_Voice& voice) noexcept;
+    void FastRelease (WLF_Voice& voice, float seconds) noexcept;
+    void StartVoice (int voiceIndex, int note, int velocity, WLF::KeyZoneStruct* zone,
+                     const WLF::SingleSampleStruct* sample, WLF::StereoSampleStruct* frames);
+    void ControlTick();
+    void HandleContinuousDamper (int value);
+};
