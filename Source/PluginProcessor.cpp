@@ -1,5 +1,9 @@
 #include "PluginProcessor.h"
+#include "CrashLog.h"
+#include "GlobalOptionValues.h"
 #include "PluginEditor.h"
+#include "ProgramRecallRequest.h"
+#include "ZanProgramManager.h"
 #include "ZanNotificationSystem.h"
 #include "ZanSubPresets.h"
 #include "ZanVelocityCurveEditor.h"
@@ -35,10 +39,17 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     for (auto* name : { "ZanCorvala2025_Type1.bin", "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" })
         dataFileNames.add (dataFolderName + name);
 
+    CrashLog::install();
+
     userDataFolder = findUserDataFolder();
     tempArchivePath = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("CorvalaData.zip")
                           .getFullPathName();
+
+    // The options file is written at once, so it and the user data folder exist from the first start on.
+    juce::File (userDataFolder).createDirectory();
+    globalOptions = std::make_unique<juce::PropertiesFile> (GlobalOptionValues::fileOptions (userDataFolder));
+    globalOptions->save();
 
     for (const auto& row : PluginProject::Parameters)
     {
@@ -51,12 +62,28 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     subPresets = std::make_unique<ZanSubPresets> (userDataFolder);
     formatManager.registerBasicFormats();
 
+    globalOptions->reload();
+    midiChannel = GlobalOptionValues::leadingInteger (GetGlobalOption ("MidiChannel", "17"));
+    receiveProgramChange = GetGlobalOption ("ReceiveMidiPC", "1") == "1";
+    receiveControlChange = GetGlobalOption ("ReceiveMidiCC", "1") == "1";
+    tuningHz = GlobalOptionValues::tuningHzFromText (GetGlobalOption ("GlobalTuning", "11"));
+    LoadCurve (GetGlobalOption ("VelocityCurve", "Linear"));
+
+    programManager = std::make_unique<ZanProgramManager> (getParameters(), userDataFolder, getName());
+    if (! programManager->LoadProgramBankFromFile())
+        programManager->ReloadFactoryBank();
+    programManager->RecallProgramAtIndex (0);
+    programRecallRequest = std::make_unique<ProgramRecallRequest> ([this] (int index) { setCurrentProgram (index); });
+
     notificationSystem = std::make_unique<ZanNotificationSystem> (userDataFolder);
     notificationSystem->onNewNotifications = [this] (int) { sendActionMessage ("ShowNotifications"); };
 }
 
 PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 {
+    globalOptions->saveIfNeeded();
+    programRecallRequest.reset();
+
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
 }
@@ -86,14 +113,6 @@ juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
     addActionListener (editor);
     return editor;
 }
-
-int PluginProjectAudioProcessor::getNumPrograms() { return 1; }
-int PluginProjectAudioProcessor::getCurrentProgram() { return 0; }
-void PluginProjectAudioProcessor::setCurrentProgram (int) {}
-const juce::String PluginProjectAudioProcessor::getProgramName (int) { return "Default"; }
-void PluginProjectAudioProcessor::changeProgramName (int, const juce::String&) {}
-void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void PluginProjectAudioProcessor::setStateInformation (const void*, int) {}
 
 void PluginProjectAudioProcessor::parameterValueChanged (int, float) {}
 void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include "PluginParameters.h"
@@ -9,6 +10,8 @@
 class ZanVelocityCurveEditor;
 class ZanSubPresets;
 class ZanNotificationSystem;
+class ZanProgramManager;
+class ProgramRecallRequest;
 
 /**
     The plug-in instance the host loads: owns the engine, the effect units, the programs, the options and the
@@ -47,7 +50,24 @@ public:
     /** True when every instrument data file exists; also reads the local data-version text. */
     bool CheckDataFiles();
 
+    /** The value stored under `key` in the global options file, or `defaultValue` when none or empty is stored. */
+    juce::String GetGlobalOption (const juce::String& key, const juce::String& defaultValue);
+
+    /** Stores `value` under `key` in the global options file (saved 3 s after the last change) and applies it:
+        "GlobalTuning", "MidiChannel", "ReceiveMidiPC" and "ReceiveMidiCC" take effect at once. */
+    void SetGlobalOption (const juce::String& key, const juce::String& value);
+
+    /** Makes the named velocity curve current (a built-in one, else a user curve from the velocity-curve file),
+        stores its name and rebuilds the velocity table. */
+    void LoadCurve (const juce::String& name);
+
+    /** Asks for a recall of the program at `index` on the message thread, with the same result as
+        setCurrentProgram there. Safe to call from the audio thread: it neither waits nor allocates. */
+    void requestProgramRecall (int index) noexcept;
+
     //==============================================================================
+    std::unique_ptr<ZanProgramManager> programManager;
+    std::unique_ptr<ProgramRecallRequest> programRecallRequest;
     std::unique_ptr<ZanVelocityCurveEditor> velocityCurveEditor;
     std::unique_ptr<ZanSubPresets> subPresets;
 
@@ -60,6 +80,7 @@ public:
     juce::StringArray dataFileNames;
     std::unique_ptr<ZanNotificationSystem> notificationSystem;
     juce::String userDataFolder;
+    std::unique_ptr<juce::PropertiesFile> globalOptions;
 
     std::atomic<bool> receiveProgramChange { true };
     std::atomic<bool> receiveControlChange { true };
