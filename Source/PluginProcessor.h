@@ -66,8 +66,8 @@ public:
     void requestProgramRecall (int index) noexcept;
 
     //==============================================================================
-    std::unique_ptr<ZanProgramManager> programManager;
-    std::unique_ptr<ProgramRecallRequest> programRecallRequest;
+    std::unique_ptr<ZanProgramManager> programManager;          ///< the program bank and its file
+    std::unique_ptr<ProgramRecallRequest> programRecallRequest; ///< program changes handed to the message thread
     std::unique_ptr<ZanVelocityCurveEditor> velocityCurveEditor;
     std::unique_ptr<ZanSubPresets> subPresets;
 
@@ -80,7 +80,7 @@ public:
     juce::StringArray dataFileNames;
     std::unique_ptr<ZanNotificationSystem> notificationSystem;
     juce::String userDataFolder;
-    std::unique_ptr<juce::PropertiesFile> globalOptions;
+    std::unique_ptr<juce::PropertiesFile> globalOptions; ///< the global options file
 
     std::atomic<bool> receiveProgramChange { true };
     std::atomic<bool> receiveControlChange { true };

@@ -107,14 +107,23 @@ public:
     juce::CriticalSection& getLock() noexcept { return lock; }
 
     //==============================================================================
+    /** Parameters stored as text; empty in this system. */
     juce::Array<NameListParameterStruct> nameListParameters;
+    /** Wall-clock milliseconds of the last refused recall or host-state restore. */
     std::atomic<juce::int64> lastRecallTime { 0 };
+    /** When set and true for a parameter ID, a recall leaves that parameter alone. */
     std::function<bool (const juce::String&)> keepParameterOnRecall;
+    /** Folder of the bank file, ending with "/". */
     const juce::String userDataFolder;
+    /** Root tag and file stem of the bank file ("Corvala"). */
     const juce::String productName;
+    /** Full path of the bank file; its backup is this path + ".bak". */
     const juce::String bankFilePath;
+    /** The host parameters in table order (not owned). */
     const juce::Array<juce::AudioProcessorParameter*> parameters;
+    /** The bank, in ascending ID order; read it under `getLock`. */
     juce::Array<ProgramStruct> programs;
+    /** Index of the program last recalled (or named by a restored host state); -1 before any. */
     std::atomic<int> currentProgramIndex { -1 };
 
 private:

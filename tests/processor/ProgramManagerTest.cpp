@@ -292,3 +292,27 @@ TEST_F (ProgramBank, ProgramChangeFromAnotherThreadRecallsOnTheMessageThread)
     for (int i = 0; i < PluginProject::numParameters; ++i)
         EXPECT_EQ (processor->getParameters()[i]->getValue(), direct->getParameters()[i]->getValue()) << i;
 }
+
+TEST_F (ProgramBank, ListFollowsIdOrderAndNewIdsFollowTheGreatest)
+{
+    bankFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Corvala>\r\n"
+                              "  <Program ID=\"5\" Name=\"Five\"/>\r\n  <Program ID=\"2\" Name=\"Two\"/>\r\n"
+                              "  <program ID=\"40\" Name=\"Not loaded\"/>\r\n  <Program ID=\"9\" Name=\"Nine\"/>\r\n"
+                              "</Corvala>\r\n");
+    ASSERT_TRUE (manager.LoadProgramBankFromFile());
+    ASSERT_EQ (manager.programs.size(), 3);
+    EXPECT_EQ (manager.programs[0].Name, "Two");
+    EXPECT_EQ (manager.programs[1].Name, "Five");
+    EXPECT_EQ (manager.programs[2].Name, "Nine");
+
+    // The element the loader skips still holds its ID in the file, so the new program goes past it.
+    EXPECT_EQ (manager.SaveProgram ("New"), 3);
+    EXPECT_EQ (manager.programs[3].ID, 41);
+    EXPECT_EQ (idsInFile (bankFile).back(), 41);
+
+    // Deleting the greatest ID lets the next program take it again; other IDs are never reused.
+    ASSERT_TRUE (manager.DeleteProgramAtIndex (3));
+    ASSERT_TRUE (manager.DeleteProgramAtIndex (0));
+    EXPECT_EQ (manager.SaveProgram ("Again"), 2);
+    EXPECT_EQ (manager.programs[2].ID, 41);
+}
