@@ -14,7 +14,7 @@
 
 namespace
 {
-enum class Crash { nullWrite, abort, floatingPointSignal, trap };
+enum class Crash { nullWrite, abort, floatingPointSignal, trap, nullWriteOnOtherThread };
 
 [[noreturn]] void crashNow (Crash how)
 {
@@ -34,6 +34,12 @@ enum class Crash { nullWrite, abort, floatingPointSignal, trap };
             break;
         case Crash::trap:
             __builtin_trap();
+        case Crash::nullWriteOnOtherThread:
+        {
+            std::thread worker ([] { crashNow (Crash::nullWrite); });
+            worker.join();
+            break;
+        }
     }
     _exit (3); // the crash did not happen
 }
@@ -83,7 +89,8 @@ TEST (CrashLog, FatalSignalsWriteTheLogAndKillTheProcess)
 
     struct Case { Crash how; int signal; };
     for (auto c : { Case { Crash::nullWrite, SIGSEGV }, Case { Crash::abort, SIGABRT },
-                    Case { Crash::floatingPointSignal, SIGFPE }, Case { Crash::trap, SIGILL } })
+                    Case { Crash::floatingPointSignal, SIGFPE }, Case { Crash::trap, SIGILL },
+                    Case { Crash::nullWriteOnOtherThread, SIGSEGV } })
     {
         SCOPED_TRACE ("signal " + std::to_string (c.signal));
         const auto result = crashInChild (c.how);
