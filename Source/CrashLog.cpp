@@ -279,12 +279,6 @@ void install()
     activeSlot.store (current == 0 ? 1 : 0, std::memory_order_release);
     juce::SystemStats::setApplicationCrashHandler (crashLogHandler);
 }
-
-juce::String getLogFilePath()
-{
-    const int current = activeSlot.load (std::memory_order_acquire);
-    return current < 0 ? juce::String() : juce::String (slots[current].logPath);
-}
 } // namespace CrashLog
 
 void crashLogHandler (void* signalNumber)

@@ -19,9 +19,6 @@ constexpr const char* fileName = "CrashLog.txt";
 /** Prepares the log's path and texts for the current user data folder and installs `crashLogHandler` for the
     fatal signals through the framework. May be called again (each processor does); the latest call counts. */
 void install();
-
-/** Full path of the log file that the installed handler writes. */
-juce::String getLogFilePath();
 } // namespace CrashLog
 
 /** Writes the crash log for the signal number carried by `signalNumber`, then ends the process with that signal.

@@ -27,9 +27,6 @@ public:
         triggerAsyncUpdate();
     }
 
-    /** Runs a pending request now, on the calling (message) thread. */
-    void flush() { handleUpdateNowIfNeeded(); }
-
 private:
     void handleAsyncUpdate() override
     {

@@ -395,15 +395,6 @@ bool ZanProgramManager::DeleteProgramAtIndex (int index)
     return true;
 }
 
-ZanProgramManager::ProgramStruct ZanProgramManager::getProgram (int index) const
-{
-    const juce::ScopedLock sl (lock);
-    if (! juce::isPositiveAndBelow (index, programs.size()))
-        return {};
-
-    return programs.getReference (index);
-}
-
 juce::String ZanProgramManager::getProgramName (int index) const
 {
     const juce::ScopedLock sl (lock);

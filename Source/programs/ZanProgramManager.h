@@ -88,9 +88,6 @@ public:
     /** Number of programs; safe from any thread, takes no lock. */
     int getNumPrograms() const noexcept { return numPrograms.load (std::memory_order_acquire); }
 
-    /** A copy of the program record at `index`, or a default record when the index lies outside the bank. */
-    ProgramStruct getProgram (int index) const;
-
     /** The name of the program at `index`, or the empty text when the index lies outside the bank. */
     juce::String getProgramName (int index) const;
 
