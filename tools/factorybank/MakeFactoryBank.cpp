@@ -16,7 +16,7 @@ struct FactoryProgram
     std::map<juce::String, float> ownValues; // values that differ from the table defaults, in the parameter's units
 };
 
-// Amplifier types: 0 off, 1 suitcase, 2 combo, 3 stack, 4 silver-face combo, 5 bass cabinet.
+// Amplifier type 0 is off; 1 to 5 pick the five embedded cabinets in their list order.
 const FactoryProgram programs[] = {
     { "Clean Tines", { { "sld_ReverbLevel", 0.25f } } },
     { "Tremolo Glow", { { "btn_TremoloToggle", 1 }, { "btn_TremoloType", 1 }, { "sld_TremoloRate", 0.35f },
