@@ -1,6 +1,11 @@
 #include "PluginProcessor.h"
+#include "CrashLog.h"
+#include "GlobalOptionValues.h"
+#include "HostParameter.h"
 #include "PluginEditor.h"
+#include "ProgramRecallRequest.h"
 #include "WLF_Synth.h"
+#include "ZanProgramManager.h"
 #include "ZanNotificationSystem.h"
 #include "ZanSubPresets.h"
 #include "ZanVelocityCurveEditor.h"
@@ -17,29 +22,29 @@ juce::String findUserDataFolder()
 
 std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const PluginProject::ParamStruct& row)
 {
-    if (PluginProject::isSteppedParameter (row))
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { row.ID, 1 }, row.Name,
-                                                            juce::NormalisableRange<float> (0.0f, row.Max, 1.0f),
-                                                            row.Value);
-
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { row.ID, 1 }, row.Name,
-                                                        juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f),
-                                                        row.Value);
+    const auto range = PluginProject::isSteppedParameter (row) ? juce::NormalisableRange<float> (0.0f, row.Max, 1.0f)
+                                                               : juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f);
+    return std::make_unique<HostParameter> (row.ID, row.Name, range, row.Value);
 }
 } // namespace
 
 PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), false)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), false))
 {
     for (auto* name : { "ZanCorvala2025_Type1.bin", "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" })
         dataFileNames.add (dataFolderName + name);
 
+    CrashLog::install();
+
     userDataFolder = findUserDataFolder();
-    tempArchivePath = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("CorvalaData.zip")
-                          .getFullPathName();
+    tempArchivePath = userDataFolder + "/TmpDataFile.zip";
+
+    // The options file is written at once, so it and the user data folder exist from the first start on.
+    juce::File (userDataFolder).createDirectory();
+    globalOptions = std::make_unique<juce::PropertiesFile> (GlobalOptionValues::fileOptions (userDataFolder));
+    globalOptions->save();
 
     for (const auto& row : PluginProject::Parameters)
     {
@@ -52,14 +57,33 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     subPresets = std::make_unique<ZanSubPresets> (userDataFolder);
     formatManager.registerBasicFormats();
 
+    globalOptions->reload();
+    midiChannel = GlobalOptionValues::leadingInteger (GetGlobalOption ("MidiChannel", "17"));
+    receiveProgramChange = GetGlobalOption ("ReceiveMidiPC", "1") == "1";
+    receiveControlChange = GetGlobalOption ("ReceiveMidiCC", "1") == "1";
+    tuningHz = GlobalOptionValues::tuningHzFromText (GetGlobalOption ("GlobalTuning", "11"));
+    LoadCurve (GetGlobalOption ("VelocityCurve", "Linear"));
+
     ResetDSP (44100.0f);
 
+    programManager = std::make_unique<ZanProgramManager> (getParameters(), userDataFolder, getName());
+    if (! programManager->LoadProgramBankFromFile())
+        programManager->ReloadFactoryBank();
+    programManager->RecallProgramAtIndex (0);
+    programRecallRequest = std::make_unique<ProgramRecallRequest> ([this] (int index) { setCurrentProgram (index); });
+
     notificationSystem = std::make_unique<ZanNotificationSystem> (userDataFolder);
-    notificationSystem->onNewNotifications = [this] (int) { sendActionMessage ("ShowNotifications"); };
+    notificationSystem->onNewNotifications = [this] (int numNew) {
+        if (numNew >= 1)
+            sendActionMessage ("ShowNotifications");
+    };
 }
 
 PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 {
+    globalOptions->saveIfNeeded();
+    programRecallRequest.reset();
+
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
     pianoLoader.reset(); // no load may outlive the engine it loads into
@@ -81,13 +105,6 @@ juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
     return editor;
 }
 
-int PluginProjectAudioProcessor::getNumPrograms() { return 1; }
-int PluginProjectAudioProcessor::getCurrentProgram() { return 0; }
-void PluginProjectAudioProcessor::setCurrentProgram (int) {}
-const juce::String PluginProjectAudioProcessor::getProgramName (int) { return "Default"; }
-void PluginProjectAudioProcessor::changeProgramName (int, const juce::String&) {}
-void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void PluginProjectAudioProcessor::setStateInformation (const void*, int) {}
 
 bool PluginProjectAudioProcessor::CheckDataFiles()
 {

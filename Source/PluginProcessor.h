@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include "PianoLoaderThread.h"
@@ -29,6 +30,8 @@ namespace fftconvolver
 {
 class FFTConvolver;
 }
+class ZanProgramManager;
+class ProgramRecallRequest;
 
 /**
     The plug-in instance the host loads: owns the engine, the effect units, the programs, the options and the
@@ -96,8 +99,24 @@ public:
         std::atomic<bool> phaserBypassed { true };
     };
     DisplayValues displayValues;
+    /** The value stored under `key` in the global options file, or `defaultValue` when none or empty is stored. */
+    juce::String GetGlobalOption (const juce::String& key, const juce::String& defaultValue);
+
+    /** Stores `value` under `key` in the global options file (saved 3 s after the last change) and applies it:
+        "GlobalTuning", "MidiChannel", "ReceiveMidiPC" and "ReceiveMidiCC" take effect at once. */
+    void SetGlobalOption (const juce::String& key, const juce::String& value);
+
+    /** Makes the named velocity curve current (a built-in one, else a user curve from the velocity-curve file),
+        stores its name and rebuilds the velocity table. */
+    void LoadCurve (const juce::String& name);
+
+    /** Asks for a recall of the program at `index` on the message thread, with the same result as
+        setCurrentProgram there. Safe to call from the audio thread: it neither waits nor allocates. */
+    void requestProgramRecall (int index) noexcept;
 
     //==============================================================================
+    std::unique_ptr<ZanProgramManager> programManager;          ///< the program bank and its file
+    std::unique_ptr<ProgramRecallRequest> programRecallRequest; ///< program changes handed to the message thread
     std::unique_ptr<ZanVelocityCurveEditor> velocityCurveEditor;
     std::unique_ptr<ZanSubPresets> subPresets;
     std::unique_ptr<CSynth> synth;
@@ -131,6 +150,7 @@ public:
     juce::StringArray dataFileNames;
     std::unique_ptr<ZanNotificationSystem> notificationSystem;
     juce::String userDataFolder;
+    std::unique_ptr<juce::PropertiesFile> globalOptions; ///< the global options file
 
     std::atomic<bool> receiveProgramChange { true };
     std::atomic<bool> receiveControlChange { true };

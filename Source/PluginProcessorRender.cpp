@@ -98,9 +98,10 @@ void PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int 
     {
         if (numBytes < 2 || ! receiveProgramChange.load (std::memory_order_relaxed))
             return;
+        // The recall reads the bank file: it is handed to the message thread, never done here.
         const int program = data[1] & 0x7f;
         if (program < getNumPrograms())
-            setCurrentProgram (program);
+            requestProgramRecall (program);
     }
 }
 

@@ -59,6 +59,6 @@ int getParameterIndexFromID (const juce::String& id)
 
 bool isSteppedParameter (const ParamStruct& row)
 {
-    return row.ID.startsWith ("cmb_") || row.ID.startsWith ("btn_") || row.Max > 1.0f;
+    return row.ID.startsWithIgnoreCase ("cmb") || row.ID.startsWithIgnoreCase ("btn") || row.Max > 1.0f;
 }
 } // namespace PluginProject

@@ -1,0 +1,412 @@
+#include "ZanProgramManager.h"
+#include "ZanResources.h"
+
+#include <climits>
+#include <cmath>
+
+namespace
+{
+juce::String bankNameFrom (const juce::String& pluginName)
+{
+    return pluginName.replaceCharacter (' ', '-').removeCharacters ("-");
+}
+
+/** A value from the bank file, bounded: negative ones mean "no value here", non-finite ones are ignored and values
+    above the range are limited to it. */
+bool readStoredValue (const juce::XmlElement& element, float& value)
+{
+    const double v = element.getDoubleAttribute ("Value", 0.0);
+    if (! std::isfinite (v) || v < 0.0)
+        return false;
+
+    value = (float) juce::jmin (v, 1.0);
+    return true;
+}
+
+juce::XmlElement* findChildWithAttribute (const juce::XmlElement& parent, const char* attribute,
+                                          const juce::String& text)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getStringAttribute (attribute) == text)
+            return child;
+
+    return nullptr;
+}
+} // namespace
+
+ZanProgramManager::ZanProgramManager (const juce::Array<juce::AudioProcessorParameter*>& hostParameters,
+                                      const juce::String& userDataFolderPath,
+                                      const juce::String& pluginName)
+    : userDataFolder (userDataFolderPath),
+      productName (bankNameFrom (pluginName)),
+      bankFilePath (userDataFolderPath + bankNameFrom (pluginName) + ".programs"),
+      parameters (hostParameters)
+{
+}
+
+ZanProgramManager::~ZanProgramManager() = default;
+
+juce::String ZanProgramManager::parameterIdOf (const juce::AudioProcessorParameter& parameter)
+{
+    const int index = parameter.getParameterIndex();
+    if (index < 0 || index >= PluginProject::numParameters)
+        return {};
+
+    return PluginProject::Parameters[index].ID;
+}
+
+bool ZanProgramManager::hasOurRootTag (const juce::XmlElement& root) const
+{
+    return root.getTagName().equalsIgnoreCase (productName);
+}
+
+std::unique_ptr<juce::XmlElement> ZanProgramManager::parseBankFile() const
+{
+    const auto file = getBankFile();
+    if (! file.existsAsFile())
+        return {};
+
+    return juce::XmlDocument::parse (file);
+}
+
+void ZanProgramManager::keepMalformedBankFile() const
+{
+    // A bank that cannot be read may still hold the user's programs: it is kept beside the bank file under a name
+    // that neither the backup nor a later kept copy will overwrite, so that it can be repaired by hand.
+    const auto file = getBankFile();
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return;
+
+    const auto keptCopy = juce::File (bankFilePath + ".damaged").getNonexistentSibling (true);
+    file.copyFileTo (keptCopy);
+}
+
+void ZanProgramManager::copyBankFileToBackup() const
+{
+    const auto file = getBankFile();
+    if (file.existsAsFile())
+        file.copyFileTo (getBackupFile());
+}
+
+bool ZanProgramManager::writeBankFile (const juce::XmlElement& root) const
+{
+    // The default text format: UTF-8 declaration, two-space indent, CR LF, attributes wrapped after 60 characters;
+    // writeTo goes through a temporary file that then replaces the bank file.
+    return root.writeTo (getBankFile(), juce::XmlElement::TextFormat());
+}
+
+int ZanProgramManager::findIndexOfId (int id) const
+{
+    for (int i = 0; i < programs.size(); ++i)
+        if (programs.getReference (i).ID == id)
+            return i;
+
+    return -1;
+}
+
+bool ZanProgramManager::LoadProgramBankFromFile()
+{
+    const juce::ScopedLock sl (lock);
+
+    const int previousIndex = currentProgramIndex.load();
+    const bool hadCurrent = juce::isPositiveAndBelow (previousIndex, programs.size());
+    const int previousId = hadCurrent ? programs.getReference (previousIndex).ID : 0;
+
+    programs.clear();
+    numPrograms.store (0, std::memory_order_release);
+
+    auto root = parseBankFile();
+    if (root == nullptr || ! hasOurRootTag (*root))
+    {
+        // SaveProgram replaces an unusable document by a new one of ours, so its own reload finds a good root
+        // and this cannot turn into a load-save loop.
+        SaveProgram (defaultProgramName);
+        return false;
+    }
+
+    for (auto* element : root->getChildIterator())
+    {
+        if (element->getTagName() != "Program")
+            continue;
+
+        ProgramStruct program;
+        program.ID = element->getIntAttribute ("ID", 0);
+        program.Name = element->getStringAttribute ("Name");
+        program.Description = element->getStringAttribute ("Description");
+        program.Favorite = element->getBoolAttribute ("Favorite", false);
+        program.ProgramChange = element->getIntAttribute ("ProgramChange", 0);
+
+        for (auto* stored : element->getChildIterator())
+        {
+            if (stored->getTagName() != "Parameter")
+                continue;
+
+            PluginProject::ParamStruct row;
+            row.ID = stored->getStringAttribute ("ID");
+            row.Name = stored->getStringAttribute ("Name");
+            row.Value = (float) stored->getDoubleAttribute ("Value", 0.0);
+            row.ValueString = stored->getStringAttribute ("ValueString");
+            program.Parameters.add (row);
+        }
+
+        programs.add (program);
+    }
+
+    if (programs.size() > 1)
+        programs.sort();
+
+    // The current index follows its program when the bank changed under it, and never points past the end.
+    if (hadCurrent)
+    {
+        const int sameProgram = findIndexOfId (previousId);
+        if (sameProgram >= 0)
+            currentProgramIndex.store (sameProgram);
+        else
+            currentProgramIndex.store (juce::jmin (previousIndex, programs.size() - 1));
+    }
+    else if (previousIndex >= programs.size())
+    {
+        currentProgramIndex.store (programs.size() - 1);
+    }
+
+    numPrograms.store (programs.size(), std::memory_order_release);
+    return true;
+}
+
+void ZanProgramManager::ReloadFactoryBank()
+{
+    const juce::ScopedLock sl (lock);
+
+    int size = 0;
+    const char* data = ZanResources::getResource (factoryBankResource, size);
+    if (data == nullptr || size <= 0)
+        return;
+
+    if (auto existing = parseBankFile(); existing == nullptr || ! hasOurRootTag (*existing))
+        keepMalformedBankFile();
+
+    copyBankFileToBackup();
+
+    juce::TemporaryFile temporary (getBankFile());
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.openedOk())
+        {
+            out.write (data, (size_t) size);
+            out.flush();
+        }
+    }
+    temporary.overwriteTargetFileWithTemporary();
+
+    LoadProgramBankFromFile();
+}
+
+int ZanProgramManager::SaveProgram (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+
+    copyBankFileToBackup();
+
+    auto root = parseBankFile();
+    if (root == nullptr || ! hasOurRootTag (*root))
+    {
+        keepMalformedBankFile();
+        root = std::make_unique<juce::XmlElement> (productName);
+    }
+
+    auto* program = findChildWithAttribute (*root, "Name", name);
+    int savedId = 0;
+
+    if (program != nullptr)
+    {
+        savedId = program->getIntAttribute ("ID", 0);
+    }
+    else
+    {
+        // The file is shared by every instance, so another one may have added programs since this list was
+        // loaded: the new ID follows the greatest ID both in memory and in the file as it is now.
+        int greatest = -1;
+        for (const auto& record : programs)
+            greatest = juce::jmax (greatest, record.ID);
+        for (auto* element : root->getChildIterator())
+            if (element->hasAttribute ("ID"))
+                greatest = juce::jmax (greatest, element->getIntAttribute ("ID"));
+
+        if (greatest == INT_MAX)
+            return -1;
+
+        savedId = greatest + 1;
+        program = root->createNewChildElement ("Program");
+        program->setAttribute ("ID", savedId);
+        program->setAttribute ("Name", name);
+        program->setAttribute ("Description", juce::String());
+        program->setAttribute ("Favorite", "0");
+        program->setAttribute ("ProgramChange", "-1");
+    }
+
+    for (auto* parameter : parameters)
+    {
+        const auto id = parameterIdOf (*parameter);
+        const auto parameterName = parameter->getName (9999);
+
+        auto* stored = findChildWithAttribute (*program, "Name", parameterName);
+        if (stored == nullptr)
+        {
+            stored = program->createNewChildElement ("Parameter");
+            stored->setAttribute ("ID", id);
+            stored->setAttribute ("Name", parameterName);
+        }
+
+        stored->setAttribute ("Value", (double) parameter->getValue());
+
+        for (const auto& textParameter : nameListParameters)
+        {
+            if (textParameter.ID == id && textParameter.getValueString != nullptr)
+            {
+                stored->setAttribute ("ValueString", textParameter.getValueString());
+                stored->setAttribute ("Value", "-1");
+            }
+        }
+    }
+
+    if (! writeBankFile (*root))
+        return -1;
+
+    LoadProgramBankFromFile();
+
+    // The caller selects the program it just saved, whichever program was current before.
+    return findIndexOfId (savedId);
+}
+
+bool ZanProgramManager::RecallProgramAtIndex (int index)
+{
+    const auto now = juce::Time::currentTimeMillis();
+    if (now - lastRecallTime.load() < recallGuardMs)
+    {
+        lastRecallTime.store (now);
+        return false;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    // An index outside the bank names no program; it must not fall back on the program with ID 0.
+    if (! juce::isPositiveAndBelow (index, programs.size()))
+        return false;
+
+    auto root = parseBankFile();
+    if (root == nullptr || ! hasOurRootTag (*root))
+        return false;
+
+    const auto* program = findChildWithAttribute (*root, "ID", juce::String (programs.getReference (index).ID));
+    if (program == nullptr)
+        return false;
+
+    for (auto* parameter : parameters)
+    {
+        const auto id = parameterIdOf (*parameter);
+
+        for (auto* stored : program->getChildIterator())
+        {
+            if (stored->getStringAttribute ("ID") != id)
+                continue;
+
+            if (keepParameterOnRecall != nullptr && keepParameterOnRecall (id))
+                continue;
+
+            float value = 0.0f;
+            if (readStoredValue (*stored, value))
+                parameter->setValueNotifyingHost (value);
+
+            for (const auto& textParameter : nameListParameters)
+                if (textParameter.ID == id && textParameter.setValueString != nullptr)
+                    textParameter.setValueString (stored->getStringAttribute ("ValueString"));
+        }
+    }
+
+    currentProgramIndex.store (index);
+    return true;
+}
+
+void ZanProgramManager::RecallInitializedProgram()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* parameter : parameters)
+    {
+        const int row = parameter->getParameterIndex();
+        if (row < 0 || row >= PluginProject::numParameters)
+            continue;
+
+        const auto& entry = PluginProject::Parameters[row];
+        parameter->setValueNotifyingHost (PluginProject::toNormalised (entry, entry.Value));
+    }
+}
+
+bool ZanProgramManager::RenameProgramAtIndex (int index, const juce::String& newName)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::isPositiveAndBelow (index, programs.size()))
+        return false;
+
+    auto root = parseBankFile();
+    if (root == nullptr || ! hasOurRootTag (*root))
+        return false;
+
+    auto* program = findChildWithAttribute (*root, "ID", juce::String (programs.getReference (index).ID));
+    if (program == nullptr)
+        return false;
+
+    program->setAttribute ("Name", newName);
+    if (! writeBankFile (*root))
+        return false;
+
+    LoadProgramBankFromFile();
+    return true;
+}
+
+bool ZanProgramManager::DeleteProgramAtIndex (int index)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::isPositiveAndBelow (index, programs.size()))
+        return false;
+
+    auto root = parseBankFile();
+    if (root == nullptr || ! hasOurRootTag (*root))
+        return false;
+
+    auto* program = findChildWithAttribute (*root, "ID", juce::String (programs.getReference (index).ID));
+    if (program == nullptr)
+        return false;
+
+    root->removeChildElement (program, true);
+    if (! writeBankFile (*root))
+        return false;
+
+    LoadProgramBankFromFile();
+
+    if (programs.isEmpty())
+    {
+        RecallInitializedProgram();
+        SaveProgram (defaultProgramName);
+    }
+
+    return true;
+}
+
+juce::String ZanProgramManager::getProgramName (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    if (! juce::isPositiveAndBelow (index, programs.size()))
+        return {};
+
+    return programs.getReference (index).Name;
+}
+
+void ZanProgramManager::setCurrentProgramIndexWithoutRecall (int index)
+{
+    const juce::ScopedLock sl (lock);
+    if (juce::isPositiveAndBelow (index, programs.size()))
+        currentProgramIndex.store (index);
+}
