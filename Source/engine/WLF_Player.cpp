@@ -196,9 +196,6 @@ void WLF_Player::applyPendingNow()
     for (int i = 0; i < WLF::userParameterCount; ++i)
         if ((bits & (1u << i)) != 0 && ! ((gated & (1u << i)) != 0 && stereoSamples.empty()))
             ApplyUserParameterNow (i, requestedUserValues[i].load (std::memory_order_relaxed));
-
-    if ((bits & (1u << tuningRequestBit)) != 0)
-        ApplyTuningNow (requestedTuningHz.load (std::memory_order_relaxed));
 }
 
 void WLF_Player::setUserParameter (int index, float value, bool)
@@ -221,8 +218,10 @@ void WLF_Player::RequestEngineParameter (int index, float value)
 
 void WLF_Player::SetTuning (float hz)
 {
-    requestedTuningHz.store (hz, std::memory_order_relaxed);
-    requestChange (tuningRequestBit, false);
+    // The tuning ratio and the oscillators' steps are atomic, and the string bank's frequencies and delays
+    // are never touched by the render, so this needs no hand-over; only two callers must not interleave.
+    std::lock_guard<std::mutex> lock (tuningMutex);
+    ApplyTuningNow (hz);
 }
 
 void WLF_Player::ApplyTuningNow (float hz)

@@ -369,3 +369,34 @@ TEST (LoaderTest, HeaderSettingsAreApplied)
     EXPECT_FLOAT_EQ (player.harp->resonanceGain, 2.0f * 0.00125f);
     EXPECT_EQ (player.voices[3]->dataFilePath, engine.file.path);
 }
+
+TEST (LoaderTest, ReloadWhileNotesSoundFreesEveryVoiceFirst)
+{
+    LoadedEngine engine;
+    ASSERT_TRUE (engine.load (EngineTest::makeBasicInstrument()));
+
+    for (unsigned char note = 40; note < 80; ++note)
+        engine.midi (0x90, note, 100);
+
+    engine.midi (0xB0, 64, 127);
+    ASSERT_GT (engine.render (100), 0.0f);
+
+    ASSERT_TRUE (engine.load (EngineTest::makeBasicInstrument()));
+
+    // Nothing of the old instrument survives: no voice points into the replaced tables, keys and pedal
+    // are up, and the new instrument starts in silence.
+    for (auto& voice : engine.player().voices)
+    {
+        EXPECT_LT (voice->note, 0);
+        EXPECT_EQ (voice->zone, nullptr);
+        EXPECT_EQ (voice->sample, nullptr);
+        EXPECT_EQ (voice->loadedFrames, nullptr);
+    }
+
+    EXPECT_FALSE (engine.player().damperDown);
+    EXPECT_FALSE (engine.synth->sustain.load());
+    EXPECT_EQ (engine.render (100), 0.0f);
+
+    engine.midi (0x90, 60, 100);
+    EXPECT_GT (engine.render (100), 0.0f);
+}
