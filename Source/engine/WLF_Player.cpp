@@ -39,6 +39,13 @@ namespace
 
     bool isValidKey (int note) noexcept { return note >= 0 && note < WLF_Player::numKeys; }
 
+    // A velocity computed from a level, truncated and limited to 0..127 (limited first, so no level can
+    // make the conversion undefined).
+    int velocityFromLevel (float value) noexcept
+    {
+        return std::isnan (value) ? 0 : static_cast<int> (std::clamp (value, 0.0f, 127.0f));
+    }
+
     bool zoneHolds (const WLF::KeyZoneStruct& zone, int note, int velocity) noexcept
     {
         return note >= zone.keyLow && note <= zone.keyHigh && velocity >= zone.velocityLow && velocity <= zone.velocityHigh;
@@ -446,15 +453,11 @@ void WLF_Player::NoteOff (int note, int velocity)
 
             if (keyDown[note])
             {
-                int releaseVelocity;
+                const int releaseVelocity = velocity >= 128
+                    ? std::clamp (velocity - 128, 0, 127)
+                    : velocityFromLevel ((velocity < 1 ? 250.0f : static_cast<float> (velocity) / 127.0f * 100.0f + 200.0f) * maxLevel);
 
-                if (velocity >= 128)
-                    releaseVelocity = velocity - 128;
-                else
-                    releaseVelocity = static_cast<int> ((velocity < 1 ? 250.0f : static_cast<float> (velocity) / 127.0f * 100.0f + 200.0f)
-                                                        * maxLevel);
-
-                PlayVoice (note, std::clamp (releaseVelocity, 0, 127), triggerRelease);
+                PlayVoice (note, releaseVelocity, triggerRelease);
             }
         }
 
@@ -503,7 +506,7 @@ void WLF_Player::Damper (int velocity)
     if (polyphonic && resonanceMode >= 2)
         harp->SetPedal (damperDown);
 
-    const int noiseVelocity = static_cast<int> (static_cast<float> (velocity) * pedalNoiseLevel);
+    const int noiseVelocity = velocityFromLevel (static_cast<float> (velocity) * pedalNoiseLevel);
 
     if (damperDown)
     {
@@ -554,7 +557,7 @@ void WLF_Player::Damper (int velocity)
                 if (voiceOfKey[k] >= 0)
                 {
                     const float level = voices[static_cast<size_t> (voiceOfKey[k])]->level;
-                    PlayVoice (k, std::clamp (static_cast<int> (level * 100.0f), 0, 127), triggerRelease);
+                    PlayVoice (k, velocityFromLevel (level * 100.0f), triggerRelease);
                     voiceOfKey[k] = -1;
                 }
             }

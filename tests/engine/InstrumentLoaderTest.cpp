@@ -241,6 +241,11 @@ namespace
         { "negative sample count", [] (DataFileDescription& d) { d.sampleCountOverride = -5; }, noCorruption },
         { "huge zone count", [] (DataFileDescription& d) { d.zoneCountOverride = huge; }, noCorruption },
         { "huge sample count", [] (DataFileDescription& d) { d.sampleCountOverride = huge; }, noCorruption },
+        { "more zones than any instrument has", [] (DataFileDescription& d)
+          {
+              d.compactZones = true;
+              d.zones.resize (4097);
+          }, noCorruption },
         { "negative data offset", noChange, sampleInt (SampleOffset::dataOffset, -64) },
         { "data offset beyond the file", noChange, [] (std::vector<uint8_t>& b, const DataFileDescription& d)
           { putInt (b, DataFileWriter::sampleRecordOffset (d, 0) + SampleOffset::dataOffset + 4, 0x10); } },
