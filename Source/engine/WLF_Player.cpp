@@ -133,6 +133,25 @@ bool WLF_Player::isRenderingOnThisThread() const noexcept
     return renderingPlayer == this;
 }
 
+bool WLF_Player::RunWhileRenderStopped (const std::function<void()>& work)
+{
+    if (isRenderingOnThisThread())
+        return false;
+
+    std::lock_guard<std::mutex> lock (tableMutex);
+    const uint8_t wasReady = ready.exchange (0, std::memory_order_seq_cst);
+
+    while (renderersInside.load (std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+
+    if (work)
+        work();
+
+    applyPendingNow();
+    ready.store (wasReady, std::memory_order_seq_cst);
+    return true;
+}
+
 bool WLF_Player::enterRender() noexcept
 {
     // Registering before reading `ready` (both sequentially consistent) means a loader that has cleared

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -171,6 +172,12 @@ public:
         WLF_Player& owner;
         const WLF_Player* previous;
     };
+
+    /** Runs work that belongs to the render thread (for example NoteOff for every key and AllSoundsOff
+        when the host stops) from another thread: the render is held off for the duration, as a load does,
+        and `ready` is restored afterwards. Refused (false) on a thread that is rendering this player.
+    */
+    bool RunWhileRenderStopped (const std::function<void()>& work);
 
     /** True when the calling thread is inside a render of this player. */
     bool isRenderingOnThisThread() const noexcept;
