@@ -30,6 +30,11 @@ namespace
     constexpr int kMaxRootKey = 1024;
     constexpr int kMaxBendSemitones = 96;
 
+    // A compact zone record of 432 bytes becomes a 16 KB zone in memory, twice (in use and as loaded). One
+    // zone per key and per velocity step of a full 128-key, 32-layer map is far more than any instrument has;
+    // the limit keeps a small file from claiming gigabytes through its zone count.
+    constexpr int64_t kMaxZones = 4096;
+
     struct Failure
     {
         std::string message;
@@ -258,6 +263,12 @@ namespace
         if (zoneCount < 0 || sampleCount < 0)
         {
             result.error = "negative record count";
+            return result;
+        }
+
+        if (zoneCount > kMaxZones)
+        {
+            result.error = "too many zones";
             return result;
         }
 

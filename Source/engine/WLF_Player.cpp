@@ -39,6 +39,13 @@ namespace
 
     bool isValidKey (int note) noexcept { return note >= 0 && note < WLF_Player::numKeys; }
 
+    // A velocity computed from a level, truncated and limited to 0..127 (limited first, so no level can
+    // make the conversion undefined).
+    int velocityFromLevel (float value) noexcept
+    {
+        return std::isnan (value) ? 0 : static_cast<int> (std::clamp (value, 0.0f, 127.0f));
+    }
+
     bool zoneHolds (const WLF::KeyZoneStruct& zone, int note, int velocity) noexcept
     {
         return note >= zone.keyLow && note <= zone.keyHigh && velocity >= zone.velocityLow && velocity <= zone.velocityHigh;
@@ -126,6 +133,25 @@ bool WLF_Player::isRenderingOnThisThread() const noexcept
     return renderingPlayer == this;
 }
 
+bool WLF_Player::RunWhileRenderStopped (const std::function<void()>& work)
+{
+    if (isRenderingOnThisThread())
+        return false;
+
+    std::lock_guard<std::mutex> lock (tableMutex);
+    const uint8_t wasReady = ready.exchange (0, std::memory_order_seq_cst);
+
+    while (renderersInside.load (std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+
+    if (work)
+        work();
+
+    applyPendingNow();
+    ready.store (wasReady, std::memory_order_seq_cst);
+    return true;
+}
+
 bool WLF_Player::enterRender() noexcept
 {
     // Registering before reading `ready` (both sequentially consistent) means a loader that has cleared
@@ -196,9 +222,6 @@ void WLF_Player::applyPendingNow()
     for (int i = 0; i < WLF::userParameterCount; ++i)
         if ((bits & (1u << i)) != 0 && ! ((gated & (1u << i)) != 0 && stereoSamples.empty()))
             ApplyUserParameterNow (i, requestedUserValues[i].load (std::memory_order_relaxed));
-
-    if ((bits & (1u << tuningRequestBit)) != 0)
-        ApplyTuningNow (requestedTuningHz.load (std::memory_order_relaxed));
 }
 
 void WLF_Player::setUserParameter (int index, float value, bool)
@@ -221,8 +244,10 @@ void WLF_Player::RequestEngineParameter (int index, float value)
 
 void WLF_Player::SetTuning (float hz)
 {
-    requestedTuningHz.store (hz, std::memory_order_relaxed);
-    requestChange (tuningRequestBit, false);
+    // The tuning ratio and the oscillators' steps are atomic, and the string bank's frequencies and delays
+    // are never touched by the render, so this needs no hand-over; only two callers must not interleave.
+    std::lock_guard<std::mutex> lock (tuningMutex);
+    ApplyTuningNow (hz);
 }
 
 void WLF_Player::ApplyTuningNow (float hz)
@@ -447,15 +472,11 @@ void WLF_Player::NoteOff (int note, int velocity)
 
             if (keyDown[note])
             {
-                int releaseVelocity;
+                const int releaseVelocity = velocity >= 128
+                    ? std::clamp (velocity - 128, 0, 127)
+                    : velocityFromLevel ((velocity < 1 ? 250.0f : static_cast<float> (velocity) / 127.0f * 100.0f + 200.0f) * maxLevel);
 
-                if (velocity >= 128)
-                    releaseVelocity = velocity - 128;
-                else
-                    releaseVelocity = static_cast<int> ((velocity < 1 ? 250.0f : static_cast<float> (velocity) / 127.0f * 100.0f + 200.0f)
-                                                        * maxLevel);
-
-                PlayVoice (note, std::clamp (releaseVelocity, 0, 127), triggerRelease);
+                PlayVoice (note, releaseVelocity, triggerRelease);
             }
         }
 
@@ -504,7 +525,7 @@ void WLF_Player::Damper (int velocity)
     if (polyphonic && resonanceMode >= 2)
         harp->SetPedal (damperDown);
 
-    const int noiseVelocity = static_cast<int> (static_cast<float> (velocity) * pedalNoiseLevel);
+    const int noiseVelocity = velocityFromLevel (static_cast<float> (velocity) * pedalNoiseLevel);
 
     if (damperDown)
     {
@@ -555,7 +576,7 @@ void WLF_Player::Damper (int velocity)
                 if (voiceOfKey[k] >= 0)
                 {
                     const float level = voices[static_cast<size_t> (voiceOfKey[k])]->level;
-                    PlayVoice (k, std::clamp (static_cast<int> (level * 100.0f), 0, 127), triggerRelease);
+                    PlayVoice (k, velocityFromLevel (level * 100.0f), triggerRelease);
                     voiceOfKey[k] = -1;
                 }
             }

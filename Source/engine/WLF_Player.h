@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,9 +23,10 @@
     thread); the MIDI and pedal handlers, PlayVoice and AllSoundsOff belong to it too, or to a caller that
     knows nothing renders. Both entry points register themselves while they run and do nothing unless
     `ready` is 1, which lets WLF_InstrumentLoader stop the render, wait until it has left, and rebuild the
-    tables without any render reading them. setUserParameter and SetTuning may be called from any thread:
-    the request is stored and applied at once when nothing can be rendering, otherwise by the render thread
-    at the start of its next call, so that every field the render reads is written by one thread at a time.
+    tables without any render reading them. setUserParameter may be called from any thread: the request is
+    stored and applied at once when nothing can be rendering, otherwise by the render thread at the start of
+    its next call, so that every field the render reads is written by one thread at a time. SetTuning writes
+    only values that are atomic or that the render never touches, so it applies at once on any thread.
 */
 class WLF_Player
 {
@@ -127,7 +129,7 @@ public:
     void RenderFrame (OutputBus* buses);
 
     /** Retunes the string bank's frequency table, every voice's tuning ratio and every oscillator to
-        A4 = hz. Any thread (see the class comment).
+        A4 = hz, at once. Any thread; concurrent calls are serialised.
     */
     void SetTuning (float hz);
 
@@ -146,8 +148,8 @@ public:
     */
     void RequestEngineParameter (int index, float value);
 
-    /** Applies user-parameter and tuning requests that were stored for the render thread. Render thread,
-        or while nothing renders.
+    /** Applies user-parameter requests that were stored for the render thread. Render thread, or while
+        nothing renders.
     */
     void ApplyPendingChanges();
 
@@ -170,6 +172,12 @@ public:
         WLF_Player& owner;
         const WLF_Player* previous;
     };
+
+    /** Runs work that belongs to the render thread (for example NoteOff for every key and AllSoundsOff
+        when the host stops) from another thread: the render is held off for the duration, as a load does,
+        and `ready` is restored afterwards. Refused (false) on a thread that is rendering this player.
+    */
+    bool RunWhileRenderStopped (const std::function<void()>& work);
 
     /** True when the calling thread is inside a render of this player. */
     bool isRenderingOnThisThread() const noexcept;
@@ -276,9 +284,8 @@ private:
     std::vector<WLF::KeyZoneStruct*> zoneList;         // PlayVoice's zones for one request
     std::vector<const WLF::SingleSampleStruct*> sampleList;   // PlayVoice's samples for one request
 
-    static constexpr int tuningRequestBit = WLF::userParameterCount;
     std::atomic<float> requestedUserValues[WLF::userParameterCount];
-    std::atomic<float> requestedTuningHz { 440.0f };
+    std::mutex tuningMutex;
     std::atomic<uint32_t> pendingChanges { 0 };
     std::atomic<uint32_t> sampleGatedChanges { 0 };
 

@@ -97,6 +97,16 @@ TEST (EngineStressTest, RenderWhileOthersLoadAndSetParameters)
             synth.SetParameter ("sld_BodyLevel", value);
             synth.SetParameter ("sld_BodyFilter", value);
             synth.player->SetTuning (430.0f + 20.0f * value);
+
+            // The host's stop: every key up and all sounds off, from this thread.
+            if (value == 0.5f)
+                synth.player->RunWhileRenderStopped ([&]
+                {
+                    for (int k = 0; k < WLF_Player::numKeys; ++k)
+                        synth.player->NoteOff (k, 0);
+
+                    synth.player->AllSoundsOff();
+                });
             value = value >= 1.0f ? 0.0f : value + 0.125f;
             std::this_thread::yield();
         }

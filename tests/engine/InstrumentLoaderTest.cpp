@@ -241,6 +241,11 @@ namespace
         { "negative sample count", [] (DataFileDescription& d) { d.sampleCountOverride = -5; }, noCorruption },
         { "huge zone count", [] (DataFileDescription& d) { d.zoneCountOverride = huge; }, noCorruption },
         { "huge sample count", [] (DataFileDescription& d) { d.sampleCountOverride = huge; }, noCorruption },
+        { "more zones than any instrument has", [] (DataFileDescription& d)
+          {
+              d.compactZones = true;
+              d.zones.resize (4097);
+          }, noCorruption },
         { "negative data offset", noChange, sampleInt (SampleOffset::dataOffset, -64) },
         { "data offset beyond the file", noChange, [] (std::vector<uint8_t>& b, const DataFileDescription& d)
           { putInt (b, DataFileWriter::sampleRecordOffset (d, 0) + SampleOffset::dataOffset + 4, 0x10); } },
@@ -368,4 +373,35 @@ TEST (LoaderTest, HeaderSettingsAreApplied)
     EXPECT_TRUE (player.harp->hasBodyDelay());
     EXPECT_FLOAT_EQ (player.harp->resonanceGain, 2.0f * 0.00125f);
     EXPECT_EQ (player.voices[3]->dataFilePath, engine.file.path);
+}
+
+TEST (LoaderTest, ReloadWhileNotesSoundFreesEveryVoiceFirst)
+{
+    LoadedEngine engine;
+    ASSERT_TRUE (engine.load (EngineTest::makeBasicInstrument()));
+
+    for (unsigned char note = 40; note < 80; ++note)
+        engine.midi (0x90, note, 100);
+
+    engine.midi (0xB0, 64, 127);
+    ASSERT_GT (engine.render (100), 0.0f);
+
+    ASSERT_TRUE (engine.load (EngineTest::makeBasicInstrument()));
+
+    // Nothing of the old instrument survives: no voice points into the replaced tables, keys and pedal
+    // are up, and the new instrument starts in silence.
+    for (auto& voice : engine.player().voices)
+    {
+        EXPECT_LT (voice->note, 0);
+        EXPECT_EQ (voice->zone, nullptr);
+        EXPECT_EQ (voice->sample, nullptr);
+        EXPECT_EQ (voice->loadedFrames, nullptr);
+    }
+
+    EXPECT_FALSE (engine.player().damperDown);
+    EXPECT_FALSE (engine.synth->sustain.load());
+    EXPECT_EQ (engine.render (100), 0.0f);
+
+    engine.midi (0x90, 60, 100);
+    EXPECT_GT (engine.render (100), 0.0f);
 }

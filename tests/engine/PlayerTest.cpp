@@ -23,6 +23,7 @@ namespace
         int sample;
         int envelopeState;
         float releaseSeconds = -1.0f;   // checked when not negative
+        int zone = -1;                  // checked when not negative
     };
 
     struct SequenceCase
@@ -66,6 +67,22 @@ namespace
         d.samples.clear();
         d.samples.push_back (EngineTest::makeSample (0));
         d.samples.push_back (EngineTest::makeSample (0));
+    }
+
+    void exclusivePair (DataFileDescription& d)
+    {
+        d.samples[0].keyLow = d.samples[0].keyHigh = 60;
+        d.samples[0].exclusiveGroup = 5;
+        auto other = EngineTest::makeSample (0, 62);
+        other.keyLow = other.keyHigh = 62;
+        other.exclusiveGroup = 5;
+        d.samples.push_back (other);
+    }
+
+    void boundToSecondZone (DataFileDescription& d)
+    {
+        d.zones.push_back (d.zones[0]);
+        d.samples[0].boundZone = 1;
     }
 
     std::vector<MidiStep> fillPoolThenStrike()
@@ -114,6 +131,14 @@ namespace
         { "same-note cut mode cuts the earlier attack voice", [] (DataFileDescription& d) { voiceMode (d, 1); },
           [] { return repeat ({ 0x90, 60, 100 }, 2); },
           { { 0, 60, 0, 0, release, WLF_Player::cutReleaseSeconds }, { 1, 60, 0, 0, attack } }, 2 },
+
+        { "an exclusive group cuts the other member", exclusivePair,
+          [] { return std::vector<MidiStep> { { 0x90, 60, 100 }, { 0x90, 62, 100 } }; },
+          { { 0, 60, 0, 0, release, WLF_Player::cutReleaseSeconds }, { 1, 62, 0, 4, attack } }, 2 },
+
+        { "a bound sample plays through its own zone", boundToSecondZone,
+          [] { return std::vector<MidiStep> { { 0x90, 60, 100 } }; },
+          { { 0, 60, 0, 0, attack, -1.0f, 1 } }, 1 },
 
         { "round robin plays the group's samples in turn", roundRobinOfThree,
           [] { return repeat ({ 0x90, 60, 100 }, 4); },
@@ -167,6 +192,9 @@ TEST_P (PlayerSequenceTest, VoicesEndInTheExpectedState)
 
         if (e.releaseSeconds >= 0.0f)
             EXPECT_FLOAT_EQ (voice.ampEnvelope.release, e.releaseSeconds);
+
+        if (e.zone >= 0)
+            EXPECT_EQ (voice.zone, &(*engine.player().zones)[static_cast<size_t> (e.zone)]);
     }
 }
 
