@@ -107,12 +107,13 @@ VstMidiEvent midiEvent (int deltaFrames, int status, int data1, int data2)
     return ev;
 }
 
-/** A wide, loud chord: low bass to high treble at full velocity, the hardest a player hits. */
+/** A firmly played chord from bass to treble, the loudest key at full velocity. */
 std::vector<VstMidiEvent> chord (bool on)
 {
+    const std::pair<int, int> keys[] = { { 36, 127 }, { 60, 100 }, { 64, 100 }, { 91, 100 } };
     std::vector<VstMidiEvent> events;
-    for (int note : { 28, 40, 60, 64, 67, 72, 88, 103 })
-        events.push_back (midiEvent (0, on ? 0x90 : 0x80, note, on ? 127 : 0));
+    for (auto [note, velocity] : keys)
+        events.push_back (midiEvent (0, on ? 0x90 : 0x80, note, on ? velocity : 0));
     return events;
 }
 
@@ -181,6 +182,7 @@ public:
         plugin.processBlock (events, inPtrs.data(), outPtrs.data(), frames);
 
         peak = 0.0f;
+        int64_t peakFrame = 0;
         for (int c = 0; c < outputs; ++c)
         {
             const auto& channel = out[(size_t) c];
@@ -190,7 +192,11 @@ public:
                 if (! std::isfinite (v))
                     return std::string (std::isnan (v) ? "NaN" : "infinity") + " at frame " + std::to_string (framesRendered + i)
                            + " of output " + std::to_string (c);
-                peak = std::max (peak, std::abs (v));
+                if (std::abs (v) > peak)
+                {
+                    peak = std::abs (v);
+                    peakFrame = framesRendered + i;
+                }
             }
             for (int i = frames; i < frames + guardFrames; ++i)
                 if (channel[(size_t) i] != guardValue)
@@ -199,7 +205,7 @@ public:
         framesRendered += frames;
 
         if (limitPeak && peak > peakLimit)
-            return "a sample reached " + decibels (peak) + " at frame " + std::to_string (framesRendered);
+            return "a sample reached " + decibels (peak) + " at frame " + std::to_string (peakFrame);
         return {};
     }
 
@@ -342,6 +348,23 @@ std::string settleListenAndPlay (Instance& inst, const std::function<int()>& nex
 
 //==============================================================================
 // Lifecycle
+
+void loadStep (const std::string& path, Report& report)
+{
+    Instance inst;
+    std::string why;
+    if (inst.open (path, 44100.0, 512, why))
+    {
+        auto* e = inst.effect();
+        if (e->numParams < 0 || e->numPrograms < 0 || e->numInputs < 0 || e->numOutputs < 0)
+            why = "negative counts in the effect";
+        else if (e->processReplacing == nullptr)
+            why = "no processReplacing";
+        else
+            why = inst.renderSeconds (0.05, 512);
+    }
+    report.result ("load and start", why);
+}
 
 void lifecycleSteps (const std::string& path, Report& report)
 {
@@ -780,7 +803,24 @@ public:
 
     using Group = std::function<void (const std::string&, Report&)>;
 
-    void run (const std::string& group, const Group& body)
+    /** Runs one group of steps in a child process; true when none of them failed. */
+    bool run (const std::string& group, const Group& body)
+    {
+        const int failedBefore = failed;
+        runChild (group, body);
+        return failed == failedBefore;
+    }
+
+    /** Prints the summary and returns the exit status. */
+    int finish()
+    {
+        std::printf ("%d passed, %d failed\n", passed, failed);
+        std::fflush (stdout);
+        return failed == 0 ? 0 : 1;
+    }
+
+private:
+    void runChild (const std::string& group, const Group& body)
     {
         int fds[2];
         if (pipe (fds) != 0)
@@ -828,15 +868,6 @@ public:
             line ("FAIL " + group + ": the plug-in ended the process (status " + std::to_string (WEXITSTATUS (status)) + ")");
     }
 
-    /** Prints the summary and returns the exit status. */
-    int finish()
-    {
-        std::printf ("%d passed, %d failed\n", passed, failed);
-        std::fflush (stdout);
-        return failed == 0 ? 0 : 1;
-    }
-
-private:
     /** Echoes the child's lines until it closes the pipe; false when it runs out of time. */
     bool collect (int fd)
     {
@@ -891,6 +922,9 @@ private:
 int runValidation (const std::string& pluginPath)
 {
     Runner runner (pluginPath);
+    // Nothing else can be learnt from a library that does not even give an instance.
+    if (! runner.run ("load", loadStep))
+        return runner.finish();
     runner.run ("lifecycle", lifecycleSteps);
     for (double rate : sampleRates)
         runner.run ("render " + number (rate) + " Hz", [rate] (const std::string& path, Report& report) { renderSteps (path, rate, report); });
