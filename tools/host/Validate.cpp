@@ -65,15 +65,19 @@ public:
 private:
     void write (std::string line)
     {
-        std::replace (line.begin(), line.end(), '\n', ' ');
+        // Text from the plug-in (names, display text) may hold anything; one step stays one line.
+        for (auto& c : line)
+            if ((unsigned char) c < 0x20 || c == 0x7f)
+                c = '?';
         line += '\n';
         for (size_t done = 0; done < line.size();)
         {
             const auto n = ::write (fd, line.data() + done, line.size() - done);
-            if (n <= 0 && errno != EINTR)
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
                 return;
-            if (n > 0)
-                done += (size_t) n;
+            done += (size_t) n;
         }
     }
 
@@ -464,16 +468,20 @@ void chunkRoundTrip (const std::string& path, Report& report, bool programOnly, 
     report.result (step, why, why.empty() ? std::to_string (blob.size()) + " bytes" : std::string());
 }
 
-void programSteps (Instance& inst, Report& report)
+void programSteps (const std::string& path, Report& report)
 {
     const std::string step = "programs recalled by the host";
+    Instance inst;
+    std::string why;
+    if (! inst.open (path, 44100.0, 512, why))
+        return report.fail (step, why);
+
     auto* e = inst.effect();
     const int count = std::min (e->numPrograms, largestProgramCount);
     if (count <= 0)
         return report.pass (step, "skipped: the plug-in has no programs");
 
     std::vector<std::vector<float>> recalled ((size_t) count);
-    std::string why;
     for (int p = 0; p < count && why.empty(); ++p)
     {
         const auto indexedName = inst.plugin.getString (effGetProgramNameIndexed, p);
@@ -517,12 +525,12 @@ void stateSteps (const std::string& path, Report& report)
     }
     else
     {
-        // Move every parameter well away from where it starts, so a value that is not saved shows.
+        // Move every parameter to the far half of its range, so a value that is not saved shows, and a switch
+        // of two positions flips too.
         for (int i = 0; i < e->numParams; ++i)
         {
-            const float v = e->getParameter (e, i);
-            const float shift = 0.3f + 0.1f * (float) (i % 3);
-            e->setParameter (e, i, v < 0.5f ? v + shift : v - shift);
+            const float offset = 0.1f * (float) (i % 3);
+            e->setParameter (e, i, e->getParameter (e, i) < 0.5f ? 0.9f - offset : 0.1f + offset);
         }
         why = source.renderSeconds (0.05, 512);
         if (! why.empty())
@@ -536,11 +544,6 @@ void stateSteps (const std::string& path, Report& report)
         chunkRoundTrip (path, report, false, bank, expected);
         chunkRoundTrip (path, report, true, program, expected);
     }
-
-    Instance fresh;
-    if (! fresh.open (path, 44100.0, 512, why))
-        return report.fail ("programs recalled by the host", why);
-    programSteps (fresh, report);
 }
 
 //==============================================================================
@@ -929,6 +932,7 @@ int runValidation (const std::string& pluginPath)
     for (double rate : sampleRates)
         runner.run ("render " + number (rate) + " Hz", [rate] (const std::string& path, Report& report) { renderSteps (path, rate, report); });
     runner.run ("state", stateSteps);
+    runner.run ("programs", programSteps);
     runner.run ("parameter fuzzing", fuzzSteps);
     runner.run ("threads", threadSteps);
     runner.run ("suspend and resume", suspendSteps);
