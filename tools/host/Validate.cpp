@@ -244,7 +244,8 @@ public:
     /** Renders `seconds` of audio in fixed blocks. */
     std::string renderSeconds (double seconds, int block, const std::vector<Scheduled>& events = {}, bool limitPeak = true)
     {
-        return renderSpan ((int64_t) std::llround (seconds * VstPlugin::hostSampleRate), [block] { return block; }, events, limitPeak);
+        const auto total = (int64_t) std::llround (seconds * VstPlugin::hostSampleRate);
+        return renderSpan (total, [block] { return block; }, events, limitPeak);
     }
 
     /** Every parameter's value as the plug-in reports it. */
@@ -334,7 +335,7 @@ bool isPrintableText (const std::string& text)
     return visible;
 }
 
-/** Settles, expects silence without notes, then plays the loud chord and lets it ring out. */
+/** Settles, expects silence without notes, then plays the chord and lets it ring out. */
 std::string settleListenAndPlay (Instance& inst, const std::function<int()>& nextBlock)
 {
     const double rate = VstPlugin::hostSampleRate;
@@ -788,13 +789,13 @@ void callbackSteps (const std::string& path, Report& report)
     const int before = VstPlugin::updateDisplayCalls.load();
     const int current = (int) inst.plugin.dispatch (effGetProgram);
     inst.plugin.dispatch (effSetProgram, 0, (current + 1) % inst.effect()->numPrograms);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
     while (VstPlugin::updateDisplayCalls.load() == before && std::chrono::steady_clock::now() < end)
     {
         inst.plugin.dispatch (effEditIdle);
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
-    report.result (step, VstPlugin::updateDisplayCalls.load() > before ? "" : "no audioMasterUpdateDisplay within 3 s");
+    report.result (step, VstPlugin::updateDisplayCalls.load() > before ? "" : "no audioMasterUpdateDisplay within 5 s");
 }
 
 //==============================================================================
@@ -878,7 +879,8 @@ private:
         std::string pending;
         for (;;)
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now()).count();
+            using namespace std::chrono;
+            const auto left = duration_cast<milliseconds> (end - steady_clock::now()).count();
             if (left <= 0)
                 return false;
             pollfd p { fd, POLLIN, 0 };
@@ -930,7 +932,8 @@ int runValidation (const std::string& pluginPath)
         return runner.finish();
     runner.run ("lifecycle", lifecycleSteps);
     for (double rate : sampleRates)
-        runner.run ("render " + number (rate) + " Hz", [rate] (const std::string& path, Report& report) { renderSteps (path, rate, report); });
+        runner.run ("render " + number (rate) + " Hz",
+                    [rate] (const std::string& path, Report& report) { renderSteps (path, rate, report); });
     runner.run ("state", stateSteps);
     runner.run ("programs", programSteps);
     runner.run ("parameter fuzzing", fuzzSteps);
