@@ -1,6 +1,7 @@
 // corvala-host: a small VST2 host for tests and demos. It drives a plug-in only through its entry point.
 
 #include "MidiFile.h"
+#include "Validate.h"
 #include "VstPlugin.h"
 #include "WavWriter.h"
 
@@ -20,7 +21,8 @@ int usage()
                   "usage:\n"
                   "  corvala-host info PLUGIN.so\n"
                   "  corvala-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate HZ] [--block N]\n"
-                  "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N]\n");
+                  "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N]\n"
+                  "  corvala-host validate PLUGIN.so\n");
     return 2;
 }
 
@@ -217,6 +219,9 @@ int main (int argc, char** argv)
     const std::string command = argv[1];
     if (command == "info")
         return commandInfo (argv[2]);
+
+    if (command == "validate")
+        return argc == 3 ? runValidation (argv[2]) : usage();
 
     if (command == "render")
     {

@@ -1,0 +1,178 @@
+// corvala-host validate on our plug-in and on an instrument we did not build.
+
+#include "HostTestSupport.h"
+#include "support/DataFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+namespace
+{
+const std::string hostExe = CORVALA_HOST_EXE;
+const std::string pluginSo = CORVALA_PLUGIN_SO;
+const std::string thirdPartyInstrument = "/usr/lib/vst/Kars-vst.so";
+
+/** The report of one validation run, read from the tool's output. */
+struct Validation
+{
+    int exitCode = -1;
+    std::string output;
+    std::map<std::string, std::string> steps; // step name -> "PASS" or "FAIL: why", notes in brackets dropped
+    std::map<std::string, std::string> notes; // step name -> note of a passed step
+    int passed = -1, failed = -1, passLines = 0, failLines = 0;
+};
+
+/** Runs the battery with HOME, the user settings folder and TMPDIR inside `folder`, so no real settings are read. */
+Validation validate (const std::string& plugin, const std::string& folder)
+{
+    const auto home = folder + "/home";
+    std::filesystem::create_directories (home);
+    std::filesystem::create_directories (folder + "/tmp");
+
+    Validation v;
+    const auto result = runCommand ("HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' TMPDIR='" + folder
+                                    + "/tmp' CORVALA_SERVER_URL= '" + hostExe + "' validate '" + plugin + "'");
+    v.exitCode = result.exitCode;
+    v.output = result.output;
+
+    const std::regex passLine ("^PASS (.+?)(?: \\((.*)\\))?$"), failLine ("^FAIL (.+?): (.*)$"),
+        summary ("^(\\d+) passed, (\\d+) failed$");
+    std::istringstream lines (result.output);
+    std::string line;
+    std::smatch m;
+    while (std::getline (lines, line))
+    {
+        if (std::regex_match (line, m, passLine))
+        {
+            v.steps[m[1]] = "PASS";
+            v.notes[m[1]] = m[2];
+            ++v.passLines;
+        }
+        else if (std::regex_match (line, m, failLine))
+        {
+            v.steps[m[1]] = "FAIL: " + m[2].str();
+            ++v.failLines;
+        }
+        else if (std::regex_match (line, m, summary))
+        {
+            v.passed = std::stoi (m[1]);
+            v.failed = std::stoi (m[2]);
+        }
+    }
+    return v;
+}
+
+/** Every step the battery runs on any plug-in, by the name it reports. */
+std::vector<std::string> expectedSteps()
+{
+    std::vector<std::string> names { "load and start", "open and close 10 times", "two instances at once",
+                                     "state, bank chunk round trip", "state, program chunk round trip",
+                                     "programs recalled by the host", "parameter fuzzing, random values",
+                                     "parameter fuzzing, out-of-range values", "parameter fuzzing, non-finite values",
+                                     "parameter display text", "program switching while rendering",
+                                     "parameter changes from a second thread while rendering",
+                                     "suspend and resume at a new sample rate", "update display after a program change" };
+    for (const char* rate : { "44100", "48000", "96000", "192000" })
+    {
+        for (const char* block : { "1", "32", "64", "441", "512", "1024", "4096" })
+            names.push_back (std::string ("render ") + rate + " Hz, block " + block);
+        names.push_back (std::string ("render ") + rate + " Hz, block size changing between calls");
+    }
+    return names;
+}
+
+/** The loudest peak the render steps noted, in dBFS. */
+double loudestRenderPeak (const Validation& v)
+{
+    double loudest = -1000.0;
+    for (const auto& [step, note] : v.notes)
+        if (step.rfind ("render ", 0) == 0 && note.rfind ("peak ", 0) == 0)
+            loudest = std::max (loudest, std::stod (note.substr (5)));
+    return loudest;
+}
+
+/**
+    A small instrument for the plug-in's user data folder: without one it stays silent and the render steps would
+    only ever see zeros. Each key starts a decaying tone, so notes are plainly audible.
+*/
+void installInstrument (const std::string& home)
+{
+    TestData::DataFileDescription description;
+    TestData::ZoneDescription zone;
+    zone.setFloat (TestData::ZoneOffset::AmpEnvR, 0.2f).setFloat (TestData::ZoneOffset::AmpVelocity, 1.0f);
+    description.zones.push_back (zone);
+
+    TestData::SampleDescription tone;
+    tone.rootKey = 60;
+    const int frames = 44100;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = i / 44100.0;
+        tone.leftFloat.push_back ((float) (0.5 * std::exp (-3.0 * t) * std::sin (2.0 * M_PI * 261.63 * t)));
+    }
+    description.samples.push_back (tone);
+
+    const auto folder = home + "/.config/Orvanta/Corvala/ZanCorvalaDataFiles2025";
+    std::filesystem::create_directories (folder);
+    for (const char* name : { "ZanCorvala2025_Type1.bin", "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" })
+        ASSERT_EQ (TestData::DataFileWriter::writeFile (folder + "/" + name, description), "");
+}
+
+void expectWellFormed (const Validation& v)
+{
+    EXPECT_EQ (v.passed, v.passLines) << v.output;
+    EXPECT_EQ (v.failed, v.failLines) << v.output;
+    for (const auto& name : expectedSteps())
+        EXPECT_EQ (v.steps.count (name), 1u) << "no line for step \"" << name << "\"\n" << v.output;
+}
+} // namespace
+
+TEST (Validate, CorvalaPassesTheWholeBattery)
+{
+    const auto folder = makeScratchFolder ("validate");
+    ASSERT_FALSE (folder.empty());
+    installInstrument (folder + "/home");
+
+    const auto v = validate (pluginSo, folder);
+    expectWellFormed (v);
+    EXPECT_EQ (v.failed, 0) << v.output;
+    EXPECT_EQ (v.exitCode, 0) << v.output;
+
+    // The render steps played notes through a sounding instrument, not through silence.
+    EXPECT_GT (loudestRenderPeak (v), -40.0) << v.output;
+    std::filesystem::remove_all (folder);
+}
+
+// The battery speaks the interface itself: an instrument we did not build runs through it. Without program
+// chunks the two state round trips are skipped, and with one program there is no display update to wait for.
+TEST (Validate, ThirdPartyInstrumentRunsThroughTheBattery)
+{
+    if (! std::filesystem::exists (thirdPartyInstrument))
+        GTEST_SKIP() << "no third-party VST2 instrument installed (dpf-plugins-vst)";
+
+    const auto folder = makeScratchFolder ("validate-thirdparty");
+    ASSERT_FALSE (folder.empty());
+    const auto v = validate (thirdPartyInstrument, folder);
+    expectWellFormed (v);
+    EXPECT_EQ (v.failed, 0) << v.output;
+    EXPECT_EQ (v.exitCode, 0) << v.output;
+    EXPECT_EQ (v.notes.at ("state, bank chunk round trip"), "skipped: the plug-in sets no program chunks flag");
+    EXPECT_EQ (v.notes.at ("update display after a program change"), "skipped: the plug-in has one program");
+    EXPECT_GT (loudestRenderPeak (v), -40.0) << v.output;
+    std::filesystem::remove_all (folder);
+}
+
+TEST (Validate, RefusesWhatIsNoPlugin)
+{
+    const auto folder = makeScratchFolder ("validate-bad");
+    ASSERT_FALSE (folder.empty());
+    const auto v = validate ("/nonexistent/plugin.so", folder);
+    EXPECT_NE (v.exitCode, 0);
+    EXPECT_EQ (v.failed, 1) << v.output;
+    EXPECT_EQ (v.passed, 0) << v.output;
+    EXPECT_NE (v.steps.at ("load and start").find ("cannot load"), std::string::npos) << v.output;
+    std::filesystem::remove_all (folder);
+}
