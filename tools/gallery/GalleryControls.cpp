@@ -108,12 +108,14 @@ GalleryRegistration customKnobs ("controls-custom-knob", []
     {
         ZanCustomKnob knob (4.0f, false);
         knob.setBounds (0, 0, 60, 60);
+        knob.setRange (0.0, 1.0, 0.0);
         knob.setValue (v, juce::dontSendNotification);
         states.push_back ({ "value " + juce::String (v), shot (knob) });
     }
     ZanCustomKnob labelled (4.0f, false);
     labelled.setBounds (0, 0, 60, 60);
     labelled.innerLabel = "DRIVE";
+    labelled.setRange (0.0, 1.0, 0.0);
     labelled.setValue (0.3, juce::dontSendNotification);
     states.push_back ({ "inner label", shot (labelled) });
 
@@ -430,31 +432,38 @@ GalleryRegistration pads ("displays-pad", []
     return row (states);
 });
 
+/** A light ground, so the shadows show. */
+struct LightPanel : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff9aa0a8)); }
+};
+
 GalleryRegistration shadows ("displays-drop-shadow", []
 {
-    juce::Component panel;
+    LightPanel panel;
     panel.setBounds (0, 0, 360, 110);
     panel.setVisible (true);
 
     ZanCustomKnob knob (4.0f, false);
     knob.setBounds (20, 20, 60, 60);
+    knob.setRange (0.0, 1.0, 0.0);
     knob.setValue (0.4, juce::dontSendNotification);
     panel.addAndMakeVisible (knob);
-    ZanDropShadower knobShadow (knob, juce::Colour (0xd0000000), 8, { 3, 4 }, knob.getKnobShape());
+    ZanDropShadower knobShadow (knob, juce::Colour (0xff000000), 12, { 4, 6 }, knob.getKnobShape());
 
     ZanCustomSlider slider (130, 30, false);
     slider.setTopLeftPosition (110, 35);
     slider.colour = juce::Colour (0xffe7eaeb);
     slider.setValue (0.6, juce::dontSendNotification);
     panel.addAndMakeVisible (slider);
-    ZanDropShadower sliderShadow (slider, juce::Colour (0xd0000000), 6, { 0, 0 }, {});
+    ZanDropShadower sliderShadow (slider, juce::Colour (0xff000000), 12, { 0, 0 }, {});
 
     ZanRockerSwitch rocker ("x");
     rocker.setBounds (265, 35, 80, 30);
     rocker.cornerSize = 7.0f;
     rocker.backgroundColour = juce::Colour (0xff505458);
     panel.addAndMakeVisible (rocker);
-    ZanDropShadower rockerShadow (rocker, juce::Colour (0xd0000000), 6, { 2, 2 }, rocker.getShape());
+    ZanDropShadower rockerShadow (rocker, juce::Colour (0xff000000), 10, { 3, 3 }, rocker.getShape());
 
     return paintComponent (panel, panel.getWidth(), panel.getHeight());
 });
