@@ -1,6 +1,6 @@
 #include "ImgToggleButton.h"
 #include "SingleFrameImgButton.h"
-#include "WidgetTestHelpers.h"
+#include "ControlTestHelpers.h"
 #include "ZanCustomGroupComponent.h"
 #include "ZanRockerSwitch.h"
 #include "ZanSVGButton.h"
@@ -10,20 +10,20 @@
 #include <cstring>
 #include <vector>
 
-using WidgetTest::Gesture;
+using ControlTest::Gesture;
 using M = juce::ModifierKeys;
 
 namespace
 {
 int shownFrame (ImgToggleButton& b)
 {
-    return WidgetTest::frameOfColour (WidgetTest::paintToImage (b).getPixelAt (b.getWidth() / 2, b.getHeight() / 2),
+    return ControlTest::frameOfColour (ControlTest::paintToImage (b).getPixelAt (b.getWidth() / 2, b.getHeight() / 2),
                                       b.frames);
 }
 
 std::unique_ptr<ImgToggleButton> makeToggle (int frames, bool latch, bool reversed)
 {
-    auto b = std::make_unique<ImgToggleButton> (WidgetTest::makeFilmstrip (frames, 40, 20), frames, latch, reversed);
+    auto b = std::make_unique<ImgToggleButton> (ControlTest::makeFilmstrip (frames, 40, 20), frames, latch, reversed);
     b->setVisible (true);
     return b;
 }
@@ -37,7 +37,7 @@ TEST (ImgToggleButton, SizesItselfToOneFrame)
 
     ImgToggleButton none ({}, 0, true, false);
     EXPECT_EQ (none.frames, 1);
-    EXPECT_EQ (WidgetTest::paintToImage (none).getPixelAt (0, 0).getAlpha(), 0);
+    EXPECT_EQ (ControlTest::paintToImage (none).getPixelAt (0, 0).getAlpha(), 0);
 }
 
 TEST (ImgToggleButton, FramesThroughPressAndRelease)
@@ -152,7 +152,7 @@ TEST (ZanSquareButton2, FillAndTextFollowTheMode)
         Gesture (b, { 10.0f, 10.0f }).click();
         EXPECT_TRUE (b.getToggleState()) << "a click toggles in both modes";
         EXPECT_EQ (b.getFillColour(), c.litWhenOn ? base.withLightness (0.75f).withSaturation (0.85f) : base);
-        EXPECT_EQ (WidgetTest::paintToImage (b).getPixelAt (40, 3).getARGB(), b.getFillColour().getARGB());
+        EXPECT_EQ (ControlTest::paintToImage (b).getPixelAt (40, 3).getARGB(), b.getFillColour().getARGB());
     }
 }
 
@@ -210,11 +210,11 @@ TEST (ZanSquareButton2, ImagePlacement)
     {
         ZanSquareButton2 b ("x", true, false);
         b.setBounds (0, 0, 120, 60);
-        b.buttonImage = WidgetTest::makeImage (240, 60, juce::Colours::orange);
+        b.buttonImage = ControlTest::makeImage (240, 60, juce::Colours::orange);
         b.buttonImageWidth = c.w;
         b.buttonImageHeight = c.h;
         EXPECT_EQ (b.getImageArea(), c.area);
-        const auto image = WidgetTest::paintToImage (b);
+        const auto image = ControlTest::paintToImage (b);
         EXPECT_EQ (image.getPixelAt ((int) c.area.getCentreX(), (int) c.area.getCentreY()).getARGB(),
                    juce::Colours::orange.getARGB());
     }
@@ -304,7 +304,7 @@ TEST (SingleFrameImgButton, ClickUnlessDragged)
     for (auto c : { Case { M::leftButtonModifier, 0, true }, Case { M::rightButtonModifier, 0, true },
                     Case { M::leftButtonModifier, 30, false } })
     {
-        SingleFrameImgButton b (WidgetTest::makeImage (10, 10, juce::Colours::orange));
+        SingleFrameImgButton b (ControlTest::makeImage (10, 10, juce::Colours::orange));
         b.setBounds (0, 0, 40, 40);
         int clicks = 0;
         b.onClick = [&] { ++clicks; };
@@ -314,7 +314,7 @@ TEST (SingleFrameImgButton, ClickUnlessDragged)
             g.dragBy (c.drag, 0);
         g.up();
         EXPECT_EQ (clicks == 1, c.clicks);
-        EXPECT_EQ (WidgetTest::paintToImage (b).getPixelAt (35, 35).getARGB(), juce::Colours::orange.getARGB());
+        EXPECT_EQ (ControlTest::paintToImage (b).getPixelAt (35, 35).getARGB(), juce::Colours::orange.getARGB());
     }
 }
 
@@ -372,7 +372,7 @@ TEST (ZanRockerSwitch, SecondLookKnobGeometry)
     EXPECT_EQ (s.getVersion2KnobArea(), juce::Rectangle<float> (4.0f, 4.0f, 32.0f, 22.0f));
 
     s.switchColour = juce::Colours::orange;
-    const auto image = WidgetTest::paintToImage (s);
+    const auto image = ControlTest::paintToImage (s);
     EXPECT_EQ (image.getPixelAt (20, 15).getARGB(), juce::Colours::orange.getARGB());
 }
 
@@ -383,12 +383,12 @@ TEST (ZanRockerSwitch, CompactSwitchIsEightyPixelsWide)
     s.backgroundColour = juce::Colours::blue;
     s.setToggleState (true, juce::dontSendNotification);
 
-    auto image = WidgetTest::paintToImage (s);
+    auto image = ControlTest::paintToImage (s);
     EXPECT_EQ (image.getPixelAt (150, 15).getAlpha(), 0);
     EXPECT_EQ (s.getShape().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 80.0f, 30.0f));
 
     s.fullSize = true;
-    image = WidgetTest::paintToImage (s);
+    image = ControlTest::paintToImage (s);
     EXPECT_GT (image.getPixelAt (150, 15).getAlpha(), 0);
 }
 
@@ -400,7 +400,7 @@ TEST (ZanRockerSwitch, DisabledDrawsAtHalfOpacity)
     s.switchColour = juce::Colours::blue;
     s.onColour = juce::Colours::blue;
     s.setEnabled (false);
-    const auto alpha = WidgetTest::paintToImage (s).getPixelAt (60, 15).getAlpha();
+    const auto alpha = ControlTest::paintToImage (s).getPixelAt (60, 15).getAlpha();
     EXPECT_NEAR (alpha, 128, 2);
 }
 
@@ -415,13 +415,13 @@ TEST (ZanCustomGroupComponent, StylesAndTitlePlacement)
     group.setColour (juce::GroupComponent::outlineColourId, juce::Colours::darkblue);
 
     group.style = ZanCustomGroupComponent::framedStyle;
-    auto image = WidgetTest::paintToImage (group);
-    EXPECT_TRUE (WidgetTest::near (image.getPixelAt (5, 15), frame)); // title band
-    EXPECT_TRUE (WidgetTest::near (image.getPixelAt (199, 60), frame, 80)); // frame line
+    auto image = ControlTest::paintToImage (group);
+    EXPECT_TRUE (ControlTest::near (image.getPixelAt (5, 15), frame)); // title band
+    EXPECT_TRUE (ControlTest::near (image.getPixelAt (199, 60), frame, 80)); // frame line
     EXPECT_EQ (image.getPixelAt (100, 60).getAlpha(), 0);
 
     group.style = ZanCustomGroupComponent::filledStyle;
-    image = WidgetTest::paintToImage (group);
+    image = ControlTest::paintToImage (group);
     EXPECT_EQ (image.getPixelAt (100, 60).getARGB(), juce::Colours::darkblue.getARGB());
 
     EXPECT_EQ (group.getTitleArea(), juce::Rectangle<int> (10, 0, 190, 20));

@@ -1,6 +1,6 @@
 #include "ImgAnimation.h"
 #include "NeedleVuMeter.h"
-#include "WidgetTestHelpers.h"
+#include "ControlTestHelpers.h"
 #include "ZanDropShadower.h"
 #include "ZanMeterScale.h"
 #include "ZanPadXY.h"
@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-using WidgetTest::Gesture;
+using ControlTest::Gesture;
 
 namespace
 {
@@ -67,16 +67,16 @@ TEST (ZanVuMeter2, LitSegmentsFollowTheLevel)
     ASSERT_EQ (meter.segmentColours.size(), 10);
 
     meter.level = 0.55f;
-    auto image = WidgetTest::paintToImage (meter);
+    auto image = ControlTest::paintToImage (meter);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (segmentPixel (image, i).getARGB(), meter.segmentColours[i].getARGB()) << i;
 
     const auto half = juce::Colours::black.overlaidWith (meter.segmentColours[5].withAlpha (0.5f));
-    EXPECT_TRUE (WidgetTest::near (segmentPixel (image, 5), half, 3));
+    EXPECT_TRUE (ControlTest::near (segmentPixel (image, 5), half, 3));
     EXPECT_EQ (segmentPixel (image, 6).getARGB(), 0xff000000u);
 
     meter.level = 0.0f;
-    image = WidgetTest::paintToImage (meter);
+    image = ControlTest::paintToImage (meter);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ (segmentPixel (image, i).getARGB(), 0xff000000u) << i;
 }
@@ -100,20 +100,20 @@ TEST (ZanVuMeter2, PeakHoldsForHoldFramesPaints)
     meter.holdFrames = 3;
 
     meter.level = 0.8f;
-    WidgetTest::paintToImage (meter);
+    ControlTest::paintToImage (meter);
     EXPECT_FLOAT_EQ (meter.peakY, 20.0f);
 
     meter.level = 0.0f;
     std::vector<bool> shown;
     for (int paint = 0; paint < 5; ++paint)
-        shown.push_back (segmentPixel (WidgetTest::paintToImage (meter), 7) == meter.segmentColours[7]);
+        shown.push_back (segmentPixel (ControlTest::paintToImage (meter), 7) == meter.segmentColours[7]);
     EXPECT_EQ (shown, (std::vector<bool> { true, true, true, false, false }));
 
     // A higher level restarts the hold.
     meter.level = 0.5f;
-    WidgetTest::paintToImage (meter);
+    ControlTest::paintToImage (meter);
     meter.level = 0.9f;
-    WidgetTest::paintToImage (meter);
+    ControlTest::paintToImage (meter);
     EXPECT_FLOAT_EQ (meter.peakY, 10.0f);
     EXPECT_EQ (meter.holdCounter, 1);
 }
@@ -125,7 +125,7 @@ TEST (ZanVuMeter2, ReversedFillsFromTheTopWithoutPeak)
     meter.reversed = true;
     meter.holdPeak = true;
     meter.level = 0.3f;
-    const auto image = WidgetTest::paintToImage (meter);
+    const auto image = ControlTest::paintToImage (meter);
     EXPECT_EQ (image.getPixelAt (10, 5).getARGB(), meter.segmentColours[0].getARGB());
     EXPECT_EQ (image.getPixelAt (10, 95).getARGB(), 0xff000000u);
     EXPECT_LT (meter.peakY, 0.0f);
@@ -139,17 +139,17 @@ TEST (ZanVuMeter2, DegenerateConfigurationsPaintSafely)
     meter.setSpecs (0, 0, 0);
     meter.setBounds (0, 0, 20, 100);
     meter.level = 0.7f;
-    WidgetTest::paintToImage (meter);
+    ControlTest::paintToImage (meter);
 
     meter.setSpecs (7, 2, 1);
     meter.setBounds (0, 0, 0, 0);
-    WidgetTest::paintToImage (meter);
+    ControlTest::paintToImage (meter);
 
     meter.setBounds (0, 0, 20, 100);
     for (float level : { notANumber, infinity, -3.0f, 7.0f })
     {
         meter.level = level;
-        WidgetTest::paintToImage (meter);
+        ControlTest::paintToImage (meter);
     }
 
     meter.dbMin = meter.dbMax = 0.0f;
@@ -180,7 +180,7 @@ TEST (ZanVuMeter3, ScaleUncoversInEachOrientation)
         meter.setBounds (0, 0, c.w, c.h);
         ASSERT_TRUE (meter.scaleImage.isValid());
         meter.level = 0.5f;
-        const auto image = WidgetTest::paintToImage (meter);
+        const auto image = ControlTest::paintToImage (meter);
         EXPECT_EQ (image.getPixelAt (c.covered.x, c.covered.y).getARGB(), juce::Colours::darkgrey.getARGB());
         EXPECT_NE (image.getPixelAt (c.lit.x, c.lit.y).getARGB(), juce::Colours::darkgrey.getARGB());
         // The lit end of the meter shows the green zone.
@@ -210,12 +210,12 @@ TEST (ZanVuMeter3, PeakBarHoldsThenClears)
     meter.holdPeak = true;
     meter.holdFrames = 2;
     meter.level = 0.8f;
-    WidgetTest::paintToImage (meter);
+    ControlTest::paintToImage (meter);
     EXPECT_FLOAT_EQ (meter.peakPosition, 21.0f);
 
     meter.level = 0.0f;
-    WidgetTest::paintToImage (meter);
-    WidgetTest::paintToImage (meter);
+    ControlTest::paintToImage (meter);
+    ControlTest::paintToImage (meter);
     EXPECT_FLOAT_EQ (meter.peakPosition, 0.0f);
     EXPECT_FLOAT_EQ (meter.peakLevel, 0.0f);
 }
@@ -229,19 +229,19 @@ TEST (ZanVuMeter3, DegenerateConfigurationsPaintSafely)
     meter.setBounds (0, 0, 20, 100);
     meter.setLevelFromGain (1.0f);
     EXPECT_EQ (meter.level, 1.0f);
-    WidgetTest::paintToImage (meter);
+    ControlTest::paintToImage (meter);
 
     for (int orientation : { 0, 1, 2, 3, 9, -1 })
     {
         meter.orientation = orientation;
         meter.setBounds (0, 0, 0, 0);
         EXPECT_FALSE (meter.scaleImage.isValid());
-        WidgetTest::paintToImage (meter);
+        ControlTest::paintToImage (meter);
         meter.setBounds (0, 0, 30, 30);
         for (float level : { notANumber, 1.0f, -infinity })
         {
             meter.level = level;
-            WidgetTest::paintToImage (meter);
+            ControlTest::paintToImage (meter);
         }
     }
 }
@@ -259,19 +259,19 @@ TEST (FilmstripDisplays, FrameForValue)
     {
         SCOPED_TRACE (juce::String (c.frames) + " frames at " + juce::String (c.value));
         const auto frames = juce::jmax (1, c.frames);
-        const auto strip = WidgetTest::makeFilmstrip (frames, 12, 8);
+        const auto strip = ControlTest::makeFilmstrip (frames, 12, 8);
 
         NeedleVuMeter needle ({}, strip, c.frames);
         needle.setBounds (0, 0, 12, 8);
         needle.setValue (c.value);
         EXPECT_EQ (needle.currentFrame, c.frame);
-        EXPECT_EQ (WidgetTest::frameOfColour (WidgetTest::paintToImage (needle).getPixelAt (6, 4), frames), c.frame);
+        EXPECT_EQ (ControlTest::frameOfColour (ControlTest::paintToImage (needle).getPixelAt (6, 4), frames), c.frame);
 
         ImgAnimation animation (strip, c.frames);
         animation.setBounds (0, 0, 12, 8);
         animation.setValue (c.value);
         EXPECT_EQ (animation.currentFrame, c.frame);
-        EXPECT_EQ (WidgetTest::frameOfColour (WidgetTest::paintToImage (animation).getPixelAt (6, 4), frames), c.frame);
+        EXPECT_EQ (ControlTest::frameOfColour (ControlTest::paintToImage (animation).getPixelAt (6, 4), frames), c.frame);
     }
 }
 
@@ -279,13 +279,13 @@ TEST (FilmstripDisplays, MissingImages)
 {
     ImgAnimation animation ({}, 0);
     animation.setBounds (0, 0, 10, 10);
-    EXPECT_EQ (WidgetTest::paintToImage (animation).getPixelAt (5, 5).getARGB(), 0xff000000u);
+    EXPECT_EQ (ControlTest::paintToImage (animation).getPixelAt (5, 5).getARGB(), 0xff000000u);
 
     // A strip shorter than its frame count has frames of no height: nothing is drawn.
-    NeedleVuMeter needle (WidgetTest::makeImage (10, 10, juce::Colours::blue), WidgetTest::makeImage (10, 3, juce::Colours::red), 5);
+    NeedleVuMeter needle (ControlTest::makeImage (10, 10, juce::Colours::blue), ControlTest::makeImage (10, 3, juce::Colours::red), 5);
     needle.setBounds (0, 0, 10, 10);
     needle.setValue (1.0f);
-    EXPECT_EQ (WidgetTest::paintToImage (needle).getPixelAt (5, 1).getARGB(), juce::Colours::blue.getARGB());
+    EXPECT_EQ (ControlTest::paintToImage (needle).getPixelAt (5, 1).getARGB(), juce::Colours::blue.getARGB());
 }
 
 TEST (ZanRealisticLED, BrightnessAndGlow)
@@ -300,18 +300,18 @@ TEST (ZanRealisticLED, BrightnessAndGlow)
         EXPECT_FLOAT_EQ (led.brightness, c.brightness) << c.value;
         EXPECT_EQ (led.getGlowRadius(), c.glow) << c.value;
 
-        const auto image = WidgetTest::paintToImage (led);
+        const auto image = ControlTest::paintToImage (led);
         // Below and right of the highlight the body shows the colour at its brightness.
-        EXPECT_TRUE (WidgetTest::near (image.getPixelAt (26, 26), juce::Colours::red.withBrightness (c.brightness), 12))
+        EXPECT_TRUE (ControlTest::near (image.getPixelAt (26, 26), juce::Colours::red.withBrightness (c.brightness), 12))
             << c.value;
         EXPECT_GT (image.getPixelAt (6, 20).getAlpha(), 0) << "glow outside the body";
     }
 
     ZanRealisticLED tiny;
     tiny.setBounds (0, 0, 0, 0);
-    WidgetTest::paintToImage (tiny);
+    ControlTest::paintToImage (tiny);
     tiny.setBounds (0, 0, 2, 2);
-    WidgetTest::paintToImage (tiny);
+    ControlTest::paintToImage (tiny);
 }
 
 TEST (ZanPadXY, PointerPlacesTheKnobAndReportsValues)
@@ -325,7 +325,7 @@ TEST (ZanPadXY, PointerPlacesTheKnobAndReportsValues)
 
     for (const auto& c : cases)
     {
-        ZanPadXY pad (WidgetTest::makeImage (200, 200, juce::Colours::grey), WidgetTest::makeImage (20, 20, juce::Colours::white), 10, 10);
+        ZanPadXY pad (ControlTest::makeImage (200, 200, juce::Colours::grey), ControlTest::makeImage (20, 20, juce::Colours::white), 10, 10);
         pad.setBounds (0, 0, 200, 200);
         std::vector<juce::String> calls;
         pad.onPadMoved = [&] (float x, float y) { calls.push_back (juce::String (x, 4) + "," + juce::String (y, 4)); };
@@ -346,7 +346,7 @@ TEST (ZanPadXY, PointerPlacesTheKnobAndReportsValues)
 
 TEST (ZanPadXY, SetValuePlacesTheKnobWithoutReporting)
 {
-    ZanPadXY pad (WidgetTest::makeImage (200, 200, juce::Colours::grey), WidgetTest::makeImage (20, 20, juce::Colours::white), 10, 10);
+    ZanPadXY pad (ControlTest::makeImage (200, 200, juce::Colours::grey), ControlTest::makeImage (20, 20, juce::Colours::white), 10, 10);
     pad.setBounds (0, 0, 200, 200);
     bool reported = false;
     pad.onPadMoved = [&] (float, float) { reported = true; };
@@ -354,7 +354,7 @@ TEST (ZanPadXY, SetValuePlacesTheKnobWithoutReporting)
     EXPECT_EQ (pad.knobPosition, juce::Point<int> (90, 50));
     EXPECT_FALSE (reported);
 
-    const auto image = WidgetTest::paintToImage (pad);
+    const auto image = ControlTest::paintToImage (pad);
     EXPECT_EQ (image.getPixelAt (95, 55).getARGB(), juce::Colours::white.getARGB());
     EXPECT_EQ (image.getPixelAt (50, 150).getARGB(), juce::Colours::grey.getARGB());
 }
@@ -365,7 +365,7 @@ TEST (ZanPadXY, DegeneratePadsStayFinite)
     // A pad too small for its margins and knob, and pads whose value range is empty.
     for (auto c : { Case { 30, 10, 0.0f, 1.0f }, Case { 200, 10, 0.5f, 0.5f }, Case { 0, 0, 0.0f, 0.0f } })
     {
-        ZanPadXY pad ({}, WidgetTest::makeImage (20, 20, juce::Colours::white), c.margin, c.margin);
+        ZanPadXY pad ({}, ControlTest::makeImage (20, 20, juce::Colours::white), c.margin, c.margin);
         pad.setBounds (0, 0, c.size, c.size);
         pad.minimum = c.minimum;
         pad.maximum = c.maximum;
@@ -377,7 +377,7 @@ TEST (ZanPadXY, DegeneratePadsStayFinite)
 
         pad.setValue (0.7f, notANumber);
         EXPECT_EQ (pad.knobPosition.y, c.margin);
-        WidgetTest::paintToImage (pad);
+        ControlTest::paintToImage (pad);
     }
 }
 
@@ -453,7 +453,7 @@ TEST (ZanDropShadower, ShadowFallsUnderTheControlMovedByTheOffset)
             outline.addEllipse (10.0f, 0.0f, 30.0f, 30.0f); // right part of the control
         ZanDropShadower shadower (control, juce::Colours::black, 8, c.offset, outline);
 
-        const auto image = WidgetTest::paintToImage (shadower);
+        const auto image = ControlTest::paintToImage (shadower);
         const auto ink = centreOfInk (image) + shadower.getPosition().toFloat();
         const auto outlineCentre = c.circle ? juce::Point<float> (75.0f, 75.0f) : control.getBounds().toFloat().getCentre();
         EXPECT_NEAR (ink.x, outlineCentre.x + (float) c.offset.x, 0.6f);
@@ -471,15 +471,15 @@ TEST (ZanDropShadower, HiddenParentOrZeroRadius)
 
     ZanDropShadower sharp (control, juce::Colours::black, 0, { 2, 2 }, {});
     EXPECT_EQ (sharp.getBounds(), juce::Rectangle<int> (52, 52, 20, 20));
-    EXPECT_EQ (WidgetTest::paintToImage (sharp).getPixelAt (10, 10).getAlpha(), 0) << "parent not visible";
+    EXPECT_EQ (ControlTest::paintToImage (sharp).getPixelAt (10, 10).getAlpha(), 0) << "parent not visible";
 
     parent.setVisible (true);
-    const auto image = WidgetTest::paintToImage (sharp);
+    const auto image = ControlTest::paintToImage (sharp);
     EXPECT_EQ (image.getPixelAt (10, 10).getAlpha(), 255);
 
     juce::Component orphan;
     orphan.setBounds (0, 0, 10, 10);
     ZanDropShadower alone (orphan, juce::Colours::black, 4, {}, {});
     EXPECT_EQ (alone.getParentComponent(), nullptr);
-    WidgetTest::paintToImage (alone);
+    ControlTest::paintToImage (alone);
 }

@@ -1,6 +1,6 @@
 #include "ImgRotaryKnob.h"
 #include "ImgVerticalSlider.h"
-#include "WidgetTestHelpers.h"
+#include "ControlTestHelpers.h"
 #include "ZanCustomKnob.h"
 #include "ZanCustomSlider.h"
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-using WidgetTest::Gesture;
+using ControlTest::Gesture;
 
 namespace
 {
@@ -184,14 +184,14 @@ TEST (LongPressSliderFamily, CustomKnobGeometryAndColours)
     for (auto c : { Case { 0.0, -1.0f }, Case { 1.0, 1.0f } })
     {
         knob.setValue (c.value, juce::dontSendNotification);
-        const auto image = WidgetTest::paintToImage (knob);
+        const auto image = ControlTest::paintToImage (knob);
 
         // The notch lies near the rim, at seven o'clock for the minimum and five o'clock for the maximum.
         const auto r = 26.0f, along = 0.85f * r;
         const auto angle = juce::MathConstants<float>::pi * (c.value == 0.0 ? 1.2f : 2.8f);
         const auto nx = 30.0f + along * std::sin (angle), ny = 30.0f - along * std::cos (angle);
         EXPECT_EQ (std::signbit (std::sin (angle)), std::signbit (c.sinSign));
-        EXPECT_TRUE (WidgetTest::near (image.getPixelAt ((int) nx, (int) ny), juce::Colour (0xffabab2a), 40))
+        EXPECT_TRUE (ControlTest::near (image.getPixelAt ((int) nx, (int) ny), juce::Colour (0xffabab2a), 40))
             << nx << "," << ny << " " << image.getPixelAt ((int) nx, (int) ny).toString();
 
         // The mirrored point carries the face colour; outside the circle nothing is drawn.
@@ -205,7 +205,7 @@ TEST (LongPressSliderFamily, KnobSmallerThanItsReductionDrawsNothing)
     ZanCustomKnob knob (40.0f, false);
     knob.setBounds (0, 0, 30, 30);
     EXPECT_TRUE (knob.getKnobShape().isEmpty());
-    const auto image = WidgetTest::paintToImage (knob);
+    const auto image = ControlTest::paintToImage (knob);
     EXPECT_EQ (image.getPixelAt (15, 15).getAlpha(), 0);
 }
 
@@ -228,7 +228,7 @@ TEST (LongPressSliderFamily, CustomSliderThumbTravelAndTrackColour)
     }
 
     slider.setValue (0.0, juce::dontSendNotification);
-    const auto image = WidgetTest::paintToImage (slider);
+    const auto image = ControlTest::paintToImage (slider);
     EXPECT_EQ (image.getPixelAt (15, 15).getARGB(), 0xffe7eaebu); // thumb
     EXPECT_EQ (image.getPixelAt (100, 15).getARGB(), 0xff393a3au); // track
 }
@@ -246,15 +246,15 @@ TEST (LongPressSliderFamily, FilmstripKnobFrameSelection)
     {
         SCOPED_TRACE (juce::String (c.frames) + (c.reversed ? " reversed " : " ") + juce::String (c.value));
         const auto frames = juce::jmax (1, c.frames);
-        ImgRotaryKnob knob (WidgetTest::makeFilmstrip (frames, 8, 6), c.frames, c.reversed, false);
+        ImgRotaryKnob knob (ControlTest::makeFilmstrip (frames, 8, 6), c.frames, c.reversed, false);
         EXPECT_EQ (knob.frames, frames);
         EXPECT_EQ (knob.frameHeight, 6);
         knob.setBounds (0, 0, 8, 6);
         knob.setValue (c.value, juce::dontSendNotification);
 
-        const auto image = WidgetTest::paintToImage (knob);
+        const auto image = ControlTest::paintToImage (knob);
         EXPECT_EQ (knob.currentFrame, c.frame);
-        EXPECT_EQ (WidgetTest::frameOfColour (image.getPixelAt (4, 3), frames), c.frame);
+        EXPECT_EQ (ControlTest::frameOfColour (image.getPixelAt (4, 3), frames), c.frame);
     }
 }
 
@@ -264,7 +264,7 @@ TEST (LongPressSliderFamily, FilmstripKnobWithoutImageKeepsDefaultFrame)
     EXPECT_EQ (knob.frameWidth, 16);
     EXPECT_EQ (knob.frameHeight, 16);
     knob.setBounds (0, 0, 16, 16);
-    EXPECT_EQ (WidgetTest::paintToImage (knob).getPixelAt (8, 8).getAlpha(), 0);
+    EXPECT_EQ (ControlTest::paintToImage (knob).getPixelAt (8, 8).getAlpha(), 0);
     EXPECT_EQ (knob.getTextFromValue (0.3), juce::String());
     knob.setTextValueSuffix (" dB");
     EXPECT_EQ (knob.getTextFromValue (0.3), " dB");
@@ -293,7 +293,7 @@ TEST (LongPressSliderFamily, FilmstripKnobDragging)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ImgRotaryKnob knob (WidgetTest::makeFilmstrip (8, 8, 8), 8, c.reversed, false);
+        ImgRotaryKnob knob (ControlTest::makeFilmstrip (8, 8, 8), 8, c.reversed, false);
         knob.setBounds (0, 0, 40, 40);
         knob.setVisible (true);
         if (c.endless)
@@ -325,7 +325,7 @@ TEST (LongPressSliderFamily, ImageSliderKnobPlacement)
         SCOPED_TRACE (juce::String (c.knobHeight) + " in " + juce::String (c.height));
         ImgVerticalSlider slider (false);
         slider.setBounds (0, 0, 30, c.height);
-        slider.setKnobImage (WidgetTest::makeImage (30, c.knobHeight, juce::Colours::orange));
+        slider.setKnobImage (ControlTest::makeImage (30, c.knobHeight, juce::Colours::orange));
         EXPECT_EQ (slider.knobTravel, c.travel);
         EXPECT_EQ (slider.getMouseDragSensitivity(), juce::jmax (1, c.travel));
         slider.setValue (c.value, juce::dontSendNotification);
@@ -340,7 +340,7 @@ TEST (LongPressSliderFamily, ImageSliderKnobPlacement)
         EXPECT_TRUE (slider.getValue() >= 0.0 && slider.getValue() <= 1.0);
         slider.setValue (c.value, juce::dontSendNotification);
 
-        const auto image = WidgetTest::paintToImage (slider);
+        const auto image = ControlTest::paintToImage (slider);
         if (c.travel > 0)
         {
             EXPECT_EQ (image.getPixelAt (15, c.knobY + 1).getARGB(), juce::Colours::orange.getARGB());
@@ -353,8 +353,8 @@ TEST (LongPressSliderFamily, ImageSliderKeepsPreviousImagesForInvalidOnes)
 {
     ImgVerticalSlider slider (false);
     slider.setBounds (0, 0, 30, 200);
-    slider.setKnobImage (WidgetTest::makeImage (30, 40, juce::Colours::orange));
-    slider.setBackgroundImage (WidgetTest::makeImage (30, 200, juce::Colours::blue));
+    slider.setKnobImage (ControlTest::makeImage (30, 40, juce::Colours::orange));
+    slider.setBackgroundImage (ControlTest::makeImage (30, 200, juce::Colours::blue));
     slider.setKnobImage ({});
     slider.setBackgroundImage ({});
     EXPECT_EQ (slider.knobTravel, 160);
@@ -362,7 +362,7 @@ TEST (LongPressSliderFamily, ImageSliderKeepsPreviousImagesForInvalidOnes)
     EXPECT_TRUE (slider.backgroundImage.isValid());
 
     slider.setValue (1.0, juce::dontSendNotification);
-    const auto image = WidgetTest::paintToImage (slider);
+    const auto image = ControlTest::paintToImage (slider);
     EXPECT_EQ (image.getPixelAt (15, 20).getARGB(), juce::Colours::orange.getARGB());
     EXPECT_EQ (image.getPixelAt (15, 100).getARGB(), juce::Colours::blue.getARGB());
 }
@@ -371,13 +371,13 @@ TEST (LongPressSliderFamily, ImageSliderShadowFollowsTheKnob)
 {
     ImgVerticalSlider slider (false);
     slider.setBounds (0, 0, 30, 200);
-    slider.setKnobImage (WidgetTest::makeImage (20, 40, juce::Colours::white));
+    slider.setKnobImage (ControlTest::makeImage (20, 40, juce::Colours::white));
     slider.shadowEnabled = true;
     slider.shadow = juce::DropShadow (juce::Colours::black, 4, { 6, 0 });
     slider.shadowBaseY = 5;
     slider.setValue (0.5, juce::dontSendNotification);
 
-    const auto image = WidgetTest::paintToImage (slider);
+    const auto image = ControlTest::paintToImage (slider);
     EXPECT_EQ (slider.shadow.offset.y, 5 + 80);
     // Right of the knob, at the shadow's height: shadow; far above it: nothing.
     EXPECT_GT (image.getPixelAt (23, 80 + 5 + 20).getAlpha(), 100);

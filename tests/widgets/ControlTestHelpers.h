@@ -5,7 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace WidgetTest
+namespace ControlTest
 {
 /** Builds mouse events for one press-drag-release gesture on a component. */
 struct Gesture
@@ -88,20 +88,10 @@ inline juce::Image paintToImage (juce::Component& c)
     return image;
 }
 
-/** Paints a component over an opaque ground. */
-inline juce::Image paintOver (juce::Component& c, juce::Colour ground)
-{
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
-    juce::Graphics g (image);
-    g.fillAll (ground);
-    c.paintEntireComponent (g, true);
-    return image;
-}
-
 /** True when two colours differ by at most `tolerance` in every channel. */
 inline bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
         && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
-} // namespace WidgetTest
+} // namespace ControlTest
