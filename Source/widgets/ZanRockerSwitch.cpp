@@ -111,7 +111,8 @@ void ZanRockerSwitch::drawOutline (juce::Graphics& g, const Geometry& s, juce::C
 void ZanRockerSwitch::drawLabels (juce::Graphics& g, const Geometry& s, juce::Colour colour)
 {
     g.setColour (colour);
-    g.drawText (onLabel, juce::Rectangle<float> (0.0f, 0.0f, s.halfWidth, s.height), juce::Justification::centred, true);
+    g.drawText (onLabel, juce::Rectangle<float> (0.0f, 0.0f, s.halfWidth, s.height), juce::Justification::centred,
+                true);
     g.drawText (offLabel, juce::Rectangle<float> (s.halfWidth, 0.0f, s.halfWidth, s.height),
                 juce::Justification::centred, true);
 }
@@ -136,7 +137,8 @@ juce::Rectangle<float> ZanRockerSwitch::getVersion2KnobArea() const
     if (cornerSize == 0.0f)
         return { s.place * s.halfWidth, 0.0f, s.halfWidth, s.height };
 
-    return { s.place * s.halfWidth + knobInset, knobInset, s.halfWidth - 2.0f * knobInset, s.height - 2.0f * knobInset };
+    return { s.place * s.halfWidth + knobInset, knobInset, s.halfWidth - 2.0f * knobInset,
+             s.height - 2.0f * knobInset };
 }
 
 void ZanRockerSwitch::paint_Version2 (juce::Graphics& g)
