@@ -1,0 +1,21 @@
+#include "SingleFrameImgButton.h"
+
+SingleFrameImgButton::SingleFrameImgButton (const juce::Image& picture)
+    : image (picture)
+{
+}
+
+void SingleFrameImgButton::mouseUp (const juce::MouseEvent& e)
+{
+    if (! e.mouseWasDraggedSinceMouseDown() && onClick)
+        onClick();
+}
+
+void SingleFrameImgButton::paint (juce::Graphics& g)
+{
+    if (! image.isValid())
+        return;
+
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
