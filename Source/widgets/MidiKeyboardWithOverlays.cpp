@@ -40,6 +40,8 @@ MidiKeyboardWithOverlays::MidiKeyboardWithOverlays (juce::MidiKeyboardState& key
     bubble.setLookAndFeel (&bubbleEffect);
     bubbleEffect.setComponentEffectForBubbleComponent (bubble);
     bubble.setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xffffffff));
+    // The bubble sits beside the key it points at; it must not hide the keys under it from the pointer.
+    bubble.setInterceptsMouseClicks (false, false);
 }
 
 MidiKeyboardWithOverlays::~MidiKeyboardWithOverlays()
@@ -61,7 +63,8 @@ int MidiKeyboardWithOverlays::bubbleValueAt (int y, float keyLength) noexcept
     if (divisor <= 0)
         return -1;
 
-    return (y * kMaxVelocity) / divisor;
+    // A black key's last pixel row can lie a little beyond its rounded length; the bubble shows velocities only.
+    return juce::jlimit (0, kMaxVelocity, (y * kMaxVelocity) / divisor);
 }
 
 const MidiKeyboardWithOverlays::KeyOverlay* MidiKeyboardWithOverlays::findOverlay (int note) const

@@ -42,8 +42,8 @@ public:
     static int clampChannel (int channel) noexcept { return juce::jlimit (1, 16, channel); }
 
     /** The velocity a click at height `y` (whole pixels from the keyboard's top) gives on a key `keyLength`
-        pixels long: y * 127 / trunc (keyLength - 1) with integer division; -1 when the key is too short to
-        tell (less than 2 pixels), in which case no bubble is shown. */
+        pixels long: y * 127 / trunc (keyLength - 1) with integer division, limited to 0..127; -1 when the key
+        is too short to tell (less than 2 pixels), in which case no bubble is shown. */
     static int bubbleValueAt (int y, float keyLength) noexcept;
 
     /** True for the clicks that report a note instead of playing it: right button or ctrl. */
