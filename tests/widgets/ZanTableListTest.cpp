@@ -334,4 +334,7 @@ TEST (ZanTableList, RowHeldForTheDelayIsDraggedAndItsDropReported)
 
     EXPECT_EQ (drops, (std::vector<std::pair<int, int>> { { 4, 1 } }));
     EXPECT_FALSE (f.table.isDraggingRow());
+
+    // The drag picture fades out on the desktop; let it go before the window does.
+    EXPECT_TRUE (WidgetTest::pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
 }
