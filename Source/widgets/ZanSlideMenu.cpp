@@ -13,7 +13,8 @@ constexpr float kMinFontHeight = 0.1f;
 constexpr float kMaxFontHeight = 10000.0f;
 constexpr int kMaxSpacingPercent = 50;
 constexpr int kSeparatorId = -2;
-constexpr int kBlurReduction = 8;
+constexpr int kBlurReduction = 4;
+constexpr float kBlurRadius = 3.0f;
 const juce::Colour kCoverVeil (0xa0000000);
 const juce::Colour kNoHighlight (0x00ffffff);
 } // namespace
@@ -169,11 +170,15 @@ void ZanSlideMenu::takeBlurredSnapshot()
     if (parent == nullptr || getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    // Shrinking the picture and stretching it back softens it like a blur, at a fraction of a convolution's cost.
+    // The blur runs on a shrunken picture, which is stretched back: a fraction of a full-size convolution's cost.
     const auto snapshot = parent->createComponentSnapshot (getBounds(), true, 1.0f);
-    const auto small = snapshot.rescaled (juce::jmax (1, getWidth() / kBlurReduction),
-                                          juce::jmax (1, getHeight() / kBlurReduction),
-                                          juce::Graphics::highResamplingQuality);
+    auto small = snapshot.rescaled (juce::jmax (1, getWidth() / kBlurReduction),
+                                    juce::jmax (1, getHeight() / kBlurReduction),
+                                    juce::Graphics::highResamplingQuality);
+    small = small.convertedToFormat (juce::Image::ARGB);
+    juce::ImageConvolutionKernel kernel ((int) kBlurRadius * 2 + 1);
+    kernel.createGaussianBlur (kBlurRadius);
+    kernel.applyToImage (small, small, small.getBounds());
     juce::Image blurred (juce::Image::ARGB, getWidth(), getHeight(), true);
     {
         juce::Graphics g (blurred);
