@@ -88,8 +88,6 @@ ZanTableList::ZanTableList()
 
     getCellText = [] (int columnId, int row) { return juce::String (row) + "x" + juce::String (columnId); };
     setCellText = [] (int, int, juce::String) {};
-
-    setRowHeight (tableListBox.getRowHeight());
 }
 
 ZanTableList::~ZanTableList()
