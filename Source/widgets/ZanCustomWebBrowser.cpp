@@ -23,7 +23,7 @@ const char* const kResourceFallbackFolder = "../../Source/Resources";
 const char* const kImageExtensions[] = { ".png", ".jpg", ".jpeg", ".webp", ".gif" };
 constexpr int kPageNameDigits = 32;
 
-bool isRegexSpace (char c) noexcept
+bool isWhiteSpace (char c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -44,14 +44,14 @@ SourceSpan matchAssignment (const std::string& page, size_t srcPos)
     const size_t n = page.size();
     size_t i = srcPos + 3;
 
-    while (i < n && isRegexSpace (page[i]))
+    while (i < n && isWhiteSpace (page[i]))
         ++i;
 
     if (i >= n || page[i] != '=')
         return {};
 
     const size_t spaceStart = ++i;
-    while (i < n && isRegexSpace (page[i]))
+    while (i < n && isWhiteSpace (page[i]))
         ++i;
 
     // The white space after "=" is taken greedily; when what follows cannot start a source, giving back white
