@@ -75,7 +75,9 @@ TEST (ZanSlideMenu, EntryTextsStartingWithMinusMakeSeparators)
         EXPECT_EQ (entry->getParentComponent(), &menu.getMenuPanel());
 
         if (auto* label = dynamic_cast<ZanSlideMenu::MenuLabel*> (entry))
+        {
             EXPECT_EQ (label->shortcut, "S");
+        }
     }
 }
 
@@ -178,4 +180,34 @@ TEST (ZanSlideMenu, HoverHighlightsTheEntryUnderThePointer)
 
     EXPECT_EQ (f.menu.getItems()[2]->findColour (juce::Label::backgroundColourId), f.menu.menuColour.brighter (0.4f));
     EXPECT_EQ (f.menu.getItems()[0]->findColour (juce::Label::backgroundColourId), juce::Colour (0x00ffffff));
+}
+
+TEST (ZanSlideMenu, CoverDarkensOrBlursWhatLiesUnderTheMenu)
+{
+    struct RedGround : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::red); }
+    };
+
+    const auto coverPixel = [] (bool blur)
+    {
+        RedGround ground;
+        ground.setSize (400, 300);
+        ZanSlideMenu menu (400, 300, "T", blur);
+        ground.addAndMakeVisible (menu);
+        menu.setMenuSize (200, 300);
+        menu.animationTime = kFastAnimation;
+        menu.showMenu();
+        WidgetTest::pumpUntil ([&] { return menu.getMenuPanel().getBounds() == menu.getShownBounds(); });
+        return WidgetTest::paint (ground).getPixelAt (300, 150);
+    };
+
+    const auto veiled = coverPixel (false);
+    EXPECT_NEAR (veiled.getRed(), juce::Colours::red.overlaidWith (juce::Colour (0xa0000000)).getRed(), 1);
+
+    // The blurred picture keeps the colour of what lies under it, behind a lighter veil.
+    const auto blurred = coverPixel (true);
+    EXPECT_GT (blurred.getRed(), veiled.getRed());
+    EXPECT_LT (blurred.getGreen(), 10);
+    EXPECT_LT (blurred.getBlue(), 10);
 }
