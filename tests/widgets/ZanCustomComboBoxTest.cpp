@@ -1,0 +1,298 @@
+#include "ZanCustomComboBox.h"
+#include "widgets/WidgetTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr juce::uint32 textColour = 0xff10e020;
+constexpr juce::uint32 faceColour = 0xff303090;
+constexpr juce::uint32 listColour = 0xff402010;
+
+std::unique_ptr<ZanCustomComboBox> makeBox (juce::Component& parent, juce::Rectangle<int> bounds, int itemCount,
+                                            bool menuMode = false, bool noDragConflict = false, int animationMs = 20)
+{
+    auto box = std::make_unique<ZanCustomComboBox> (animationMs, true, menuMode, noDragConflict);
+    box->setColour (juce::ComboBox::textColourId, juce::Colour (textColour));
+    box->setColour (juce::Label::backgroundColourId, juce::Colour (faceColour));
+    box->setColour (juce::ComboBox::backgroundColourId, juce::Colour (listColour));
+    box->setBounds (bounds);
+    for (int i = 1; i <= itemCount; ++i)
+        box->addItem ("Item " + juce::String (i), i, juce::Colour (0x00000000));
+    parent.addAndMakeVisible (*box);
+    return box;
+}
+
+juce::Rectangle<int> listDestination (ZanCustomComboBox& box)
+{
+    return juce::Desktop::getInstance().getAnimator().getComponentDestination (&box.listViewport);
+}
+} // namespace
+
+TEST (ZanCustomComboBox, ListOpensWhereThereIsRoom)
+{
+    struct Case
+    {
+        juce::Rectangle<int> box;
+        int items, itemHeight, itemWidth;
+        bool forceBelow;
+        juce::Rectangle<int> list;
+        bool above;
+    };
+    const Case cases[] = {
+        { { 10, 10, 120, 30 }, 5, 0, 0, false, { 10, 40, 120, 150 }, false },
+        { { 10, 10, 120, 30 }, 0, 0, 0, false, { 10, 40, 120, 0 }, false },
+        { { 10, 10, 120, 30 }, 3, 20, 0, false, { 10, 40, 120, 60 }, false },
+        // More room below than above: below, clipped at the parent's bottom.
+        { { 10, 200, 120, 30 }, 20, 0, 0, false, { 10, 230, 120, 370 }, false },
+        // Near the bottom with more room above: above, clipped at the parent's top.
+        { { 10, 550, 120, 30 }, 30, 0, 0, false, { 10, 0, 120, 550 }, true },
+        { { 10, 550, 120, 30 }, 4, 0, 0, false, { 10, 430, 120, 120 }, true },
+        { { 10, 550, 120, 30 }, 30, 0, 0, true, { 10, 580, 120, 20 }, false },
+        // Too wide for the right edge: the list stands left of the box.
+        { { 700, 10, 120, 30 }, 3, 0, 200, false, { 500, 40, 200, 90 }, false },
+        { { 680, 10, 120, 30 }, 3, 0, 120, false, { 680, 40, 120, 90 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Component parent;
+        parent.setSize (800, 600);
+        auto box = makeBox (parent, c.box, c.items);
+        box->itemHeight = c.itemHeight;
+        box->itemWidth = c.itemWidth;
+        box->forceOpenBelow = c.forceBelow;
+
+        box->Show();
+        EXPECT_EQ (listDestination (*box), c.list) << c.box.toString() << " items " << c.items;
+        EXPECT_EQ (box->openAbove, c.above) << c.box.toString() << " items " << c.items;
+        EXPECT_EQ (box->listViewport.getParentComponent(), &parent);
+        EXPECT_EQ (parent.getIndexOfChildComponent (&box->listViewport), parent.getNumChildComponents() - 1);
+        EXPECT_EQ (box->listViewport.getY(), c.above ? c.box.getY() : c.box.getBottom()) << "starts at the box's edge";
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+    }
+}
+
+TEST (ZanCustomComboBox, CheckMarkAndRowFontFollowTheRowHeight)
+{
+    struct Case { int itemHeight; int selectedId; bool menuMode; int tickY; float fontHeight; };
+    const Case cases[] = {
+        { 30, 3, false, 70, 20.0f },    // its square starts at 68
+        { 10, 1, false, 0, 0.1f },
+        { 11, 1, false, 1, 1.0f },
+        { 30, 0, false, 0, 20.0f },
+        { 30, 99, false, -20, 20.0f },  // an ID no item has: below 1, no mark
+        { 30, 3, true, 0, 20.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Component parent;
+        parent.setSize (800, 600);
+        auto box = makeBox (parent, { 10, 10, 120, 30 }, 5, c.menuMode);
+        box->itemHeight = c.itemHeight;
+        box->setSelectedId (c.selectedId);
+        box->Show();
+
+        EXPECT_EQ (box->listContainer.tickY, c.tickY) << c.itemHeight << " / " << c.selectedId;
+        EXPECT_FLOAT_EQ (box->items[0]->getFont().getHeight(), c.fontHeight) << c.itemHeight;
+        EXPECT_EQ (box->items[0]->getBounds(), juce::Rectangle<int> (20, 0, 100, c.itemHeight));
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+    }
+}
+
+TEST (ZanCustomComboBox, ADragBeyondTheToleranceDoesNotOpen)
+{
+    struct Case { bool noDragConflict; float moved; bool dragged; bool opens; };
+    const Case cases[] = {
+        { true, 6.0f, true, false }, { true, 5.0f, true, true }, { true, 5.4f, true, true }, { true, 5.6f, true, false },
+        { true, 20.0f, false, true }, { false, 40.0f, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Component parent;
+        parent.setSize (800, 600);
+        auto box = makeBox (parent, { 10, 10, 120, 30 }, 3, false, c.noDragConflict);
+        box->mouseUp (WidgetTest::mouseEvent (*box, { 10.0f + c.moved, 10.0f }, { 10.0f, 10.0f }, c.dragged));
+        EXPECT_EQ (box->listViewport.getParentComponent() != nullptr, c.opens) << c.moved;
+
+        auto vertical = makeBox (parent, { 10, 50, 120, 30 }, 3, false, c.noDragConflict);
+        vertical->mouseUp (WidgetTest::mouseEvent (*vertical, { 10.0f, 10.0f - c.moved }, { 10.0f, 10.0f }, c.dragged));
+        EXPECT_EQ (vertical->listViewport.getParentComponent() != nullptr, c.opens) << c.moved;
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+    }
+}
+
+TEST (ZanCustomComboBox, PickingReportsEveryTimeAndSeparatorsCannotBePicked)
+{
+    juce::Component parent;
+    parent.setSize (800, 600);
+    for (bool menuMode : { false, true })
+    {
+        auto box = makeBox (parent, { 10, 10, 120, 30 }, 0, menuMode);
+        box->addItem ("A", 1, juce::Colour (0x00000000));
+        box->addItem ("-", 0, juce::Colour (0x00000000));
+        box->addItem ("B", 2, juce::Colour (0xffff0000));
+        int reports = 0;
+        box->onSelectionChanged = [&] { ++reports; };
+        box->Show();
+
+        const auto clickOn = [&] (int index, bool dragged = false)
+        {
+            auto& item = *box->items[index];
+            item.mouseUp (WidgetTest::mouseEvent (item, { 5.0f, 5.0f }, { 5.0f, dragged ? 25.0f : 5.0f }, dragged));
+        };
+
+        clickOn (2);
+        EXPECT_EQ (box->getSelectedId(), 2);
+        EXPECT_EQ (box->getShownText(), juce::String ("B"));
+        EXPECT_TRUE (box->items[2]->selected);
+        clickOn (2);
+        EXPECT_EQ (reports, 2) << "picking the selected item reports again";
+
+        clickOn (1);
+        clickOn (0, true);
+        EXPECT_EQ (reports, 2) << "separators and drags pick nothing";
+        EXPECT_EQ (box->getSelectedId(), 2);
+        EXPECT_EQ (box->getNumItems(), 3) << "a separator still takes a row";
+
+        EXPECT_EQ (box->items[0]->findColour (juce::Label::textColourId).getARGB(), textColour);
+        EXPECT_EQ (box->items[2]->findColour (juce::Label::textColourId).getARGB(), 0xffff0000u);
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+    }
+}
+
+TEST (ZanCustomComboBox, SelectionByIdShowsTextWithoutReporting)
+{
+    juce::Component parent;
+    parent.setSize (800, 600);
+    auto box = makeBox (parent, { 10, 10, 120, 30 }, 3);
+    int reports = 0;
+    box->onSelectionChanged = [&] { ++reports; };
+
+    box->setSelectedId (2, juce::sendNotification);
+    EXPECT_EQ (box->getShownText(), juce::String ("Item 2"));
+    box->setSelectedId (7);
+    EXPECT_EQ (box->getShownText(), juce::String ("Item 2")) << "an unknown ID keeps the shown text";
+    EXPECT_FALSE (box->items[1]->selected);
+    EXPECT_EQ (reports, 0);
+
+    EXPECT_EQ (box->getItemText (-1), juce::String());
+    EXPECT_EQ (box->getItemText (3), juce::String());
+    EXPECT_EQ (box->getItemText (0), juce::String ("Item 1"));
+
+    box->clear();
+    EXPECT_EQ (box->getNumItems(), 0);
+    EXPECT_TRUE (box->getShownText().isEmpty());
+    EXPECT_EQ (box->getSelectedId(), 7);
+}
+
+TEST (ZanCustomComboBox, PaintsItsFaceUnlessInMenuMode)
+{
+    juce::Component parent;
+    parent.setSize (800, 600);
+    for (bool menuMode : { false, true })
+    {
+        auto box = makeBox (parent, { 10, 10, 120, 30 }, 3, menuMode);
+        box->setSelectedId (1);
+        const auto image = WidgetTest::paint (*box);
+        EXPECT_EQ (image.getPixelAt (60, 5) == juce::Colour (faceColour), ! menuMode);
+        if (menuMode)
+            for (int x = 0; x < 120; x += 7)
+                for (int y = 0; y < 30; y += 3)
+                    ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
+        else
+            EXPECT_EQ (image.getPixelAt (96, 15), juce::Colour (textColour)) << "on the chevron";
+    }
+}
+
+TEST (ZanCustomComboBox, ListShowsTheCheckMarkAndSeparatorLines)
+{
+    juce::Component parent;
+    parent.setSize (800, 600);
+    auto box = makeBox (parent, { 10, 10, 120, 30 }, 0);
+    box->addItem ("A", 1, juce::Colour (0x00000000));
+    box->addItem ("-", 0, juce::Colour (0xff8c8c8c));
+    box->setSelectedId (1);
+    box->Show();
+
+    const auto list = WidgetTest::paint (box->listContainer);
+    EXPECT_EQ (list.getPixelAt (2, 29), juce::Colour (listColour)) << "outside the mark";
+    EXPECT_EQ (list.getPixelAt (3, 16), juce::Colour (textColour)) << "the mark's frame (tickY 10, square from y 8)";
+    EXPECT_EQ (list.getPixelAt (30 + 20, 45), juce::Colour (0xff646464)) << "the separator, darkened by 0.4";
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+}
+
+TEST (ZanCustomComboBox, DeletingTheBoxFromItsOwnReportIsSafe)
+{
+    juce::Component parent;
+    parent.setSize (800, 600);
+    auto box = makeBox (parent, { 10, 10, 120, 30 }, 3);
+    box->onSelectionChanged = [&] { box.reset(); };
+    box->Show();
+    auto& item = *box->items[0];
+    item.mouseUp (WidgetTest::click (item, { 5.0f, 5.0f }));
+    EXPECT_EQ (box, nullptr);
+    EXPECT_EQ (parent.getNumChildComponents(), 0) << "the list left the parent with the box";
+    WidgetTest::pump (60); // the open's delayed completion finds the box gone
+}
+
+//==============================================================================
+// What needs a real window: showing, the delayed completions, outside clicks and focus moves.
+TEST (ZanCustomComboBoxWindow, OpensClosesAndLeavesNoListenerBehind)
+{
+    if (! WidgetTest::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    WidgetTest::TestWindow window (800, 600);
+    juce::TextEditor first, elsewhere;
+    first.setBounds (400, 300, 100, 30);
+    elsewhere.setBounds (400, 400, 100, 30);
+    window.addAndMakeVisible (first);
+    window.addAndMakeVisible (elsewhere);
+    auto box = makeBox (window, { 10, 10, 120, 30 }, 5);
+    const auto settled = [] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); };
+    WidgetTest::pump (50);
+    ASSERT_TRUE (box->isShowing());
+
+    // A click on the box opens; once the animation ends the list is open and sees the parent's clicks.
+    WidgetTest::realClick (window, { 15.0f, 15.0f });
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return box->listOpen; }));
+    ASSERT_TRUE (WidgetTest::pumpUntil (settled));
+    EXPECT_EQ (box->listViewport.getBounds(), juce::Rectangle<int> (10, 40, 120, 150));
+
+    // A click inside the list leaves it open; a click elsewhere in the window closes it.
+    WidgetTest::realClick (window, { 15.0f, 100.0f }); // in the list, left of the rows
+    WidgetTest::pump (60);
+    EXPECT_TRUE (box->listOpen);
+    WidgetTest::realClick (window, { 600.0f, 300.0f });
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return ! box->listOpen; }));
+    EXPECT_EQ (box->listViewport.getParentComponent(), nullptr);
+
+    // A focus move elsewhere closes an open list (once it has stopped moving).
+    first.grabKeyboardFocus();
+    WidgetTest::pump (30);
+    box->Show();
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return box->listOpen; }));
+    ASSERT_TRUE (WidgetTest::pumpUntil (settled));
+    elsewhere.grabKeyboardFocus();
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return ! box->listOpen; }));
+
+    // Deleted while its list opens: no listener or delayed completion reaches it afterwards.
+    box->Show();
+    WidgetTest::pump (5);
+    box.reset();
+    WidgetTest::pump (60);
+    WidgetTest::realClick (window, { 600.0f, 300.0f });
+    box = makeBox (window, { 10, 10, 120, 30 }, 5);
+    box->Show();
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return box->listOpen; }));
+
+    // Deleted while open and registered with its parent: the parent's later events go nowhere.
+    box.reset();
+    EXPECT_EQ (window.getNumChildComponents(), 2) << "only the two fields are left";
+    WidgetTest::realClick (window, { 600.0f, 300.0f });
+    first.grabKeyboardFocus();
+    WidgetTest::pump (60);
+}
