@@ -25,7 +25,7 @@ struct HyperLink
     juce::Range<int> textRange;
 };
 
-/** What the reader keeps from one piece of markup to the next, until the view is reset. */
+/** What the reader keeps from one reading to the next, until the view is reset. */
 struct FormatState
 {
     /** Returns fonts, sizes, style and colours to their defaults (Verdana 18, plain, white). */
@@ -59,7 +59,7 @@ struct FormatState
     juce::Colour textColour { 0xffffffff };
 };
 
-/** A piece of the shown text in one font and colour, or a picture placed at that point. */
+/** A stretch of the shown text in one font and colour, or a picture placed at that point. */
 struct Run
 {
     /** Text, or a picture followed by the line feeds that make room for it (in `text`). */
@@ -78,7 +78,7 @@ struct Run
     int imageWidth = 0, imageHeight = 0, lineHeight = 1;
 };
 
-/** What one piece of markup adds. */
+/** What one reading of markup adds. */
 struct Result
 {
     std::vector<Run> runs;

@@ -23,13 +23,23 @@ std::unique_ptr<ZanCustomComboBox> makeBox (juce::Component& parent, juce::Recta
     return box;
 }
 
+// Every opening leaves a delayed completion behind; the message loop runs them before the next test.
+struct ComboBox : public ::testing::Test
+{
+    void TearDown() override
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+        WidgetTest::pump (80);
+    }
+};
+
 juce::Rectangle<int> listDestination (ZanCustomComboBox& box)
 {
     return juce::Desktop::getInstance().getAnimator().getComponentDestination (&box.listViewport);
 }
 } // namespace
 
-TEST (ZanCustomComboBox, ListOpensWhereThereIsRoom)
+TEST_F (ComboBox, ListOpensWhereThereIsRoom)
 {
     struct Case
     {
@@ -73,7 +83,7 @@ TEST (ZanCustomComboBox, ListOpensWhereThereIsRoom)
     }
 }
 
-TEST (ZanCustomComboBox, CheckMarkAndRowFontFollowTheRowHeight)
+TEST_F (ComboBox, CheckMarkAndRowFontFollowTheRowHeight)
 {
     struct Case { int itemHeight; int selectedId; bool menuMode; int tickY; float fontHeight; };
     const Case cases[] = {
@@ -101,7 +111,7 @@ TEST (ZanCustomComboBox, CheckMarkAndRowFontFollowTheRowHeight)
     }
 }
 
-TEST (ZanCustomComboBox, ADragBeyondTheToleranceDoesNotOpen)
+TEST_F (ComboBox, ADragBeyondTheToleranceDoesNotOpen)
 {
     struct Case { bool noDragConflict; float moved; bool dragged; bool opens; };
     const Case cases[] = {
@@ -124,7 +134,7 @@ TEST (ZanCustomComboBox, ADragBeyondTheToleranceDoesNotOpen)
     }
 }
 
-TEST (ZanCustomComboBox, PickingReportsEveryTimeAndSeparatorsCannotBePicked)
+TEST_F (ComboBox, PickingReportsEveryTimeAndSeparatorsCannotBePicked)
 {
     juce::Component parent;
     parent.setSize (800, 600);
@@ -163,7 +173,7 @@ TEST (ZanCustomComboBox, PickingReportsEveryTimeAndSeparatorsCannotBePicked)
     }
 }
 
-TEST (ZanCustomComboBox, SelectionByIdShowsTextWithoutReporting)
+TEST_F (ComboBox, SelectionByIdShowsTextWithoutReporting)
 {
     juce::Component parent;
     parent.setSize (800, 600);
@@ -188,7 +198,7 @@ TEST (ZanCustomComboBox, SelectionByIdShowsTextWithoutReporting)
     EXPECT_EQ (box->getSelectedId(), 7);
 }
 
-TEST (ZanCustomComboBox, PaintsItsFaceUnlessInMenuMode)
+TEST_F (ComboBox, PaintsItsFaceUnlessInMenuMode)
 {
     juce::Component parent;
     parent.setSize (800, 600);
@@ -207,7 +217,7 @@ TEST (ZanCustomComboBox, PaintsItsFaceUnlessInMenuMode)
     }
 }
 
-TEST (ZanCustomComboBox, ListShowsTheCheckMarkAndSeparatorLines)
+TEST_F (ComboBox, ListShowsTheCheckMarkAndSeparatorLines)
 {
     juce::Component parent;
     parent.setSize (800, 600);
@@ -224,7 +234,7 @@ TEST (ZanCustomComboBox, ListShowsTheCheckMarkAndSeparatorLines)
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
 }
 
-TEST (ZanCustomComboBox, DeletingTheBoxFromItsOwnReportIsSafe)
+TEST_F (ComboBox, DeletingTheBoxFromItsOwnReportIsSafe)
 {
     juce::Component parent;
     parent.setSize (800, 600);
