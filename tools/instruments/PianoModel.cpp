@@ -380,7 +380,7 @@ namespace PianoModel
         auto strike = transientZone (v.title + " strike", 0.06f);
         strike.setInt (ZoneOffset::FilterType, kFilterOnePole);
         strike.setFloat (ZoneOffset::FiltCutoff, static_cast<float> (v.attackCutoff));
-        strike.setFloat (ZoneOffset::AmpVelocity, 0.5f);
+        strike.setFloat (ZoneOffset::AmpVelocity, 0.9f);
         d.zones.push_back (strike);
         d.zones.push_back (transientZone (v.title + " key-up", 0.05f));
         auto pedal = transientZone (v.title + " pedal", 0.1f);
