@@ -56,7 +56,7 @@ USER_DATA   = $(HOME)/.config/Orvanta/Corvala
 DATA_ZIP    = $(BUILD)/data/CorvalaData.zip
 DEMO        = $(BUILD)/demo
 DEMO_DRY    = --param 15=0 --param 19=0 --param 24=0 --param 26=0 --param 27=0 --param 31=0.15
-DEMO_FX     = --param 1=0.5 --param 15=1 --param 17=0.35 --param 18=0.45 --param 19=1 --param 20=0.25 \
+DEMO_FX     = --param 0=0.55 --param 1=0.5 --param 15=1 --param 17=0.35 --param 18=0.45 --param 19=1 --param 20=0.25 \
               --param 21=0.25 --param 24=0.2 --param 25=0.25 --param 26=0.35 --param 27=0.22 --param 28=0.45 \
               --param 31=0.45 --param 32=0.6
 

@@ -38,11 +38,14 @@ effects_off=(--param 1=0 --param 15=0 --param 19=0 --param 23=0 --param 24=0 --p
 effects_on=(--param 1=0 --param 15=1 --param 17=0.4 --param 19=1 --param 20=0.25 --param 23=0.3 --param 24=0.2
             --param 25=0.3 --param 26=0.4 --param 27=0.3 --param 31=0.4)
 
-# CPU seconds (user + system) of one command.
+# CPU seconds (user + system) of one command: the least of three runs, so a busy moment does not count.
 cpu() {
-    local out
-    out=$( { /usr/bin/time -f "%U %S" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1 )
-    awk '{ printf "%.3f", $1 + $2 }' <<<"$out"
+    local best=""
+    for _ in 1 2 3; do
+        /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >/dev/null 2>&1
+        best=$(awk -v best="$best" '{ t = $1 + $2; if (best == "" || t < best) best = t; printf "%.3f", best }' "$work/time.txt")
+    done
+    echo "$best"
 }
 
 corvala() { cpu "$host" render "$plugin" --midi "$1" --out "$2" --tail 2 "${@:3}"; }
