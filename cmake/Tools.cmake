@@ -36,14 +36,16 @@ add_custom_command(OUTPUT ${CORVALA_DATA_FILES}
 add_custom_target(corvala-instruments ALL DEPENDS ${CORVALA_DATA_FILES})
 
 # The data archive exactly as the download delivers it: the data-file folder with its files. Fixed file
-# times and no extra attributes keep the archive the same from build to build.
+# times, a fixed entry order and no extra attributes keep the archive the same from build to build.
 find_program(CORVALA_ZIP zip)
 if(CORVALA_ZIP)
     set(CORVALA_DATA_ARCHIVE ${CORVALA_DATA_DIR}/CorvalaData.zip)
     add_custom_command(OUTPUT ${CORVALA_DATA_ARCHIVE}
         COMMAND ${CMAKE_COMMAND} -E rm -f ${CORVALA_DATA_ARCHIVE}
         COMMAND touch -d "2025-01-01 00:00:00 UTC" ${CORVALA_DATA_FOLDER} ${CORVALA_DATA_FILES}
-        COMMAND ${CORVALA_ZIP} -X -q -r ${CORVALA_DATA_ARCHIVE} ZanCorvalaDataFiles2025
+        COMMAND ${CORVALA_ZIP} -X -q ${CORVALA_DATA_ARCHIVE} ZanCorvalaDataFiles2025/
+                ZanCorvalaDataFiles2025/CorvalaDataVers.txt ZanCorvalaDataFiles2025/ZanCorvala2025_Type1.bin
+                ZanCorvalaDataFiles2025/ZanCorvala2025_Type2.bin ZanCorvalaDataFiles2025/ZanCorvala2025_Type5.bin
         WORKING_DIRECTORY ${CORVALA_DATA_DIR}
         DEPENDS ${CORVALA_DATA_FILES}
         COMMENT "Packing the data archive")
