@@ -338,7 +338,7 @@ namespace PianoModel
         bright.bodyFilterDepth = 0.55;
         bright.bodyFilterDecay = 0.9;
         bright.sustainScale = 0.85;
-        bright.hammerLevel = 0.45;
+        bright.hammerLevel = 0.35;
         bright.hammerBrightness = 1.4;
         bright.bellLevel = 0.45;
         bright.bellDecay = 0.05;

@@ -137,7 +137,7 @@ namespace TineSynthesis
         // Felt hammer: a short noise burst whose band moves up with the strike's force.
         BandPass hammerBand (vary (noise, (700.0 + 3300.0 * v) * s.hammerBrightness, 0.08), 0.8);
         const double hammerDecay = 0.0015 + 0.004 * (1.0 - v);
-        const double hammerAmp = s.hammerLevel * (0.12 + 0.88 * v * v) * 3.0;
+        const double hammerAmp = s.hammerLevel * (0.12 + 0.88 * v * v) * 2.0;
 
         // The tine's higher bending modes die away fast, quicker the shorter (higher) the tine.
         const double bellDecay = std::clamp (s.bellDecay * std::pow (261.6 / s.frequency, 0.4), 0.008, 0.3);
