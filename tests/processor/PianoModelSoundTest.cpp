@@ -34,6 +34,9 @@ constexpr int kAmpType = 24, kAmpChorus = 26, kDelayLevel = 27, kReverbLevel = 3
 
 constexpr int kLowestKey = 21, kHighestKey = 108;
 
+// A step this many times the RMS step around it is a click: the models' own strikes and noises stay below 6.
+constexpr double kClickRatio = 9.0;
+
 struct TimedMessage
 {
     double seconds;
@@ -397,7 +400,7 @@ TEST_P (PianoModelSound, NoClicksAtLayerChangesReleasesAndPedal)
         m.push_back ({ t + 0.8, juce::MidiMessage::controllerEvent (1, 64, 0) });
 
         const auto x = rig->render (m, t + 1.4);
-        EXPECT_LT (worstJumpRatio (x), 12.0) << "key " << key;
+        EXPECT_LT (worstJumpRatio (x), kClickRatio) << "key " << key;
     }
 }
 
@@ -468,7 +471,7 @@ TEST (PianoModelClickMeasure, FlagsAStepInASmoothToneButNotTheToneOrNoise)
     for (size_t i = 11025; i < clicked.size(); ++i)
         clicked[i] += 0.1f;
 
-    EXPECT_GT (worstJumpRatio (clicked), 12.0);
+    EXPECT_GT (worstJumpRatio (clicked), kClickRatio);
 
     std::vector<float> noise (22050);
     unsigned state = 1;
@@ -478,7 +481,7 @@ TEST (PianoModelClickMeasure, FlagsAStepInASmoothToneButNotTheToneOrNoise)
         v = 0.2f * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
     }
 
-    EXPECT_LT (worstJumpRatio (noise), 12.0);
+    EXPECT_LT (worstJumpRatio (noise), kClickRatio);
 }
 } // namespace
 
