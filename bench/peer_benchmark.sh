@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the same dense passage (pedalled chords, 64 and then 192 notes sounding at the peaks) through Corvala
+# Renders the same dense passage (pedalled chords, about 64 and then 192 voices sounding at the peaks) through Corvala
 # with its effects off and on, and through FluidSynth with General MIDI program 5 (reverb and chorus off), and
 # prints the CPU seconds of each and their ratios. Start-up (loading the plug-in and its data file, or the
 # sound font) is measured apart with a one-note file and taken off, so the figures compare rendering.
@@ -66,7 +66,7 @@ import sys
 seconds = sys.argv[1]
 s_off, t_off, s_on, t_on, s_fl, t_fl = map(float, sys.argv[2:])
 r_off, r_on, r_fl = max(t_off - s_off, 1e-3), max(t_on - s_on, 1e-3), max(t_fl - s_fl, 1e-3)
-print(f"passage: {seconds} s of audio at 44100 Hz, peaks of 64 and 192 sounding notes")
+print(f"passage: {seconds} s of audio at 44100 Hz, peaks of about 64 and 192 sounding Corvala voices")
 print(f"{'renderer':<28}{'total CPU s':>12}{'start-up s':>12}{'render CPU s':>14}")
 for name, total, start, render in (("Corvala, effects off", t_off, s_off, r_off),
                                    ("Corvala, effects on", t_on, s_on, r_on),

@@ -2,7 +2,7 @@
 """Writes the MIDI files the demo and the peer benchmark play.
 
   make_midi.py demo OUT.mid    a short piece: chords, a melody over them, soft to hard playing, sustain pedal
-  make_midi.py bench OUT.mid   a dense passage of pedalled chords: 64, then 192 notes sounding at the peaks
+  make_midi.py bench OUT.mid   a dense passage of pedalled chords: about 64, then 192 voices sounding at the peaks
 
 Deterministic: the same call writes the same bytes.
 """
@@ -104,21 +104,23 @@ def demo():
 
 
 def bench():
-    """Pedal down, pedalled four-note chords struck in quick succession until 64 notes sound, a hold, pedal up;
-    then the same until 192 notes sound (keys are struck again while their earlier notes still ring)."""
+    """Pedal down, four-note chords struck in quick succession, a hold, pedal up; twice, the second time denser
+    (keys are struck again while their earlier notes still ring)."""
     t = Track()
     t.program(0.0, 4)  # General MIDI program 5 (electric piano 1) for the peer; Corvala ignores it
     shapes = [[0, 4, 7, 11], [0, 3, 7, 10], [0, 5, 7, 10], [0, 4, 9, 14]]
-    roots = [43, 48, 50, 53, 55, 57, 60, 62, 45, 47, 52, 58]
+    roots = [43, 48, 50, 53, 55, 57, 60, 62, 45, 47, 52, 58, 41, 46, 51, 56]
     beat = 0.5
-    for notes, hold in ((64, 6.0), (192, 6.0)):
+    # (notes, beats between chords, beats held): each note is a body voice for seconds and a strike voice for
+    # a fraction of one, so 56 notes peak at about 64 voices; 240 notes struck faster fill all 192 voices.
+    for notes, step, hold in ((56, 0.25, 6.0), (240, 0.125, 6.0)):
         t.pedal(beat - 0.1, True)
         for chord in range(notes // 4):
             root = roots[chord % len(roots)]
             shape = shapes[chord % len(shapes)]
             for key in shape:
-                t.note(beat, 0.2, root + key, 60 + (chord * 7) % 60)
-            beat += 0.25
+                t.note(beat, 0.12, root + key, 60 + (chord * 7) % 60)
+            beat += step
         beat += hold
         t.pedal(beat, False)
         beat += 2.0
