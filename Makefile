@@ -8,11 +8,12 @@ HOST        = $(BUILD)/corvala-host
 
 PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev libfftw3-dev libgtest-dev \
            libbenchmark-dev libwebkit2gtk-4.0-dev libgtk-3-dev libflac-dev libvorbis-dev xvfb xauth \
-           fonts-dejavu-core python3 zip unzip sox clang libclang-rt-14-dev dpf-plugins-vst
+           fonts-dejavu-core python3 zip unzip sox clang libclang-rt-14-dev dpf-plugins-vst \
+           fluidsynth fluid-soundfont-gm
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build test demo sanitize tsan bench clean
+.PHONY: all deps configure build test demo sanitize tsan bench peer-bench clean
 
 all: build
 
@@ -49,10 +50,36 @@ tsan: deps
 bench: build
 	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
+# The demo installs what a finished download and a plug-in install would leave behind, then plays our own
+# piece through the installed plug-in once per piano model and once through the effects.
+USER_DATA   = $(HOME)/.config/Orvanta/Corvala
+DATA_ZIP    = $(BUILD)/data/CorvalaData.zip
+DEMO        = $(BUILD)/demo
+DEMO_DRY    = --param 15=0 --param 19=0 --param 24=0 --param 26=0 --param 27=0 --param 31=0.15
+DEMO_FX     = --param 0=0.55 --param 1=0.5 --param 15=1 --param 17=0.35 --param 18=0.45 --param 19=1 --param 20=0.25 \
+              --param 21=0.25 --param 24=0.2 --param 25=0.25 --param 26=0.35 --param 27=0.22 --param 28=0.45 \
+              --param 31=0.45 --param 32=0.6
+
 demo: build
-	mkdir -p $(HOME)/.vst
+	mkdir -p $(USER_DATA) $(HOME)/.vst $(DEMO)
+	unzip -o -q $(DATA_ZIP) -d $(USER_DATA)
 	cp $(PLUGIN) $(HOME)/.vst/Corvala.so
 	$(HOST) info $(HOME)/.vst/Corvala.so
+	python3 tools/midi/make_midi.py demo $(DEMO)/demo.mid
+	@set -e; for model in mellow:0 bright:0.5 dark:1; do \
+	    name=$${model%%:*}; value=$${model#*:}; \
+	    $(HOST) render $(HOME)/.vst/Corvala.so --midi $(DEMO)/demo.mid --out $(DEMO)/corvala-$$name.wav \
+	        --tail 4 --param 1=$$value $(DEMO_DRY); \
+	done
+	$(HOST) render $(HOME)/.vst/Corvala.so --midi $(DEMO)/demo.mid --out $(DEMO)/corvala-effects.wav --tail 4 $(DEMO_FX)
+	@set -e; for wav in $(DEMO)/corvala-*.wav; do \
+	    sox "$$wav" -n remix 1 spectrogram -x 1600 -y 513 -z 90 -t "$$(basename $$wav .wav)" -o "$${wav%.wav}.png"; \
+	done
+	@echo "demo files:"; for f in $(DEMO)/corvala-*.wav $(DEMO)/corvala-*.png; do echo "  $$f"; done
+
+# Corvala against FluidSynth on the same dense passage (run after `make demo`, which installs the data files).
+peer-bench: build
+	bench/peer_benchmark.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan

@@ -15,3 +15,9 @@ if(TARGET host_tests)
         CORVALA_PLUGIN_SO="$<TARGET_FILE:Corvala_VST>")
     add_dependencies(host_tests corvala-host Corvala_VST)
 endif()
+
+# The piano-model checks play the generated instrument data files through the processor.
+if(TARGET processor_tests AND TARGET corvala-instruments)
+    target_compile_definitions(processor_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
+    add_dependencies(processor_tests corvala-instruments)
+endif()

@@ -13,3 +13,41 @@ endif()
 
 # Where the built plug-in lands, for tests that load it through the host.
 set(CORVALA_PLUGIN_FILE "$<TARGET_FILE:Corvala_VST>")
+
+# corvala-build-instruments: synthesises the three piano models into instrument data files at build time.
+# They are never committed; the build writes them under data/ in the build folder, laid out as the data
+# archive holds them.
+file(GLOB CORVALA_INSTRUMENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/instruments/*.cpp)
+add_executable(corvala-build-instruments ${CORVALA_INSTRUMENT_SOURCES})
+target_include_directories(corvala-build-instruments PRIVATE ${CMAKE_SOURCE_DIR}/tools/instruments)
+target_link_libraries(corvala-build-instruments PRIVATE corvala_test_support)
+
+set(CORVALA_DATA_DIR ${CMAKE_BINARY_DIR}/data)
+set(CORVALA_DATA_FOLDER ${CORVALA_DATA_DIR}/ZanCorvalaDataFiles2025)
+set(CORVALA_DATA_FILES
+    ${CORVALA_DATA_FOLDER}/ZanCorvala2025_Type1.bin
+    ${CORVALA_DATA_FOLDER}/ZanCorvala2025_Type2.bin
+    ${CORVALA_DATA_FOLDER}/ZanCorvala2025_Type5.bin
+    ${CORVALA_DATA_FOLDER}/CorvalaDataVers.txt)
+add_custom_command(OUTPUT ${CORVALA_DATA_FILES}
+    COMMAND corvala-build-instruments ${CORVALA_DATA_DIR}
+    DEPENDS corvala-build-instruments
+    COMMENT "Synthesising the piano models")
+add_custom_target(corvala-instruments ALL DEPENDS ${CORVALA_DATA_FILES})
+
+# The data archive exactly as the download delivers it: the data-file folder with its files. Fixed file
+# times, a fixed entry order and no extra attributes keep the archive the same from build to build.
+find_program(CORVALA_ZIP zip)
+if(CORVALA_ZIP)
+    set(CORVALA_DATA_ARCHIVE ${CORVALA_DATA_DIR}/CorvalaData.zip)
+    add_custom_command(OUTPUT ${CORVALA_DATA_ARCHIVE}
+        COMMAND ${CMAKE_COMMAND} -E rm -f ${CORVALA_DATA_ARCHIVE}
+        COMMAND touch -d "2025-01-01 00:00:00 UTC" ${CORVALA_DATA_FOLDER} ${CORVALA_DATA_FILES}
+        COMMAND ${CORVALA_ZIP} -X -q ${CORVALA_DATA_ARCHIVE} ZanCorvalaDataFiles2025/
+                ZanCorvalaDataFiles2025/CorvalaDataVers.txt ZanCorvalaDataFiles2025/ZanCorvala2025_Type1.bin
+                ZanCorvalaDataFiles2025/ZanCorvala2025_Type2.bin ZanCorvalaDataFiles2025/ZanCorvala2025_Type5.bin
+        WORKING_DIRECTORY ${CORVALA_DATA_DIR}
+        DEPENDS ${CORVALA_DATA_FILES}
+        COMMENT "Packing the data archive")
+    add_custom_target(corvala-data-archive ALL DEPENDS ${CORVALA_DATA_ARCHIVE})
+endif()

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "TineSynthesis.h"
+#include "support/DataFileWriter.h"
+
+#include <string>
+#include <vector>
+
+// The three piano models as instrument descriptions. Each model is the same tine-and-pickup mechanism voiced
+// differently: how hard the hammer drives the tine, how close the tine sits to the pickup, how fast the body
+// dies away and how much of the strike's noise and ring reaches the output.
+namespace PianoModel
+{
+    /** The voicing of one model. */
+    struct Voicing
+    {
+        std::string fileName;           // data file name inside the data-file folder
+        std::string title;              // shown in zone names
+        std::uint32_t seed = 1;
+
+        // Body: a sine tine swing through the pickup curve, decaying over seconds.
+        double drive = 0.6;             // largest swing into the pickup at full velocity (<= 0.9)
+        TineSynthesis::PickupCurve pickup;
+        double bodyPeak = 0.4;          // output of the body at full swing
+        double bodyCutoff = 0.5;        // one-pole low-pass, engine units
+        double bodyFilterDepth = 0.5;   // how far the tone darkens as the note rings
+        double bodyFilterDecay = 1.2;   // seconds
+        double sustainScale = 1.0;      // multiplies the body's decay times
+        double damperSeconds = 0.12;    // body release after key-up (middle register)
+
+        // Strike transient.
+        double hammerLevel = 0.3;
+        double hammerBrightness = 1.0;
+        double bellLevel = 0.3;
+        double bellDecay = 0.06;
+        double barkLevel = 0.5;
+        double barkDecay = 0.05;
+        double attackLevel = 1.0;       // level of the strike samples against the body
+        double attackCutoff = 0.8;      // one-pole low-pass on the strike, engine units
+
+        // Key-up and pedal noises.
+        double damperThump = 0.5;
+        double damperTine = 0.5;
+        double releaseLevel = 1.0;
+        double pedalLevel = 1.0;
+    };
+
+    /** The voicings of piano types 0, 1 and 2, in that order. */
+    std::vector<Voicing> factoryVoicings();
+
+    /** Lowest and highest key the models play. */
+    inline constexpr int lowestKey = 21;
+    inline constexpr int highestKey = 108;
+
+    /** Keys per region of strike samples and body zones. */
+    inline constexpr int keysPerRegion = 4;
+
+    /** Velocity layers of the strike samples: lowest velocity of each layer. */
+    inline constexpr int layerLowVelocity[] = { 1, 40, 75, 105 };
+    inline constexpr int layerCount = 4;
+
+    /** Zone indices of the instrument. */
+    inline constexpr int strikeZone = 0, releaseZone = 1, pedalZone = 2, firstBodyZone = 3;
+
+    /** Builds the complete instrument description of a voicing. */
+    TestData::DataFileDescription describe (const Voicing& voicing);
+}
