@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace
 {
@@ -20,6 +21,15 @@ void installXErrorHandler()
 class JuceEnvironment : public ::testing::Environment
 {
 public:
+    // The framework's web view forks the test process and the child leaves through exit(), which destroys this
+    // environment there too. Shutting the framework down in the child would close the display connection it
+    // shares with the parent, so a child leaves the framework alone.
+    ~JuceEnvironment() override
+    {
+        if (getpid() != creator)
+            (void) gui.release();
+    }
+
     void SetUp() override
     {
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
@@ -30,6 +40,7 @@ public:
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    const pid_t creator = getpid();
 };
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
