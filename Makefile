@@ -13,7 +13,7 @@ PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build test demo sanitize tsan bench peer-bench clean
+.PHONY: all deps configure build test demo sanitize tsan fuzz bench peer-bench clean
 
 all: build
 
@@ -47,6 +47,14 @@ tsan: deps
 	cmake --build $(BUILD)-tsan -j$(JOBS)
 	cd $(BUILD)-tsan && ctest --output-on-failure -j$(JOBS) -L engine
 
+# The data-file loader and the render behind it under libFuzzer, for a bounded time (FUZZ_SECONDS).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=Debug -DCORVALA_ENGINE_ONLY=ON -DCORVALA_FUZZ=ON -DCORVALA_BENCH=OFF \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVALA_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(BUILD)-fuzz -j$(JOBS) --target load_and_render_fuzz fuzz_seed_corpus
+	cd $(BUILD)-fuzz && ctest --output-on-failure -L fuzz
+
 bench: build
 	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
@@ -78,8 +86,16 @@ demo: build
 	@echo "demo files:"; for f in $(DEMO)/corvala-*.wav $(DEMO)/corvala-*.png; do echo "  $$f"; done
 
 # Corvala against FluidSynth on the same dense passage (run after `make demo`, which installs the data files).
-peer-bench: build
+peer-# The data-file loader and the render behind it under libFuzzer, for a bounded time (FUZZ_SECONDS).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=Debug -DCORVALA_ENGINE_ONLY=ON -DCORVALA_FUZZ=ON -DCORVALA_BENCH=OFF \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVALA_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(BUILD)-fuzz -j$(JOBS) --target load_and_render_fuzz fuzz_seed_corpus
+	cd $(BUILD)-fuzz && ctest --output-on-failure -L fuzz
+
+bench: build
 	bench/peer_benchmark.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz

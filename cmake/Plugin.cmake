@@ -79,3 +79,7 @@ target_link_libraries(Corvala
 
 # Hosts look for the plug-in file by its product name.
 set_target_properties(Corvala_VST PROPERTIES PREFIX "")
+
+# fst marks the symbols it has not identified with #warning; our shim replaces every one the framework uses.
+target_compile_options(Corvala PRIVATE -Wno-cpp)
+target_compile_options(Corvala_VST PRIVATE -Wno-cpp)
