@@ -66,7 +66,6 @@ target_compile_definitions(Corvala PUBLIC
 target_link_libraries(Corvala
     PRIVATE
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags
     PUBLIC
         corvala_engine
         juce::juce_audio_utils
