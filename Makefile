@@ -12,7 +12,7 @@ PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build test demo sanitize tsan bench clean
+.PHONY: all deps configure build test demo sanitize tsan tsan-processor bench clean
 
 all: build
 
@@ -46,6 +46,15 @@ tsan: deps
 	cmake --build $(BUILD)-tsan -j$(JOBS)
 	cd $(BUILD)-tsan && ctest --output-on-failure -j$(JOBS) -L engine
 
+# The processor's threaded stress test under ThreadSanitizer: a full build of its own, only that test run.
+# Reports from inside the framework itself are listed in tests/tsan.supp.
+tsan-processor: deps
+	cmake -S . -B $(BUILD)-tsan-processor -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
+	cmake --build $(BUILD)-tsan-processor -j$(JOBS) --target processor_tests
+	cd $(BUILD)-tsan-processor && export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"; \
+	    if [ -n "$${DISPLAY:-}" ]; then ./processor_tests --gtest_filter='ProcessorStress.*'; \
+	    else xvfb-run -a ./processor_tests --gtest_filter='ProcessorStress.*'; fi
+
 bench: build
 	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
@@ -55,4 +64,4 @@ demo: build
 	$(HOST) info $(HOME)/.vst/Corvala.so
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-tsan-processor

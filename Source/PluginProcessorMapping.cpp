@@ -45,11 +45,14 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
         return;
     }
 
-    if (! tryEnterUnits())
+    // Registered before looking, as tryEnterUnits does, but the mark of a deferred change is made while still
+    // registered: the rebuild waits for every registered caller before it applies the marks, so a change that
+    // raced with its re-application pass is never left unapplied.
+    unitUsers.fetch_add (1);
+    if (rebuilding.load())
     {
-        // A rebuild is replacing the units: it applies every current value when it ends, and this mark makes
-        // sure a change that raced with its pass is applied too.
         deferredParameters.fetch_or (std::uint64_t { 1 } << index);
+        leaveUnits();
         return;
     }
     applyParameter (index, normalisedValue);
