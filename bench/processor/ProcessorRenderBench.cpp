@@ -1,17 +1,19 @@
 // Render cost of the whole processor: a test instrument with every effect on, 1 to 192 sounding voices, two
 // sample rates and two block sizes. Prints the real-time factor and the cost per voice per sample (above the
-// cost of the chain with no voice sounding).
+// cost of the chain with no voice sounding). Times are the rendering thread's own processor time, best of a
+// few rounds, so that other work on a shared machine does not count against the render.
 
 #include "processor/ProcessorTestSupport.h"
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 using namespace ProcessorTest;
 
 namespace
 {
-constexpr double measuredSeconds = 2.0;
+constexpr double measuredSeconds = 1.0; // audio per round
+constexpr int rounds = 3;
 
 /** A cabinet-sized impulse response, for builds without the embedded ones. */
 std::vector<float> makeImpulse (int length)
@@ -55,16 +57,28 @@ std::unique_ptr<PluginProjectAudioProcessor> makeProcessor (double rate, int blo
     return processor;
 }
 
-/** Seconds of wall time to render `seconds` of audio. */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+/** Processor seconds the rendering thread takes for `seconds` of audio: the best of a few rounds. */
 double timeRender (PluginProjectAudioProcessor& processor, double rate, int block, double seconds)
 {
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     const auto blocks = (int) (seconds * rate / block);
-    const auto start = std::chrono::steady_clock::now();
-    for (int b = 0; b < blocks; ++b)
-        processor.processBlock (buffer, midi);
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    double best = 1.0e9;
+    for (int r = 0; r < rounds; ++r)
+    {
+        const auto start = threadSeconds();
+        for (int b = 0; b < blocks; ++b)
+            processor.processBlock (buffer, midi);
+        best = std::min (best, threadSeconds() - start);
+    }
+    return best * (seconds * rate) / (blocks * block); // scaled to exactly `seconds`
 }
 } // namespace
 
@@ -88,14 +102,14 @@ int main()
             {
                 auto processor = makeProcessor (rate, block, voices);
                 const int sounding = soundingVoices (*processor->synth->player);
-                const double wall = timeRender (*processor, rate, block, measuredSeconds);
+                const double busy = timeRender (*processor, rate, block, measuredSeconds);
                 const double samples = measuredSeconds * rate;
-                const double nanosPerSample = wall * 1.0e9 / samples;
+                const double nanosPerSample = busy * 1.0e9 / samples;
                 if (voices == 0)
                     emptyNanosPerSample = nanosPerSample;
 
                 std::printf ("%-8.0f %-6d %-7d %-9d %-12.1f %-14.1f", rate, block, voices, sounding,
-                             measuredSeconds / wall, nanosPerSample);
+                             measuredSeconds / busy, nanosPerSample);
                 if (sounding > 0)
                     std::printf (" %.2f", (nanosPerSample - emptyNanosPerSample) / sounding);
                 std::printf ("\n");

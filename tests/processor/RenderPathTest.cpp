@@ -278,3 +278,53 @@ TEST_F (RenderPath, HostInputNeverComesThroughAndNotesSoundFinite)
             ASSERT_TRUE (std::isfinite (buffer.getSample (0, s)) && std::isfinite (buffer.getSample (1, s)));
     }
 }
+
+TEST (RenderPathMix, OnlyTheLeftHalvesOfBusesZeroToThreeReachTheOutput)
+{
+    struct Case { const char* name; int bus; float pan; float bodySetting; float expectedRatio; };
+    const Case cases[] = {
+        { "bus 0", 0, 0.5f, 0.5f, 1.0f },
+        { "bus 2", 2, 0.5f, 0.5f, 1.0f },
+        { "bus 3, panned left", 3, 0.0f, 0.5f, 1.0f },
+        { "bus 1 at the lowest body level", 1, 0.5f, 0.0f, 0.5f },
+        { "bus 1 at the highest body level", 1, 0.5f, 1.0f, 1.5f },
+        { "bus 4", 4, 0.5f, 0.5f, 0.0f },
+        { "bus 31", 31, 0.5f, 0.5f, 0.0f },
+        { "bus 0, panned right", 0, 1.0f, 0.5f, 0.0f },
+    };
+
+    const auto levelOf = [] (int bus, float pan, float bodySetting) {
+        ScratchHome home;
+        auto description = makeSineInstrument();
+        description.zones[0].setInt (TestData::ZoneOffset::outputBus, bus).setFloat (TestData::ZoneOffset::Pan, pan);
+        description.zones[0].setFloat (TestData::ZoneOffset::AmpLevel, 0.25f); // well below the limiter
+        if (! home.writeInstrument (description).empty())
+            return -1.0f;
+
+        PluginProjectAudioProcessor processor;
+        prepare (processor, 44100.0, 256);
+        setParameter (processor, "sld_ReverbLevel", 0.0f);
+        setParameter (processor, "sld_BodyLevel", bodySetting);
+        juce::MidiBuffer midi;
+        const juce::uint8 noteOn[] = { 0x90, 69, 100 };
+        midi.addEvent (noteOn, 3, 0);
+        juce::AudioBuffer<float> buffer (2, 256);
+        processor.processBlock (buffer, midi);
+        renderSamples (processor, fadeCycleSamples (44100.0) + 8192, 256);
+
+        double sum = 0.0;
+        constexpr int blocks = 40;
+        for (int b = 0; b < blocks; ++b)
+        {
+            processor.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                sum += (double) buffer.getRMSLevel (c, 0, 256) * buffer.getRMSLevel (c, 0, 256);
+        }
+        return (float) std::sqrt (sum / (2 * blocks));
+    };
+
+    const float reference = levelOf (0, 0.5f, 0.5f);
+    ASSERT_GT (reference, 0.005f);
+    for (const auto& c : cases)
+        EXPECT_NEAR (levelOf (c.bus, c.pan, c.bodySetting), c.expectedRatio * reference, 0.03f * reference) << c.name;
+}
