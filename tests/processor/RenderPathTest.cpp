@@ -14,10 +14,16 @@ class RecordingProcessor : public PluginProjectAudioProcessor
 {
 public:
     int getNumPrograms() override { return programCount > 0 ? programCount : PluginProjectAudioProcessor::getNumPrograms(); }
-    void setCurrentProgram (int index) override { recalled.push_back (index); }
+    void setCurrentProgram (int index) override
+    {
+        recalled.push_back (index);
+        if (onRecall)
+            onRecall (index);
+    }
 
     int programCount = 0; // 0: the processor's own bank
     std::vector<int> recalled;
+    std::function<void (int)> onRecall; // what a recall does besides being recorded
 };
 
 using Bytes = std::vector<juce::uint8>;
@@ -239,6 +245,26 @@ TEST_F (RenderPath, ProgramChangesWithinTheBankOnlyAndWhenEnabled)
     processor->recalled.clear();
     renderEvents ({ { 0xc0 } });
     EXPECT_TRUE (processor->recalled.empty()) << "a program change without its number";
+}
+
+TEST_F (RenderPath, ModelChangeAskedForInsideTheRenderLoadsOnAnotherThread)
+{
+    ASSERT_EQ (home.writeInstrument (makeSineInstrument(), "ZanCorvala2025_Type2.bin"), "");
+    processor->programCount = 4;
+    processor->onRecall = [this] (int) { setParameter (*processor, "cmb_PianoType", 0.5f); }; // a recall of piano type 1
+
+    renderEvents ({ { 0xc0, 2 } });
+    renderEvents ({});
+
+    // Waits for the loader: an instrument load takes the load lock, so this returns once any load in
+    // progress has ended, and finds type 1 current. A load tried on the rendering thread itself would have
+    // been refused by the engine, leaving type 1 current without its file loaded.
+    processor->SetPianoType (1);
+
+    EXPECT_EQ (processor->currentPianoType.load(), 1);
+    EXPECT_NE (processor->synth->player->dataFilePath.find ("ZanCorvala2025_Type2.bin"), std::string::npos);
+    EXPECT_EQ (processor->synth->player->ready.load(), 1);
+    EXPECT_TRUE (processor->lastLoadError.isEmpty()) << processor->lastLoadError;
 }
 
 TEST_F (RenderPath, EmptyBlockHandlesAndClearsItsMidi)
