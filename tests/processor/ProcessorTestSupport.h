@@ -30,13 +30,14 @@ namespace ProcessorTest
     inline constexpr int loudVelocity = 64;
 
     /** A fresh home and temporary folder for the lifetime of the object: a processor constructed meanwhile
-        reads and writes its user data there and nowhere else. The previous values come back afterwards. */
+        reads and writes its user data there and nowhere else, and reaches no server. The previous values come
+        back afterwards. */
     class ScratchHome
     {
     public:
         ScratchHome()
         {
-            for (auto* name : { "HOME", "TMPDIR" })
+            for (auto* name : { "HOME", "TMPDIR", "CORVALA_SERVER_URL" })
                 if (const char* value = std::getenv (name))
                     saved.push_back ({ name, std::string (value) });
                 else
@@ -51,6 +52,7 @@ namespace ProcessorTest
             std::filesystem::create_directories (folder + "/tmp");
             ::setenv ("HOME", folder.c_str(), 1);
             ::setenv ("TMPDIR", (folder + "/tmp").c_str(), 1);
+            ::setenv ("CORVALA_SERVER_URL", "", 1);
         }
 
         ~ScratchHome()
