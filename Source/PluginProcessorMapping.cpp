@@ -31,31 +31,35 @@ void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
 
 void PluginProjectAudioProcessor::SetPararameterInternal (int index, float normalisedValue)
 {
-    if (index < 0 || index >= PluginProject::numParameters || synth == nullptr)
-        return;
-    if (! std::isfinite (normalisedValue))
+    if (index < 0 || index >= PluginProject::numParameters || ! std::isfinite (normalisedValue))
         return;
     normalisedValue = juce::jlimit (0.0f, 1.0f, normalisedValue);
 
-    sendActionMessage ("UpdateParameter=" + juce::String (index));
-
     if (rebuildThreadId.load() == std::this_thread::get_id())
     {
-        applyParameter (index, normalisedValue); // the rebuild has the units to itself
+        // The rebuild has the units to itself.
+        sendActionMessage ("UpdateParameter=" + juce::String (index));
+        applyParameter (index, normalisedValue);
         return;
     }
 
-    // Registered before looking, as tryEnterUnits does, but the mark of a deferred change is made while still
-    // registered: the rebuild waits for every registered caller before it applies the marks, so a change that
-    // raced with its re-application pass is never left unapplied.
+    // Registered before looking at the engine pointer, which a rebuild on another thread replaces. The mark
+    // of a deferred change is made while still registered: the rebuild waits for every registered caller
+    // before it applies the marks, so a change that raced with its re-application pass is never left unapplied.
     unitUsers.fetch_add (1);
     if (rebuilding.load())
     {
+        sendActionMessage ("UpdateParameter=" + juce::String (index));
         deferredParameters.fetch_or (std::uint64_t { 1 } << index);
         leaveUnits();
         return;
     }
-    applyParameter (index, normalisedValue);
+
+    if (synth != nullptr) // none only while the constructor builds the first one
+    {
+        sendActionMessage ("UpdateParameter=" + juce::String (index));
+        applyParameter (index, normalisedValue);
+    }
     leaveUnits();
 }
 
