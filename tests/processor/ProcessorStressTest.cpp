@@ -13,7 +13,7 @@ using namespace ProcessorTest;
 namespace
 {
 constexpr int blockSize = 64;
-constexpr int rebuilds = 6;
+constexpr int rebuilds = 10;
 constexpr int minimumBlocks = 600;
 constexpr int minimumChanges = 600;
 
