@@ -4,7 +4,9 @@
 #include "PluginProcessor.h"
 #include "WLF_Synth.h"
 
+#include <array>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -17,6 +19,31 @@ enum SwitchSetting
     phaserTypeSetting,
     ampTypeSetting
 };
+
+/** The editor's message for each parameter, made once: a copy shares the text, so a change on the audio
+    thread (a mapped MIDI controller) builds no string. */
+const juce::String& updateMessage (int index)
+{
+    static const auto messages = [] {
+        std::array<juce::String, PluginProject::numParameters> texts;
+        for (int i = 0; i < PluginProject::numParameters; ++i)
+            texts[(size_t) i] = "UpdateParameter=" + juce::String (i);
+        return texts;
+    }();
+    return messages[(size_t) index];
+}
+
+/** Each parameter's ID as the engine takes it, made once for the same reason. */
+const std::string& engineId (int index)
+{
+    static const auto ids = [] {
+        std::array<std::string, PluginProject::numParameters> texts;
+        for (int i = 0; i < PluginProject::numParameters; ++i)
+            texts[(size_t) i] = PluginProject::Parameters[i].ID.toStdString();
+        return texts;
+    }();
+    return ids[(size_t) index];
+}
 } // namespace
 
 void PluginProjectAudioProcessor::parameterValueChanged (int parameterIndex, float)
@@ -38,7 +65,7 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
     if (rebuildThreadId.load() == std::this_thread::get_id())
     {
         // The rebuild has the units to itself.
-        sendActionMessage ("UpdateParameter=" + juce::String (index));
+        sendActionMessage (updateMessage (index));
         applyParameter (index, normalisedValue);
         return;
     }
@@ -49,7 +76,7 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
     unitUsers.fetch_add (1);
     if (rebuilding.load())
     {
-        sendActionMessage ("UpdateParameter=" + juce::String (index));
+        sendActionMessage (updateMessage (index));
         deferredParameters.fetch_or (std::uint64_t { 1 } << index);
         leaveUnits();
         return;
@@ -57,7 +84,7 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
 
     if (synth != nullptr) // none only while the constructor builds the first one
     {
-        sendActionMessage ("UpdateParameter=" + juce::String (index));
+        sendActionMessage (updateMessage (index));
         applyParameter (index, normalisedValue);
     }
     leaveUnits();
@@ -114,7 +141,7 @@ void PluginProjectAudioProcessor::applyParameter (int index, float v)
         return;
     }
 
-    synth->SetParameter (id.toStdString(), v);
+    synth->SetParameter (engineId (index), v);
     const float x = PluginProject::toOwnUnits (row, v);
 
     if (id == "cmb_PianoType")               SetPianoType ((int) x);

@@ -142,3 +142,37 @@ TEST (RealtimeRender, TheCounterSeesAllocationsOnTheCountingThreadOnly)
     EXPECT_EQ (AllocationCounter::total(), 2) << "C allocations are counted as well";
 #endif
 }
+
+TEST (RealtimeRender, MappedControllersWithoutAnEditorAllocateNothing)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 256;
+
+    ScratchHome home;
+    ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
+    PluginProjectAudioProcessor processor;
+    prepare (processor, rate, blockSize);
+
+    // Volume, mid EQ, delay time, reverb size (its lines are resized by publishing lengths only) and the
+    // tremolo switch (queued on the muting system), moved while notes play.
+    auto passage = makePassage (300, blockSize);
+    const int controllers[] = { 7, 13, 20, 25, 16 };
+    for (size_t b = 0; b < passage.size(); ++b)
+    {
+        const juce::uint8 cc[] = { 0xb0, (juce::uint8) controllers[b % 5], (juce::uint8) ((b * 37) % 128) };
+        passage[b].addEvent (cc, 3, 0);
+    }
+
+    long counted = -1;
+    float warmPeak = 0.0f, peak = 0.0f;
+    std::thread audio ([&] {
+        renderPassage (processor, passage, blockSize, warmPeak);
+        counted = renderPassage (processor, passage, blockSize, peak);
+    });
+    audio.join();
+
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_EQ (counted, 0) << "allocations while rendering; the first one's stack is on the standard error";
+    if (counted != 0)
+        AllocationCounter::printFirstStack();
+}
