@@ -3,6 +3,8 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 using namespace ProcessorTest;
 
@@ -135,4 +137,51 @@ TEST (DspRebuild, RenderBeforeAnyHostPreparationStillWorks)
     juce::AudioBuffer<float> buffer (2, 512);
     processor.processBlock (buffer, midi);
     EXPECT_GT (renderSamples (processor, 8192, 512), 0.01f);
+}
+
+TEST (DspRebuild, RenderGoesOnInSilenceWhileAnotherThreadRebuilds)
+{
+    // A long sample makes the rebuild's own instrument load take a while.
+    ScratchHome home;
+    auto description = makeSineInstrument();
+    description.samples[0].leftFloat.resize (4'000'000, 0.1f);
+    ASSERT_EQ (home.writeInstrument (description), "");
+    PluginProjectAudioProcessor processor;
+    prepare (processor, 44100.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    const juce::uint8 noteOn[] = { 0x90, 69, 100 };
+    midi.addEvent (noteOn, 3, 0);
+    processor.processBlock (buffer, midi);
+    renderSamples (processor, fadeCycleSamples (44100.0), 256);
+
+    std::atomic<bool> started { false }, finished { false };
+    std::thread host ([&] {
+        started.store (true);
+        processor.prepareToPlay (48000.0, 256);
+        finished.store (true);
+    });
+
+    while (! started.load())
+        std::this_thread::yield();
+
+    // Blocks that begin and end while the rebuild runs: the render neither waited for it nor touched the
+    // units being replaced, and it still took its MIDI off the buffer.
+    int silentDuringRebuild = 0;
+    while (! finished.load())
+    {
+        buffer.setSample (0, 0, 0.5f); // input a host left in the buffer must not come through
+        midi.addEvent (noteOn, 3, 0);
+        processor.processBlock (buffer, midi);
+        EXPECT_TRUE (midi.isEmpty());
+        const bool wholeBlockInside = ! finished.load();
+        if (wholeBlockInside && buffer.getMagnitude (0, 256) == 0.0f && buffer.getMagnitude (1, 256) == 0.0f)
+            ++silentDuringRebuild;
+    }
+    host.join();
+
+    EXPECT_GT (silentDuringRebuild, 0);
+    EXPECT_EQ (processor.synth->player->sampleRate, 48000.0f);
+    EXPECT_EQ (processor.synth->player->ready.load(), 1);
 }
