@@ -174,3 +174,33 @@ TEST_F (SwitchTimeline, ChangesCloseTogetherShareOneCycleAndTheLatestValueWins)
     EXPECT_FALSE (processor->phaser->bypassed.get());
     EXPECT_FALSE (processor->cabinetLoaded.load());
 }
+
+TEST_F (SwitchTimeline, SwitchValuesAreTruncatedAndAnyValueAboveZeroIsOn)
+{
+    const float impulse[] = { 0.25f };
+    processor->cabinetConvolvers[1] = std::make_unique<fftconvolver::FFTConvolver>();
+    ASSERT_TRUE (processor->cabinetConvolvers[1]->init ((size_t) blockSize, impulse, 1));
+
+    auto& p = *processor;
+    const auto index = [] (const char* id) { return PluginProject::getParameterIndexFromID (id); };
+    struct Case { const char* what; const char* id; float v; std::function<bool()> holds; };
+    const Case cases[] = {
+        { "amp 0.39 is type 1", "cmb_AmpType", 0.39f, [&] { return p.cabinetConvolver.load() == p.cabinetConvolvers[0].get(); } },
+        { "amp 0.4 is type 2", "cmb_AmpType", 0.4f, [&] { return p.cabinetConvolver.load() == p.cabinetConvolvers[1].get(); } },
+        { "amp 0.19 is off", "cmb_AmpType", 0.19f, [&] { return p.cabinetConvolver.load() == nullptr && ! p.cabinetLoaded.load(); } },
+        { "phaser type 1.0 is preset 4", "cmb_PhaserType", 1.0f, [&] { return p.phaser->stages.size() == 3 && p.phaser->feedback == 0.0f; } },
+        { "phaser type 0 is preset 0", "cmb_PhaserType", 0.0f, [&] { return p.phaser->stages.size() == 8; } },
+        { "tremolo switch at 0.001 is on", "btn_TremoloToggle", 0.001f, [&] { return ! p.tremolo->bypassed.get(); } },
+        { "tremolo switch at 0 is off", "btn_TremoloToggle", 0.0f, [&] { return p.tremolo->bypassed.get(); } },
+        { "tremolo type at 0.001 is auto-pan", "btn_TremoloType", 0.001f, [&] { return p.tremolo->type == 1; } },
+        { "tremolo type at 0 is tremolo", "btn_TremoloType", 0.0f, [&] { return p.tremolo->type == 0; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Straight to the mapping: a host parameter would snap the value to its steps first.
+        p.SetPararameterInternal (index (c.id), c.v);
+        renderSamples (p, fadeCycleSamples (rate), blockSize);
+        EXPECT_TRUE (c.holds()) << c.what;
+    }
+}
