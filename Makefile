@@ -13,7 +13,7 @@ PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build test demo sanitize tsan fuzz bench peer-bench clean
+.PHONY: all deps configure build test demo sanitize tsan tsan-processor fuzz bench peer-bench clean
 
 all: build
 
@@ -55,6 +55,15 @@ fuzz: deps
 	cmake --build $(BUILD)-fuzz -j$(JOBS) --target load_and_render_fuzz fuzz_seed_corpus
 	cd $(BUILD)-fuzz && ctest --output-on-failure -L fuzz
 
+# The processor's threaded stress test under ThreadSanitizer: a full build of its own, only that test run.
+# Reports from inside the framework itself are listed in tests/tsan.supp.
+tsan-processor: deps
+	cmake -S . -B $(BUILD)-tsan-processor -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
+	cmake --build $(BUILD)-tsan-processor -j$(JOBS) --target processor_tests
+	cd $(BUILD)-tsan-processor && export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"; \
+	    if [ -n "$${DISPLAY:-}" ]; then ./processor_tests --gtest_filter='ProcessorStress.*'; \
+	    else xvfb-run -a ./processor_tests --gtest_filter='ProcessorStress.*'; fi
+
 bench: build
 	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
@@ -86,16 +95,8 @@ demo: build
 	@echo "demo files:"; for f in $(DEMO)/corvala-*.wav $(DEMO)/corvala-*.png; do echo "  $$f"; done
 
 # Corvala against FluidSynth on the same dense passage (run after `make demo`, which installs the data files).
-peer-# The data-file loader and the render behind it under libFuzzer, for a bounded time (FUZZ_SECONDS).
-FUZZ_SECONDS ?= 60
-fuzz: deps
-	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=Debug -DCORVALA_ENGINE_ONLY=ON -DCORVALA_FUZZ=ON -DCORVALA_BENCH=OFF \
-	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVALA_FUZZ_SECONDS=$(FUZZ_SECONDS)
-	cmake --build $(BUILD)-fuzz -j$(JOBS) --target load_and_render_fuzz fuzz_seed_corpus
-	cd $(BUILD)-fuzz && ctest --output-on-failure -L fuzz
-
-bench: build
+peer-bench: build
 	bench/peer_benchmark.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-tsan-processor

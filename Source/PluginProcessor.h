@@ -174,7 +174,6 @@ private:
     std::atomic<int> unitUsers { 0 };        // renders and mappings inside the units right now
     std::atomic<bool> rebuilding { false };
     std::atomic<std::uint64_t> deferredParameters { 0 };
-    std::atomic<std::thread::id> audioThreadId {};
     std::atomic<std::thread::id> rebuildThreadId {}; // the thread inside a rebuild, if any
     std::unique_ptr<PianoLoaderThread> pianoLoader; // loads asked for on the audio thread
 

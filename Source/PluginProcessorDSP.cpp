@@ -35,7 +35,10 @@ void PluginProjectAudioProcessor::leaveUnits() noexcept
 
 bool PluginProjectAudioProcessor::isAudioThread() const noexcept
 {
-    return audioThreadId.load (std::memory_order_relaxed) == std::this_thread::get_id();
+    // Inside a render call, not merely on a thread that once rendered: a host may prepare, change parameters
+    // and render from one thread, and a load asked for outside a render must run at once, or a rebuild would
+    // hand its own load to the loader thread, which gives way to the rebuild, and the load would be lost.
+    return synth != nullptr && synth->player->isRenderingOnThisThread();
 }
 
 void PluginProjectAudioProcessor::applyDeferredParameters()

@@ -4,7 +4,9 @@
 #include "PluginProcessor.h"
 #include "WLF_Synth.h"
 
+#include <array>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -17,6 +19,31 @@ enum SwitchSetting
     phaserTypeSetting,
     ampTypeSetting
 };
+
+/** The editor's message for each parameter, made once: a copy shares the text, so a change on the audio
+    thread (a mapped MIDI controller) builds no string. */
+const juce::String& updateMessage (int index)
+{
+    static const auto messages = [] {
+        std::array<juce::String, PluginProject::numParameters> texts;
+        for (int i = 0; i < PluginProject::numParameters; ++i)
+            texts[(size_t) i] = "UpdateParameter=" + juce::String (i);
+        return texts;
+    }();
+    return messages[(size_t) index];
+}
+
+/** Each parameter's ID as the engine takes it, made once for the same reason. */
+const std::string& engineId (int index)
+{
+    static const auto ids = [] {
+        std::array<std::string, PluginProject::numParameters> texts;
+        for (int i = 0; i < PluginProject::numParameters; ++i)
+            texts[(size_t) i] = PluginProject::Parameters[i].ID.toStdString();
+        return texts;
+    }();
+    return ids[(size_t) index];
+}
 } // namespace
 
 void PluginProjectAudioProcessor::parameterValueChanged (int parameterIndex, float)
@@ -31,28 +58,35 @@ void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
 
 void PluginProjectAudioProcessor::SetPararameterInternal (int index, float normalisedValue)
 {
-    if (index < 0 || index >= PluginProject::numParameters || synth == nullptr)
-        return;
-    if (! std::isfinite (normalisedValue))
+    if (index < 0 || index >= PluginProject::numParameters || ! std::isfinite (normalisedValue))
         return;
     normalisedValue = juce::jlimit (0.0f, 1.0f, normalisedValue);
 
-    sendActionMessage ("UpdateParameter=" + juce::String (index));
-
     if (rebuildThreadId.load() == std::this_thread::get_id())
     {
-        applyParameter (index, normalisedValue); // the rebuild has the units to itself
+        // The rebuild has the units to itself.
+        sendActionMessage (updateMessage (index));
+        applyParameter (index, normalisedValue);
         return;
     }
 
-    if (! tryEnterUnits())
+    // Registered before looking at the engine pointer, which a rebuild on another thread replaces. The mark
+    // of a deferred change is made while still registered: the rebuild waits for every registered caller
+    // before it applies the marks, so a change that raced with its re-application pass is never left unapplied.
+    unitUsers.fetch_add (1);
+    if (rebuilding.load())
     {
-        // A rebuild is replacing the units: it applies every current value when it ends, and this mark makes
-        // sure a change that raced with its pass is applied too.
+        sendActionMessage (updateMessage (index));
         deferredParameters.fetch_or (std::uint64_t { 1 } << index);
+        leaveUnits();
         return;
     }
-    applyParameter (index, normalisedValue);
+
+    if (synth != nullptr) // none only while the constructor builds the first one
+    {
+        sendActionMessage (updateMessage (index));
+        applyParameter (index, normalisedValue);
+    }
     leaveUnits();
 }
 
@@ -107,7 +141,7 @@ void PluginProjectAudioProcessor::applyParameter (int index, float v)
         return;
     }
 
-    synth->SetParameter (id.toStdString(), v);
+    synth->SetParameter (engineId (index), v);
     const float x = PluginProject::toOwnUnits (row, v);
 
     if (id == "cmb_PianoType")               SetPianoType ((int) x);

@@ -5,3 +5,12 @@ if(benchmark_FOUND AND CORVALA_ENGINE_BENCH)
     add_executable(engine_bench ${CORVALA_ENGINE_BENCH})
     target_link_libraries(engine_bench PRIVATE corvala_engine corvala_test_support benchmark::benchmark benchmark::benchmark_main)
 endif()
+
+# The whole processor's render cost: a plain timing program, since each case builds a processor.
+if(NOT CORVALA_ENGINE_ONLY)
+    file(GLOB CORVALA_PROCESSOR_BENCH CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/processor/*.cpp)
+    if(CORVALA_PROCESSOR_BENCH)
+        add_executable(processor_bench ${CORVALA_PROCESSOR_BENCH})
+        target_link_libraries(processor_bench PRIVATE Corvala corvala_test_support)
+    endif()
+endif()

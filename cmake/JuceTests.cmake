@@ -21,3 +21,12 @@ if(TARGET processor_tests AND TARGET corvala-instruments)
     target_compile_definitions(processor_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
     add_dependencies(processor_tests corvala-instruments)
 endif()
+
+# The real-time proof replaces the global allocation functions, so it is a program of its own.
+file(GLOB CORVALA_REALTIME_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/realtime/*.cpp)
+if(CORVALA_REALTIME_TESTS)
+    add_executable(realtime_tests ${CORVALA_REALTIME_TESTS} ${CMAKE_SOURCE_DIR}/tests/common/JuceTestEnvironment.cpp)
+    target_include_directories(realtime_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
+    target_link_libraries(realtime_tests PRIVATE Corvala corvala_test_support GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(realtime_tests PROPERTIES LABELS processor DISCOVERY_TIMEOUT 60)
+endif()

@@ -1,0 +1,187 @@
+#pragma once
+
+// A processor in a scratch home folder, with a small playable instrument written where the processor looks
+// for its data files, for the processor, real-time and host tests and the processor benchmark.
+
+#include "PluginProcessor.h"
+#include "PluginParameters.h"
+#include "WLF_DataKeys.h"
+#include "WLF_Synth.h"
+#include "support/DataFileWriter.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace ProcessorTest
+{
+    /** Where a processor keeps its data files, below the home folder. */
+    inline const std::string dataFileFolder = "/.config/Orvanta/Corvala/ZanCorvalaDataFiles2025/";
+
+    /** The data file of piano type 0. */
+    inline const std::string pianoType0File = "ZanCorvala2025_Type1.bin";
+
+    /** Velocities below this play the soft sample (record 0), the others the loud one (record 1). */
+    inline constexpr int loudVelocity = 64;
+
+    /** A fresh home and temporary folder for the lifetime of the object: a processor constructed meanwhile
+        reads and writes its user data there and nowhere else, and reaches no server. The previous values come
+        back afterwards. */
+    class ScratchHome
+    {
+    public:
+        ScratchHome()
+        {
+            for (auto* name : { "HOME", "TMPDIR", "CORVALA_SERVER_URL" })
+                if (const char* value = std::getenv (name))
+                    saved.push_back ({ name, std::string (value) });
+                else
+                    saved.push_back ({ name, std::nullopt });
+
+            std::string pattern = (std::filesystem::temp_directory_path() / "corvala-processor-XXXXXX").string();
+            std::vector<char> buffer (pattern.begin(), pattern.end());
+            buffer.push_back (0);
+            if (::mkdtemp (buffer.data()) != nullptr)
+                folder = buffer.data();
+
+            std::filesystem::create_directories (folder + "/tmp");
+            ::setenv ("HOME", folder.c_str(), 1);
+            ::setenv ("TMPDIR", (folder + "/tmp").c_str(), 1);
+            ::setenv ("CORVALA_SERVER_URL", "", 1);
+        }
+
+        ~ScratchHome()
+        {
+            for (const auto& [name, value] : saved)
+            {
+                if (value)
+                    ::setenv (name.c_str(), value->c_str(), 1);
+                else
+                    ::unsetenv (name.c_str());
+            }
+
+            std::error_code ignored;
+            std::filesystem::remove_all (folder, ignored);
+        }
+
+        ScratchHome (const ScratchHome&) = delete;
+        ScratchHome& operator= (const ScratchHome&) = delete;
+
+        /** Writes an instrument as the data file of piano type 0; empty on success, else the reason. */
+        std::string writeInstrument (const TestData::DataFileDescription& description,
+                                     const std::string& fileName = pianoType0File) const
+        {
+            std::filesystem::create_directories (folder + dataFileFolder);
+            return TestData::DataFileWriter::writeFile (folder + dataFileFolder + fileName, description);
+        }
+
+        std::string folder;
+
+    private:
+        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    };
+
+    /** A looped sine sample at 441 Hz (100 frames a period at 44100 Hz), root key 69, for a velocity range. */
+    inline TestData::SampleDescription makeSineSample (int velocityLow, int velocityHigh, float amplitude)
+    {
+        constexpr int period = 100, loopStart = 400, loopEnd = 4400;
+        TestData::SampleDescription sample;
+        sample.rootKey = 69;
+        sample.velocityLow = velocityLow;
+        sample.velocityHigh = velocityHigh;
+        sample.loopStart = loopStart;
+        sample.loopEnd = loopEnd;
+        sample.loopLength = loopEnd - loopStart;
+
+        // One frame past the loop end, so that interpolation at the end of the loop reads a real frame.
+        for (int i = 0; i <= loopEnd; ++i)
+            sample.leftFloat.push_back (amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * i / period));
+        return sample;
+    }
+
+    /** One full-range zone that sustains while a key is held and releases in 0.2 s, with a soft attack
+        sample (record 0) for velocities below loudVelocity and a loud one (record 1) above. No release or
+        pedal samples, so every sounding voice is a key's attack voice. */
+    inline TestData::DataFileDescription makeSineInstrument()
+    {
+        TestData::DataFileDescription description;
+        TestData::ZoneDescription zone;
+        zone.setFloat (TestData::ZoneOffset::AmpEnvR, 0.2f).setFloat (TestData::ZoneOffset::FiltEnvR, 0.2f);
+        description.zones.push_back (zone);
+        description.samples.push_back (makeSineSample (0, loudVelocity - 1, 0.2f));
+        description.samples.push_back (makeSineSample (loudVelocity, 127, 0.4f));
+        return description;
+    }
+
+    /** Index of the sample record a voice plays, -1 for none. */
+    inline int sampleIndexOf (const WLF_Player& player, const WLF_Voice& voice)
+    {
+        if (voice.sample == nullptr || player.samples == nullptr || player.samples->empty())
+            return -1;
+        const auto* first = &player.samples->front();
+        if (voice.sample < first || voice.sample > &player.samples->back())
+            return -1;
+        return (int) (voice.sample - first);
+    }
+
+    /** The voice playing note, or nullptr. */
+    inline const WLF_Voice* voiceOfNote (const WLF_Player& player, int note)
+    {
+        for (const auto& voice : player.voices)
+            if (voice->note == note)
+                return voice.get();
+        return nullptr;
+    }
+
+    /** Voices sounding now. */
+    inline int soundingVoices (const WLF_Player& player)
+    {
+        int count = 0;
+        for (const auto& voice : player.voices)
+            count += voice->note >= 0 ? 1 : 0;
+        return count;
+    }
+
+    /** Prepares a processor as a host switching it on does: rate and block size first, then prepareToPlay. */
+    inline void prepare (juce::AudioProcessor& processor, double sampleRate, int blockSize)
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    /** Sets a parameter as a host does, by its table ID. */
+    inline void setParameter (juce::AudioProcessor& processor, const char* id, float normalised)
+    {
+        processor.getParameters()[PluginProject::getParameterIndexFromID (id)]->setValueNotifyingHost (normalised);
+    }
+
+    /** The normalised value of a parameter, by its table ID. */
+    inline float parameterValue (juce::AudioProcessor& processor, const char* id)
+    {
+        return processor.getParameters()[PluginProject::getParameterIndexFromID (id)]->getValue();
+    }
+
+    /** Renders blocks of silence input with no MIDI; returns the largest magnitude seen. */
+    inline float renderSamples (juce::AudioProcessor& processor, int numSamples, int blockSize)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        float peak = 0.0f;
+        for (int done = 0; done < numSamples; done += blockSize)
+        {
+            const int n = std::min (blockSize, numSamples - done);
+            buffer.setSize (2, n, false, false, true);
+            processor.processBlock (buffer, midi);
+            peak = std::max (peak, buffer.getMagnitude (0, n));
+        }
+        return peak;
+    }
+
+    /** Samples that cover one whole fade cycle of switch changes (wait, fade-out, fade-in) with room. */
+    inline int fadeCycleSamples (double sampleRate) { return (int) (0.2 * sampleRate); }
+}
