@@ -175,6 +175,7 @@ private:
     std::atomic<bool> rebuilding { false };
     std::atomic<std::uint64_t> deferredParameters { 0 };
     std::atomic<std::thread::id> rebuildThreadId {}; // the thread inside a rebuild, if any
+    std::atomic<std::thread::id> audioThreadId {};   // the thread that last rendered
     std::unique_ptr<PianoLoaderThread> pianoLoader; // loads asked for on the audio thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)

@@ -35,10 +35,16 @@ void PluginProjectAudioProcessor::leaveUnits() noexcept
 
 bool PluginProjectAudioProcessor::isAudioThread() const noexcept
 {
-    // Inside a render call, not merely on a thread that once rendered: a host may prepare, change parameters
-    // and render from one thread, and a load asked for outside a render must run at once, or a rebuild would
-    // hand its own load to the loader thread, which gives way to the rebuild, and the load would be lost.
-    return synth != nullptr && synth->player->isRenderingOnThisThread();
+    // Inside a render call, or on the thread that renders (hosts also deliver automation there between
+    // blocks) unless that thread is running a rebuild: a host may prepare and render from one thread, and the
+    // rebuild's own load must run at once, or it would be handed to the loader thread, which gives way to the
+    // rebuild, and the load would be lost.
+    const auto self = std::this_thread::get_id();
+    if (rebuildThreadId.load() == self)
+        return false;
+    if (synth != nullptr && synth->player->isRenderingOnThisThread())
+        return true;
+    return audioThreadId.load (std::memory_order_relaxed) == self;
 }
 
 void PluginProjectAudioProcessor::applyDeferredParameters()

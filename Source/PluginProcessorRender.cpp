@@ -17,6 +17,7 @@ constexpr int kAllChannels = 17;
 void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    audioThreadId.store (std::this_thread::get_id(), std::memory_order_relaxed);
 
     if (! tryEnterUnits())
     {

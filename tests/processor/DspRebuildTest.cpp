@@ -79,8 +79,8 @@ TEST (DspRebuild, StoredPianoTypeIsLoadedAfterTypeZero)
     prepare (processor, 44100.0, 256);
     renderSamples (processor, 1024, 256);
 
-    setParameter (processor, "cmb_PianoType", 1.0f);
-    EXPECT_EQ (processor.currentPianoType.load(), 2);
+    setParameter (processor, "cmb_PianoType", 1.0f); // on the rendering thread: the loader thread loads it
+    EXPECT_TRUE (waitForPianoType (processor, 2));
 
     prepare (processor, 48000.0, 256);
     EXPECT_EQ (processor.currentPianoType.load(), 2);

@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<PluginProjectAudioProcessor>();
+        resetToTableDefaults (*processor);
         prepare (*processor, 44100.0, 256);
     }
 

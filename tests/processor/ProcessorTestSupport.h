@@ -182,6 +182,30 @@ namespace ProcessorTest
         return peak;
     }
 
+    /** Sets every parameter to its table default (the factory bank's first program differs from them). */
+    inline void resetToTableDefaults (juce::AudioProcessor& processor)
+    {
+        for (int i = 0; i < PluginProject::numParameters; ++i)
+        {
+            const auto& row = PluginProject::Parameters[i];
+            processor.getParameters()[i]->setValueNotifyingHost (PluginProject::toNormalised (row, row.Value));
+        }
+    }
+
+    /** Waits (at most ten seconds) until the piano type is current and its instrument is ready: a model change
+        asked for on the thread that renders is carried out by the loader thread. */
+    inline bool waitForPianoType (PluginProjectAudioProcessor& processor, int pianoType)
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            if (processor.currentPianoType.load() == pianoType && processor.synth->player->ready.load() == 1
+                && ! processor.synth->loading.load())
+                return true;
+            juce::Thread::sleep (10);
+        }
+        return false;
+    }
+
     /** Samples that cover one whole fade cycle of switch changes (wait, fade-out, fade-in) with room. */
     inline int fadeCycleSamples (double sampleRate) { return (int) (0.2 * sampleRate); }
 }

@@ -221,8 +221,8 @@ TEST_F (RenderPath, ProgramChangesWithinTheBankOnlyAndWhenEnabled)
 {
     struct Case { const char* name; int bank; bool reception; int program; bool recalled; };
     const Case cases[] = {
-        { "the one program of the bank", 0, true, 0, true },
-        { "one past the bank's end", 0, true, 1, false },
+        { "a bank of one program: its program", 1, true, 0, true },
+        { "a bank of one program: one past its end", 1, true, 1, false },
         { "12 programs: the last", 12, true, 11, true },
         { "12 programs: past the end", 12, true, 12, false },
         { "reception off", 12, false, 3, false },
@@ -236,6 +236,7 @@ TEST_F (RenderPath, ProgramChangesWithinTheBankOnlyAndWhenEnabled)
         processor->receiveProgramChange.store (c.reception);
         processor->recalled.clear();
         renderEvents ({ { 0xc0, (juce::uint8) c.program } });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30); // recalls happen on the message thread
         if (c.recalled)
             EXPECT_EQ (processor->recalled, std::vector<int> { c.program & 0x7f });
         else
@@ -244,6 +245,7 @@ TEST_F (RenderPath, ProgramChangesWithinTheBankOnlyAndWhenEnabled)
 
     processor->recalled.clear();
     renderEvents ({ { 0xc0 } });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     EXPECT_TRUE (processor->recalled.empty()) << "a program change without its number";
 }
 
@@ -254,14 +256,11 @@ TEST_F (RenderPath, ModelChangeAskedForInsideTheRenderLoadsOnAnotherThread)
     processor->onRecall = [this] (int) { setParameter (*processor, "cmb_PianoType", 0.5f); }; // a recall of piano type 1
 
     renderEvents ({ { 0xc0, 2 } });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30); // the recall runs on the message thread
     renderEvents ({});
 
-    // Waits for the loader: an instrument load takes the load lock, so this returns once any load in
-    // progress has ended, and finds type 1 current. A load tried on the rendering thread itself would have
-    // been refused by the engine, leaving type 1 current without its file loaded.
-    processor->SetPianoType (1);
-
-    EXPECT_EQ (processor->currentPianoType.load(), 1);
+    // The test thread renders, so it counts as the audio thread: the load is the loader thread's.
+    EXPECT_TRUE (waitForPianoType (*processor, 1));
     EXPECT_NE (processor->synth->player->dataFilePath.find ("ZanCorvala2025_Type2.bin"), std::string::npos);
     EXPECT_EQ (processor->synth->player->ready.load(), 1);
     EXPECT_TRUE (processor->lastLoadError.isEmpty()) << processor->lastLoadError;
