@@ -342,10 +342,8 @@ void ZanProgramManager::RecallInitializedProgram()
     }
 }
 
-bool ZanProgramManager::RenameProgramAtIndex (int index, const juce::String& newName)
+bool ZanProgramManager::EditProgramInFile (int index, const std::function<void (juce::XmlElement& root, juce::XmlElement& program)>& edit)
 {
-    const juce::ScopedLock sl (lock);
-
     if (! juce::isPositiveAndBelow (index, programs.size()))
         return false;
 
@@ -357,7 +355,7 @@ bool ZanProgramManager::RenameProgramAtIndex (int index, const juce::String& new
     if (program == nullptr)
         return false;
 
-    program->setAttribute ("Name", newName);
+    edit (*root, *program);
     if (! writeBankFile (*root))
         return false;
 
@@ -365,26 +363,21 @@ bool ZanProgramManager::RenameProgramAtIndex (int index, const juce::String& new
     return true;
 }
 
+bool ZanProgramManager::RenameProgramAtIndex (int index, const juce::String& newName)
+{
+    const juce::ScopedLock sl (lock);
+    return EditProgramInFile (index, [&newName] (juce::XmlElement&, juce::XmlElement& program) {
+        program.setAttribute ("Name", newName);
+    });
+}
+
 bool ZanProgramManager::DeleteProgramAtIndex (int index)
 {
     const juce::ScopedLock sl (lock);
-
-    if (! juce::isPositiveAndBelow (index, programs.size()))
+    if (! EditProgramInFile (index, [] (juce::XmlElement& root, juce::XmlElement& program) {
+            root.removeChildElement (&program, true);
+        }))
         return false;
-
-    auto root = parseBankFile();
-    if (root == nullptr || ! hasOurRootTag (*root))
-        return false;
-
-    auto* program = findChildWithAttribute (*root, "ID", juce::String (programs.getReference (index).ID));
-    if (program == nullptr)
-        return false;
-
-    root->removeChildElement (program, true);
-    if (! writeBankFile (*root))
-        return false;
-
-    LoadProgramBankFromFile();
 
     if (programs.isEmpty())
     {

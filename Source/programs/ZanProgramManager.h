@@ -124,6 +124,10 @@ public:
     std::atomic<int> currentProgramIndex { -1 };
 
 private:
+    /** Finds the program at index in the bank file as it is on disk, lets edit change the document, writes it
+        and reloads the bank. False when the index, the file or the program is not there, or the write fails. */
+    bool EditProgramInFile (int index, const std::function<void (juce::XmlElement& root, juce::XmlElement& program)>& edit);
+
     juce::File getBankFile() const { return juce::File (bankFilePath); }
     juce::File getBackupFile() const { return juce::File (bankFilePath + ".bak"); }
     bool hasOurRootTag (const juce::XmlElement& root) const;
