@@ -98,15 +98,31 @@ std::vector<float> readFloatWav (const std::string& path, int& channels, int& sa
         return v;
     };
 
-    if (data.size() < 44 || std::memcmp (data.data(), "RIFF", 4) != 0 || le (20, 2) != 3 || le (34, 2) != 32)
+    if (data.size() < 12 || std::memcmp (data.data(), "RIFF", 4) != 0 || std::memcmp (data.data() + 8, "WAVE", 4) != 0)
         return {};
 
-    channels = (int) le (22, 2);
-    sampleRate = (int) le (24, 4);
-    const size_t bytes = std::min<size_t> (le (40, 4), data.size() - 44);
-    std::vector<float> samples (bytes / 4);
-    std::memcpy (samples.data(), data.data() + 44, samples.size() * 4);
-    return samples;
+    // Walk the chunks: the format chunk says what the data chunk holds.
+    bool isFloat32 = false;
+    for (size_t at = 12; at + 8 <= data.size();)
+    {
+        const size_t size = le (at + 4, 4);
+        const size_t body = at + 8;
+        if (std::memcmp (data.data() + at, "fmt ", 4) == 0 && body + 16 <= data.size())
+        {
+            isFloat32 = le (body, 2) == 3 && le (body + 14, 2) == 32;
+            channels = (int) le (body + 2, 2);
+            sampleRate = (int) le (body + 4, 4);
+        }
+        else if (std::memcmp (data.data() + at, "data", 4) == 0 && isFloat32)
+        {
+            const size_t bytes = std::min (size, data.size() - body);
+            std::vector<float> samples (bytes / 4);
+            std::memcpy (samples.data(), data.data() + body, samples.size() * 4);
+            return samples;
+        }
+        at = body + size + (size & 1);
+    }
+    return {};
 }
 
 std::string makeScratchFolder (const std::string& name)

@@ -34,17 +34,22 @@ WavWriter::~WavWriter()
 
 void WavWriter::writeHeader()
 {
+    // Float samples need the longer format chunk (with its empty extension size) and a fact chunk.
     const uint32_t dataBytes = (uint32_t) (framesWritten * (uint64_t) channels * 4);
     std::fwrite ("RIFF", 1, 4, file);
-    put32 (file, 36 + dataBytes);
+    put32 (file, 4 + 26 + 12 + 8 + dataBytes);
     std::fwrite ("WAVEfmt ", 1, 8, file);
-    put32 (file, 16);
+    put32 (file, 18);
     put16 (file, 3); // IEEE float
     put16 (file, (uint16_t) channels);
     put32 (file, (uint32_t) rate);
     put32 (file, (uint32_t) (rate * channels * 4));
     put16 (file, (uint16_t) (channels * 4));
     put16 (file, 32);
+    put16 (file, 0);
+    std::fwrite ("fact", 1, 4, file);
+    put32 (file, 4);
+    put32 (file, (uint32_t) framesWritten);
     std::fwrite ("data", 1, 4, file);
     put32 (file, dataBytes);
 }
