@@ -1,8 +1,5 @@
 #include "ZanVelocityCurveEditor.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
 
 ZanVelocityCurveEditor::ZanVelocityCurveEditor()
     : factoryCurveNames ({ "Linear", "Fast keyboard 1", "Fast keyboard 2", "Slow keyboard 1", "Slow keyboard 2" })
@@ -20,39 +17,44 @@ void ZanVelocityCurveEditor::resetToLinear()
 
 void ZanVelocityCurveEditor::rebuildVelocityTable()
 {
-    // Points come from a file the user (or anybody) may have edited: clamp them to the velocity range and
-    // sort them, so interpolation never divides by zero or writes outside the table.
-    std::vector<juce::Point<int>> points;
-    points.reserve ((size_t) curvePoints.size());
-    for (auto p : curvePoints)
-        points.push_back ({ juce::jlimit (0, tableSize - 1, p.x), juce::jlimit (0, tableSize - 1, p.y) });
+    // Linear segments from point to point, in integers truncating toward zero, each entry kept within 1..127.
+    // Points come from a file the user (or anybody) may have edited: they are held to the velocity range, so
+    // nothing is written outside the table, and a segment of zero width writes its end value instead of
+    // dividing by zero. Entries past the last point keep what they held.
+    constexpr int last = tableSize - 1;
+    auto clampPoint = [] (juce::Point<int> p) {
+        return juce::Point<int> (juce::jlimit (0, last, p.x), juce::jlimit (0, last, p.y));
+    };
 
-    if (points.empty())
+    const int m = curvePoints.size();
+    if (m >= 2)
     {
-        resetToLinear();
-        return;
-    }
-
-    std::stable_sort (points.begin(), points.end(), [] (auto a, auto b) { return a.x < b.x; });
-
-    for (int x = 0; x < tableSize; ++x)
-    {
-        double y = 0.0;
-        if (x <= points.front().x)
-            y = points.front().y;
-        else if (x >= points.back().x)
-            y = points.back().y;
-        else
+        int next = 0;
+        auto p0 = clampPoint (curvePoints.getReference (0));
+        int x0 = p0.x, y0 = p0.y;
+        for (int k = 1; k < m; ++k)
         {
-            auto upper = std::upper_bound (points.begin(), points.end(), x, [] (int v, auto p) { return v < p.x; });
-            auto lower = upper - 1;
-            const int span = upper->x - lower->x; // > 0: lower->x <= x < upper->x
-            y = lower->y + (double) (upper->y - lower->y) * (x - lower->x) / span;
+            const auto p1 = clampPoint (curvePoints.getReference (k));
+            if (next <= p1.x)
+            {
+                const int end = juce::jmax (p1.x, 1);
+                for (int j = next; j <= end; ++j)
+                {
+                    const int v = end != x0 ? y0 + ((j - x0) * (p1.y - y0)) / (end - x0) : p1.y;
+                    velocityTable[j].store (juce::jlimit (1, last, v), std::memory_order_relaxed);
+                }
+                next = end + 1;
+                x0 = end;
+            }
+            else
+            {
+                x0 = p1.x;
+            }
+            y0 = p1.y;
         }
-
-        const int value = x == 0 ? 0 : juce::jlimit (1, tableSize - 1, (int) std::lround (y));
-        velocityTable[x].store (value, std::memory_order_relaxed);
     }
+
+    velocityTable[0].store (0, std::memory_order_relaxed);
 }
 
 int ZanVelocityCurveEditor::mapVelocity (int inputVelocity) const noexcept

@@ -29,8 +29,9 @@ public:
     /** Marker level per input velocity; the render path sets 1, the display lowers it toward 0. */
     std::atomic<float> velocityMarkers[tableSize];
 
-    /** Rebuilds `velocityTable` from `curvePoints` by linear interpolation: entries 1..127 are kept within
-        1..127 and entry 0 is 0. Points outside 0..127, repeated inputs and unsorted points are tolerated. */
+    /** Rebuilds `velocityTable` from `curvePoints` by linear interpolation between successive points: entries
+        1..127 are kept within 1..127, entry 0 is 0, entries past the last point keep their value. Points outside
+        0..127, repeated inputs and unsorted points are tolerated. */
     void rebuildVelocityTable();
 
     /** Makes the table the identity again. */
