@@ -2,6 +2,7 @@
 #include "CrashLog.h"
 #include "GlobalOptionValues.h"
 #include "HostParameter.h"
+#include "ParameterMessageRelay.h"
 #include "PluginEditor.h"
 #include "ProgramRecallRequest.h"
 #include "WLF_Synth.h"
@@ -37,6 +38,9 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
         dataFileNames.add (dataFolderName + name);
 
     CrashLog::install();
+    parameterMessages = std::make_unique<ParameterMessageRelay> ([this] (int index) {
+        sendActionMessage ("UpdateParameter=" + juce::String (index));
+    });
 
     userDataFolder = findUserDataFolder();
     tempArchivePath = userDataFolder + "/TmpDataFile.zip";
@@ -83,6 +87,7 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 {
     globalOptions->saveIfNeeded();
     programRecallRequest.reset();
+    parameterMessages.reset();
 
     for (auto* parameter : getParameters())
         parameter->removeListener (this);

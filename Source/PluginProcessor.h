@@ -32,6 +32,7 @@ class FFTConvolver;
 }
 class ZanProgramManager;
 class ProgramRecallRequest;
+class ParameterMessageRelay;
 
 /**
     The plug-in instance the host loads: owns the engine, the effect units, the programs, the options and the
@@ -117,6 +118,7 @@ public:
     //==============================================================================
     std::unique_ptr<ZanProgramManager> programManager;          ///< the program bank and its file
     std::unique_ptr<ProgramRecallRequest> programRecallRequest; ///< program changes handed to the message thread
+    std::unique_ptr<ParameterMessageRelay> parameterMessages;   ///< "UpdateParameter=" notices from the audio thread
     std::unique_ptr<ZanVelocityCurveEditor> velocityCurveEditor;
     std::unique_ptr<ZanSubPresets> subPresets;
     std::unique_ptr<CSynth> synth;
@@ -165,6 +167,8 @@ private:
     void applyDeferredParameters();
     bool isAudioThread() const noexcept;
     void applyParameter (int index, float normalisedValue);
+    /** Tells the editor that a parameter changed: at once, or through the relay when on the audio thread. */
+    void postUpdateMessage (int index);
     void queueSwitchAction (int setting, float value);
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void handleMidiEvent (const juce::uint8* data, int numBytes);

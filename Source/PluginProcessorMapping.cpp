@@ -2,6 +2,7 @@
 // switch-type changes that the muting system runs at silence.
 
 #include "PluginProcessor.h"
+#include "ParameterMessageRelay.h"
 #include "WLF_Synth.h"
 
 #include <array>
@@ -56,6 +57,14 @@ void PluginProjectAudioProcessor::parameterValueChanged (int parameterIndex, flo
 
 void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
 
+void PluginProjectAudioProcessor::postUpdateMessage (int index)
+{
+    if (parameterMessages != nullptr && isAudioThread())
+        parameterMessages->mark (index);
+    else
+        sendActionMessage (updateMessage (index));
+}
+
 void PluginProjectAudioProcessor::SetPararameterInternal (int index, float normalisedValue)
 {
     if (index < 0 || index >= PluginProject::numParameters || ! std::isfinite (normalisedValue))
@@ -65,7 +74,7 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
     if (rebuildThreadId.load() == std::this_thread::get_id())
     {
         // The rebuild has the units to itself.
-        sendActionMessage (updateMessage (index));
+        postUpdateMessage (index);
         applyParameter (index, normalisedValue);
         return;
     }
@@ -76,7 +85,7 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
     unitUsers.fetch_add (1);
     if (rebuilding.load())
     {
-        sendActionMessage (updateMessage (index));
+        postUpdateMessage (index);
         deferredParameters.fetch_or (std::uint64_t { 1 } << index);
         leaveUnits();
         return;
@@ -84,7 +93,7 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
 
     if (synth != nullptr) // none only while the constructor builds the first one
     {
-        sendActionMessage (updateMessage (index));
+        postUpdateMessage (index);
         applyParameter (index, normalisedValue);
     }
     leaveUnits();

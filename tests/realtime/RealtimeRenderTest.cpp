@@ -143,7 +143,21 @@ TEST (RealtimeRender, TheCounterSeesAllocationsOnTheCountingThreadOnly)
 #endif
 }
 
-TEST (RealtimeRender, MappedControllersWithoutAnEditorAllocateNothing)
+namespace
+{
+/** Stands in for an open editor: a listener of the processor's action messages. */
+struct EditorStandIn : juce::ActionListener
+{
+    void actionListenerCallback (const juce::String&) override {}
+};
+
+class MappedControllers : public ::testing::TestWithParam<bool>
+{
+};
+} // namespace
+
+// With an editor listening, each change notifies it; the audio thread only marks the parameter for that.
+TEST_P (MappedControllers, AllocateNothingWithOrWithoutAnEditor)
 {
     constexpr double rate = 44100.0;
     constexpr int blockSize = 256;
@@ -152,6 +166,9 @@ TEST (RealtimeRender, MappedControllersWithoutAnEditorAllocateNothing)
     ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
     PluginProjectAudioProcessor processor;
     prepare (processor, rate, blockSize);
+    EditorStandIn editor;
+    if (GetParam())
+        processor.addActionListener (&editor);
 
     // Volume, mid EQ, delay time, reverb size (its lines are resized by publishing lengths only) and the
     // tremolo switch (queued on the muting system), moved while notes play.
@@ -175,4 +192,8 @@ TEST (RealtimeRender, MappedControllersWithoutAnEditorAllocateNothing)
     EXPECT_EQ (counted, 0) << "allocations while rendering; the first one's stack is on the standard error";
     if (counted != 0)
         AllocationCounter::printFirstStack();
+    processor.removeActionListener (&editor);
 }
+
+INSTANTIATE_TEST_SUITE_P (EditorOpenOrNot, MappedControllers, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "editor_listening" : "no_editor"; });
