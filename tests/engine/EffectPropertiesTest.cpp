@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -247,3 +249,64 @@ TEST_P (EffectProperties, FiniteAndBoundedOnLoudNoise)
 }
 
 INSTANTIATE_TEST_SUITE_P (Units, EffectProperties, ::testing::ValuesIn (propertyCases()), propertyName);
+
+// Settings are written by whichever thread changes a parameter while the audio thread renders.
+TEST (EffectSettings, ChangeSafelyWhileTheAudioThreadRenders)
+{
+    const float sampleRate = 48000.0f;
+    MonoSemiParametricEQ eq (sampleRate);
+    CPhaser phaser (sampleRate);
+    SoftLimiter limiter (sampleRate);
+    CZanSimpleChorus chorus (sampleRate);
+    TremoloUnit tremolo (sampleRate);
+    CPingPongDelay delay (sampleRate);
+    FX_Reverb reverb (sampleRate);
+    OutputGain output (sampleRate);
+    std::atomic<bool> done { false };
+
+    std::thread writer ([&]
+    {
+        std::mt19937 random (4);
+        std::uniform_real_distribution<float> value (0.0f, 1.0f);
+        while (! done)
+        {
+            const float v = value (random);
+            eq.lowBand.gain = EqBand::gainForSetting (v);
+            eq.SetMidFrequency (400.0f + 7600.0f * v * v * v);
+            phaser.depth = 0.85f + 0.3f * v;
+            phaser.SetRate (v);
+            limiter.SetLimit (v);
+            chorus.depth = v;
+            tremolo.depth = v;
+            tremolo.SetRate (v);
+            delay.level = v * v;
+            delay.time = v;
+            delay.feedback = 0.95f * v;
+            delay.spread = v;
+            reverb.level = v * v;
+            reverb.decay = 0.85f * v;
+            reverb.SetDamp (v);
+            output.target = v;
+            std::this_thread::yield();
+        }
+    });
+
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    float meter = 0.0f;
+    for (int i = 0; i < 100000; ++i)
+    {
+        float mono = limiter.Process (phaser.Process (eq.Process (value (random))));
+        float left = mono, right = mono;
+        chorus.Process (left, right);
+        tremolo.Process (left, right);
+        delay.Process (left, right);
+        reverb.Process (left, right, delay.leftOut, delay.rightOut, delay.smoothedLevel);
+        output.Process (left, right);
+        ASSERT_TRUE (std::isfinite (left) && std::isfinite (right)) << "frame " << i;
+        meter = std::max (meter, phaser.lfoValue.get() + tremolo.getDisplayValue() + output.peakLevel.get());
+    }
+    done = true;
+    writer.join();
+    EXPECT_TRUE (std::isfinite (meter));
+}

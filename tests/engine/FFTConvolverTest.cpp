@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -206,4 +208,38 @@ TEST (FFTConvolver, ImpulseGivesTheResponseWithoutLatency)
 
     for (std::size_t i = 0; i < signal.size(); ++i)
         EXPECT_NEAR (signal[i], i < ir.size() ? ir[i] : 0.0f, 1.0e-6f) << "sample " << i;
+}
+
+TEST (FFTConvolver, ConvolversPreparedOnSeveralThreadsAtOnceStayCorrect)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> failures { 0 };
+
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([t, &failures]
+        {
+            std::mt19937 random ((unsigned) (t + 1));
+            for (int round = 0; round < 10; ++round)
+            {
+                const std::size_t partition = (std::size_t) (32 << (round % 4));
+                const auto ir = randomSignal (300 + (std::size_t) round, random);
+                fftconvolver::FFTConvolver convolver;
+                if (! convolver.init (partition, ir.data(), ir.size()))
+                    ++failures;
+
+                const auto input = randomSignal (700, random);
+                std::vector<float> output (input.size());
+                convolver.process (input.data(), output.data(), input.size());
+
+                const auto expected = directConvolution (input, ir);
+                for (std::size_t i = 0; i < input.size(); ++i)
+                    if (std::abs (output[i] - expected[i]) > 1.0e-3)
+                        ++failures;
+            }
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (failures.load(), 0);
 }
