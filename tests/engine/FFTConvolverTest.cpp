@@ -243,3 +243,32 @@ TEST (FFTConvolver, ConvolversPreparedOnSeveralThreadsAtOnceStayCorrect)
 
     EXPECT_EQ (failures.load(), 0);
 }
+
+// Switching cabinets at silence relies on this: a cleared convolver answers exactly like a fresh one.
+TEST (FFTConvolver, ClearedHistoryKeepsTheResponseAndForgetsTheInput)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> ir (300), loud (1000), probe (700);
+    for (auto* v : { &ir, &loud, &probe })
+        for (auto& x : *v)
+            x = noise (random);
+
+    fftconvolver::FFTConvolver used, fresh;
+    ASSERT_TRUE (used.init (64, ir.data(), ir.size()));
+    ASSERT_TRUE (fresh.init (64, ir.data(), ir.size()));
+
+    std::vector<float> scratch (loud.size());
+    used.process (loud.data(), scratch.data(), 333); // leaves a partly filled segment behind
+    used.clearHistory();
+
+    std::vector<float> a (probe.size()), b (probe.size());
+    used.process (probe.data(), a.data(), probe.size());
+    fresh.process (probe.data(), b.data(), probe.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR (a[i], b[i], 1.0e-5f) << i;
+
+    fftconvolver::FFTConvolver empty;
+    empty.clearHistory(); // nothing to clear: no effect, no crash
+    EXPECT_EQ (empty.getBlockSize(), 0u);
+}
