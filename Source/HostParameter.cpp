@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-HostParameter::HostParameter (const juce::String& id, const juce::String& name, juce::NormalisableRange<float> r,
+HostParameter::HostParameter (const juce::String& id, const juce::String& displayName, juce::NormalisableRange<float> r,
                               float defaultOwnValue)
-    : juce::RangedAudioParameter (juce::ParameterID { id, 0 }, name),
+    : juce::RangedAudioParameter (juce::ParameterID { id, 0 }, displayName),
       range (r),
       defaultValue (r.convertTo0to1 (r.snapToLegalValue (defaultOwnValue))),
       value (defaultValue)

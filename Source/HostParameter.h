@@ -13,7 +13,7 @@
 class HostParameter : public juce::RangedAudioParameter
 {
 public:
-    HostParameter (const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range,
+    HostParameter (const juce::String& id, const juce::String& displayName, juce::NormalisableRange<float> range,
                    float defaultOwnValue);
 
     float getValue() const override;

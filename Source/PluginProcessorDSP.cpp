@@ -117,8 +117,8 @@ void PluginProjectAudioProcessor::ResetDSP (float sampleRate)
     {
         auto convolver = std::make_unique<fftconvolver::FFTConvolver>();
         const auto impulse = LoadCabinetImpulse (type, sampleRate);
-        const auto blockSize = (std::size_t) juce::jmax (0, getBlockSize());
-        if (impulse.getNumSamples() > 0 && ! convolver->init (blockSize, impulse.getReadPointer (0), (std::size_t) impulse.getNumSamples()))
+        const auto partition = (std::size_t) juce::jmax (0, getBlockSize());
+        if (impulse.getNumSamples() > 0 && ! convolver->init (partition, impulse.getReadPointer (0), (std::size_t) impulse.getNumSamples()))
             convolver->reset();
         cabinetConvolvers[(size_t) type - 1] = std::move (convolver);
     }

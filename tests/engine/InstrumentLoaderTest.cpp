@@ -139,7 +139,9 @@ TEST_P (LoaderFormatTest, LoadsFramesRecordsAndNames)
         EXPECT_NEAR (loaded.leftFrames[static_cast<size_t> (i)], left[static_cast<size_t> (i)], tolerance) << i;
 
         if (c.stereo)
+        {
             EXPECT_NEAR (loaded.rightFrames[static_cast<size_t> (i)], right[static_cast<size_t> (i)], tolerance) << i;
+        }
     }
 
     const auto& records = *player.samples;

@@ -160,7 +160,7 @@ namespace
     };
 }
 
-void PrintTo (const SequenceCase& c, std::ostream* os)
+[[maybe_unused]] void PrintTo (const SequenceCase& c, std::ostream* os)
 {
     *os << c.name;
 }
@@ -191,10 +191,14 @@ TEST_P (PlayerSequenceTest, VoicesEndInTheExpectedState)
         EXPECT_EQ (voice.ampEnvelope.state, e.envelopeState);
 
         if (e.releaseSeconds >= 0.0f)
+        {
             EXPECT_FLOAT_EQ (voice.ampEnvelope.release, e.releaseSeconds);
+        }
 
         if (e.zone >= 0)
+        {
             EXPECT_EQ (voice.zone, &(*engine.player().zones)[static_cast<size_t> (e.zone)]);
+        }
     }
 }
 

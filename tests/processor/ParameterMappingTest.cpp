@@ -166,8 +166,10 @@ TEST_F (ParameterMapping, CabinetImpulsesAreResampledAndScaled)
             const double ratio = reader->sampleRate / rate;
             EXPECT_EQ (impulse.getNumSamples(), juce::roundToInt (std::max (1.0, raw.getNumSamples() / ratio))) << rate;
             if (rate == reader->sampleRate)
+            {
                 for (int i = 0; i < raw.getNumSamples(); ++i)
                     ASSERT_FLOAT_EQ (impulse.getSample (0, i), 0.4f * raw.getSample (0, i)) << i;
+            }
         }
     }
 

@@ -28,7 +28,9 @@ TEST (ParameterTable, IdsAndControllersAreUnique)
     {
         EXPECT_TRUE (ids.insert (row.ID).second) << row.ID;
         if (row.MidiCC >= 0)
+        {
             EXPECT_TRUE (controllers.insert (row.MidiCC).second) << row.ID << " cc " << row.MidiCC;
+        }
     }
     EXPECT_EQ (Parameters[getParameterIndexFromID ("sld_Limiter")].MidiCC, 40);
 }
@@ -53,9 +55,13 @@ TEST (ParameterTable, PrefixesAgreeWithSteppingAndDefaultsLieInRange)
 
         EXPECT_EQ (isSteppedParameter (row), steppedMultiValued.count (i) + steppedSwitches.count (i) > 0);
         if (steppedMultiValued.count (i))
+        {
             EXPECT_GT (row.Max, 1.0f);
+        }
         else
+        {
             EXPECT_EQ (row.Max, 1.0f);
+        }
     }
 }
 
