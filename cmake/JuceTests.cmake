@@ -2,7 +2,7 @@
 foreach(label processor widgets ui editor online host)
     corvala_add_test_suite(${label}_tests ${label} ${CMAKE_SOURCE_DIR}/tests/common/JuceTestEnvironment.cpp)
     if(TARGET ${label}_tests)
-        target_link_libraries(${label}_tests PRIVATE Corvala corvala_test_support)
+        target_link_libraries(${label}_tests PRIVATE corvala_shared corvala_test_support)
     endif()
 endforeach()
 
@@ -27,6 +27,6 @@ file(GLOB CORVALA_REALTIME_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/rea
 if(CORVALA_REALTIME_TESTS)
     add_executable(realtime_tests ${CORVALA_REALTIME_TESTS} ${CMAKE_SOURCE_DIR}/tests/common/JuceTestEnvironment.cpp)
     target_include_directories(realtime_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
-    target_link_libraries(realtime_tests PRIVATE Corvala corvala_test_support GTest::gtest GTest::gtest_main)
+    target_link_libraries(realtime_tests PRIVATE corvala_shared corvala_test_support GTest::gtest GTest::gtest_main)
     gtest_discover_tests(realtime_tests PROPERTIES LABELS processor DISCOVERY_TIMEOUT 60)
 endif()

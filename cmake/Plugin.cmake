@@ -63,18 +63,27 @@ target_compile_definitions(Corvala PUBLIC
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     "JucePlugin_PreferredChannelConfigurations={2,2}")
 
+# The framework's modules are compiled once, into this target: they are linked privately (a public link would
+# compile every module again in each program that links it). Programs that link it see the module headers and
+# settings through the two properties re-exported below, as the framework does for its own wrapper targets.
 target_link_libraries(Corvala
     PRIVATE
         juce::juce_recommended_config_flags
-    PUBLIC
-        corvala_engine
+        juce::juce_recommended_warning_flags
         juce::juce_audio_utils
         juce::juce_audio_formats
         juce::juce_audio_processors
         juce::juce_gui_extra
         juce::juce_data_structures
-        PkgConfig::CORVALA_WEBKIT
-        juce::juce_recommended_warning_flags)
+    PUBLIC
+        corvala_engine
+        PkgConfig::CORVALA_WEBKIT)
+
+# What a program built on the shared code needs to compile against it (tests, tools, benchmarks).
+add_library(corvala_shared INTERFACE)
+target_link_libraries(corvala_shared INTERFACE Corvala)
+target_include_directories(corvala_shared INTERFACE $<TARGET_PROPERTY:Corvala,INCLUDE_DIRECTORIES>)
+target_compile_definitions(corvala_shared INTERFACE $<TARGET_PROPERTY:Corvala,COMPILE_DEFINITIONS>)
 
 # Hosts look for the plug-in file by its product name.
 set_target_properties(Corvala_VST PROPERTIES PREFIX "")
