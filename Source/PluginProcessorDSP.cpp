@@ -35,16 +35,12 @@ void PluginProjectAudioProcessor::leaveUnits() noexcept
 
 bool PluginProjectAudioProcessor::isAudioThread() const noexcept
 {
-    // Inside a render call, or on the thread that renders (hosts also deliver automation there between
-    // blocks) unless that thread is running a rebuild: a host may prepare and render from one thread, and the
-    // rebuild's own load must run at once, or it would be handed to the loader thread, which gives way to the
-    // rebuild, and the load would be lost.
+    // The thread that renders (hosts also deliver automation there between blocks), unless it is running a
+    // rebuild: a host may prepare and render from one thread, and the rebuild's own load must run at once, or
+    // it would be handed to the loader thread, which gives way to the rebuild, and the load would be lost.
+    // Only thread identities are read here: the engine may be being replaced while this is asked.
     const auto self = std::this_thread::get_id();
-    if (rebuildThreadId.load() == self)
-        return false;
-    if (synth != nullptr && synth->player->isRenderingOnThisThread())
-        return true;
-    return audioThreadId.load (std::memory_order_relaxed) == self;
+    return rebuildThreadId.load() != self && audioThreadId.load (std::memory_order_relaxed) == self;
 }
 
 void PluginProjectAudioProcessor::applyDeferredParameters()
