@@ -30,10 +30,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-# Widget and editor tests need a display: without one, the whole run gets a virtual X server.
+# Widget and editor tests need a display: without one, the whole run gets a virtual X server. By default an X
+# server resets whenever its last client leaves, and drops a connection that arrives during the reset; test programs
+# come and go all the time, so the server must not reset.
+XVFB = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
+
 test: build
 	cd $(BUILD) && if [ -n "$${DISPLAY:-}" ]; then ctest --output-on-failure -j$(JOBS); \
-	    else xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS); fi
+	    else $(XVFB) ctest --output-on-failure -j$(JOBS); fi
 
 # The engine alone under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
@@ -62,7 +66,7 @@ tsan-processor: deps
 	cmake --build $(BUILD)-tsan-processor -j$(JOBS) --target processor_tests
 	cd $(BUILD)-tsan-processor && export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"; \
 	    if [ -n "$${DISPLAY:-}" ]; then ./processor_tests --gtest_filter='ProcessorStress.*'; \
-	    else xvfb-run -a ./processor_tests --gtest_filter='ProcessorStress.*'; fi
+	    else $(XVFB) ./processor_tests --gtest_filter='ProcessorStress.*'; fi
 
 bench: build
 	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done; true

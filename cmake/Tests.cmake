@@ -7,7 +7,11 @@ function(corvala_add_test_suite name label)
     add_executable(${name} ${suite_sources} ${ARGN})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    # Tests of a suite named "...Window" put real windows on the one shared display and move its keyboard focus,
+    # so no two of them run at once; every other test runs in parallel.
+    gtest_discover_tests(${name} TEST_FILTER "-*Window.*" PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_FILTER "*Window.*"
+                         PROPERTIES LABELS ${label} RESOURCE_LOCK display DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Shared test helpers that know nothing of JUCE (the instrument data-file writer).

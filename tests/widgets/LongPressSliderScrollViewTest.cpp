@@ -50,7 +50,7 @@ struct ScrollingWindow
 };
 } // namespace
 
-TEST (LongPressSliderScrollView, GestureGoesEitherToTheSliderOrToTheView)
+TEST (LongPressSliderScrollViewWindow, GestureGoesEitherToTheSliderOrToTheView)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs a display";

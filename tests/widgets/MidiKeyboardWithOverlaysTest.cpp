@@ -152,7 +152,7 @@ TEST (MidiKeyboardWithOverlays, NoteNumbersAreWrittenOnWhiteKeysWhenAsked)
     EXPECT_GT (changedPixels (WidgetTest::paint (f.keyboard), basePlainNumbers), 5);
 }
 
-TEST (MidiKeyboardWithOverlays, PopupClicksReportTheNoteInsteadOfPlayingIt)
+TEST (MidiKeyboardWithOverlaysWindow, PopupClicksReportTheNoteInsteadOfPlayingIt)
 {
     if (! WidgetTest::hasDisplay())
         GTEST_SKIP() << "the key under the pointer is looked up through a window";
@@ -177,7 +177,7 @@ TEST (MidiKeyboardWithOverlays, PopupClicksReportTheNoteInsteadOfPlayingIt)
     EXPECT_FALSE (f.state.isNoteOnForChannels (0xffff, 64));
 }
 
-TEST (MidiKeyboardWithOverlays, LeftClickPlaysAndReleasesOnThePlayingChannel)
+TEST (MidiKeyboardWithOverlaysWindow, LeftClickPlaysAndReleasesOnThePlayingChannel)
 {
     if (! WidgetTest::hasDisplay())
         GTEST_SKIP() << "the key under the pointer is looked up through a window";
@@ -190,7 +190,7 @@ TEST (MidiKeyboardWithOverlays, LeftClickPlaysAndReleasesOnThePlayingChannel)
     EXPECT_FALSE (f.state.isNoteOnForChannels (0xffff, 67));
 }
 
-TEST (MidiKeyboardWithOverlays, VelocityBubbleFollowsThePointerOverKeysOnly)
+TEST (MidiKeyboardWithOverlaysWindow, VelocityBubbleFollowsThePointerOverKeysOnly)
 {
     if (! WidgetTest::hasDisplay())
         GTEST_SKIP() << "the key under the pointer is looked up through a window";

@@ -291,7 +291,7 @@ struct RecordingWebBrowser : ZanCustomWebBrowser
 };
 } // namespace
 
-TEST (ZanCustomWebBrowser, ShowsTheInlinedPageAndRemovesItWhenDestroyed)
+TEST (ZanCustomWebBrowserWindow, ShowsTheInlinedPageAndRemovesItWhenDestroyed)
 {
     if (! WidgetTest::hasDisplay())
         GTEST_SKIP() << "the platform's web view needs a display";

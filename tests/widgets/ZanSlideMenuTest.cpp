@@ -120,7 +120,7 @@ TEST (ZanSlideMenu, OpeningSlidesThePanelInAndLaysEntriesBelowTheTitle)
     EXPECT_EQ (f.menu.getItems()[2]->getBounds(), juce::Rectangle<int> (0, 95, 200, 30));
 }
 
-TEST (ZanSlideMenu, ReleaseOnAnEntryReportsItsIdAfterTheSlide)
+TEST (ZanSlideMenuWindow, ReleaseOnAnEntryReportsItsIdAfterTheSlide)
 {
     if (! WidgetTest::hasDisplay())
         GTEST_SKIP() << "the closing slide draws through the display";
@@ -136,7 +136,7 @@ TEST (ZanSlideMenu, ReleaseOnAnEntryReportsItsIdAfterTheSlide)
     EXPECT_EQ (f.menu.getMenuPanel().getBounds(), f.menu.getHiddenBounds());
 }
 
-TEST (ZanSlideMenu, SeparatorOutsideClickAndEscapeCloseWithoutReport)
+TEST (ZanSlideMenuWindow, SeparatorOutsideClickAndEscapeCloseWithoutReport)
 {
     if (! WidgetTest::hasDisplay())
         GTEST_SKIP() << "the closing slide draws through the display";

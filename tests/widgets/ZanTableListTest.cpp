@@ -301,7 +301,7 @@ TEST (ZanTableList, PressReleasedBeforeTheDelayStartsNoDrag)
     EXPECT_FALSE (f.table.isTimerRunning());
 }
 
-TEST (ZanTableList, RowHeldForTheDelayIsDraggedAndItsDropReported)
+TEST (ZanTableListWindow, RowHeldForTheDelayIsDraggedAndItsDropReported)
 {
     if (! WidgetTest::hasDisplay())
         GTEST_SKIP() << "dragging needs a real mouse on a window";
