@@ -37,11 +37,15 @@ ZanImageSlideSelector::ZanImageSlideSelector (const juce::Image& filmstrip, int 
 
 ZanImageSlideSelector::~ZanImageSlideSelector()
 {
-    stopTimer();
+    // Taking the strip out of the view moves the visible area back to the start; whoever listens may already be
+    // half destroyed along with this selector, so nobody hears of that move.
+    onFrameChanged = nullptr;
+    onFrameClicked = nullptr;
     animator.cancelAllAnimations (false);
     if (auto* holder = imageComponent.getParentComponent())
         holder->removeMouseListener (this);
     setViewedComponent (nullptr, false);
+    stopTimer();
 }
 
 int ZanImageSlideSelector::frameForPosition (int x, int width, int frames) noexcept

@@ -16,7 +16,8 @@ namespace
 {
 enum class Crash { nullWrite, abort, floatingPointSignal, trap, nullWriteOnOtherThread };
 
-[[noreturn]] void crashNow (Crash how)
+// The null write must reach the processor as a real SIGSEGV, also in a build with the undefined-behaviour checker.
+[[noreturn]] __attribute__ ((no_sanitize ("undefined"))) void crashNow (Crash how)
 {
     switch (how)
     {

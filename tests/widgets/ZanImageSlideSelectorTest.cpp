@@ -110,6 +110,24 @@ TEST (ZanImageSlideSelector, DragReportsEachFramePassedAndSettlesWithoutAFurther
     EXPECT_EQ (f.reports, (std::vector<int> { 1, 2, 3 }));
 }
 
+TEST (ZanImageSlideSelector, DestroyingAScrolledSelectorReportsNothing)
+{
+    // An owner's members go in reverse order: the selector may outlive what its callback writes to by moments.
+    std::vector<int> reports;
+    auto selector = std::make_unique<ZanImageSlideSelector> (makeStrip (5), 5);
+    selector->onFrameChanged = [&reports] (int f) { reports.push_back (f); };
+    const auto dragged = [&] (float x) { return MouseEventMaker::make (*selector, { x, 20.0f }, { 50.0f, 20.0f },
+                                                                       MouseEventMaker::leftButton(), 1, true); };
+    selector->mouseDown (MouseEventMaker::at (*selector, { 50.0f, 20.0f }, MouseEventMaker::leftButton()));
+    selector->mouseDrag (dragged (-250.0f));
+    selector->setViewPosition (300, 0);
+    selector->mouseUp (dragged (-250.0f));
+    ASSERT_EQ (reports, (std::vector<int> { 3 }));
+
+    selector.reset();
+    EXPECT_EQ (reports, (std::vector<int> { 3 }));
+}
+
 TEST (ZanImageSlideSelector, ArrowClicksReportAtOnceAndSnapToTheFrame)
 {
     SelectorFixture f;
