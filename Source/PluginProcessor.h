@@ -144,7 +144,14 @@ public:
     juce::AudioFormatManager formatManager;
     std::atomic<bool> dataFilesPresent { false };
     std::atomic<int> currentPianoType { -1 };
-    /** Why the last instrument load failed; empty after a successful one. Message thread reads it. */
+    /** Why the last instrument load failed; empty after a successful one. The loader thread writes it while
+        the message thread may read it, so both go through the lock. */
+    juce::String getLastLoadError() const
+    {
+        const std::lock_guard<std::mutex> lock (loadErrorMutex);
+        return lastLoadError;
+    }
+    mutable std::mutex loadErrorMutex;
     juce::String lastLoadError;
     juce::String tempArchivePath;
     juce::String localDataVersion { "1" };

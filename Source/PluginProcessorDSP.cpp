@@ -195,6 +195,7 @@ void PluginProjectAudioProcessor::SetPianoType (int pianoType)
         const int index = PluginProject::getParameterIndexFromID (juce::String (id));
         return index >= 0 ? getParameters()[index]->getValue() : 0.0f;
     });
+    const std::lock_guard<std::mutex> errorLock (loadErrorMutex);
     lastLoadError = result.ok ? juce::String() : juce::String (result.error);
 }
 

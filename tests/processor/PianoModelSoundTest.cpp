@@ -326,7 +326,7 @@ protected:
     {
         rig->selectModel (GetParam());
         ASSERT_EQ (rig->processor->currentPianoType.load(), GetParam());
-        ASSERT_TRUE (rig->processor->lastLoadError.isEmpty()) << rig->processor->lastLoadError;
+        ASSERT_TRUE (rig->processor->getLastLoadError().isEmpty()) << rig->processor->getLastLoadError();
     }
 
     static PianoRig* rig;

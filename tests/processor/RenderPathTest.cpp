@@ -37,7 +37,7 @@ protected:
         processor = std::make_unique<RecordingProcessor>();
         prepare (*processor, 44100.0, blockSize);
         renderSamples (*processor, fadeCycleSamples (44100.0), blockSize);
-        ASSERT_EQ (processor->synth->player->ready.load(), 1) << processor->lastLoadError;
+        ASSERT_EQ (processor->synth->player->ready.load(), 1) << processor->getLastLoadError();
     }
 
     /** Renders one block carrying the events, each at the position given (default: the block's start). */
@@ -112,7 +112,9 @@ TEST_F (RenderPath, NotesThroughChannelFilterVelocityCurveAndMarkers)
 
         EXPECT_TRUE (renderEvents (c.events).isEmpty());
         if (! c.nextBlock.empty())
+        {
             EXPECT_TRUE (renderEvents (c.nextBlock).isEmpty());
+        }
         processor->synth->loading.store (false);
 
         const auto* voice = voiceOfNote (player(), 60);
@@ -263,7 +265,7 @@ TEST_F (RenderPath, ModelChangeAskedForInsideTheRenderLoadsOnAnotherThread)
     EXPECT_TRUE (waitForPianoType (*processor, 1));
     EXPECT_NE (processor->synth->player->dataFilePath.find ("ZanCorvala2025_Type2.bin"), std::string::npos);
     EXPECT_EQ (processor->synth->player->ready.load(), 1);
-    EXPECT_TRUE (processor->lastLoadError.isEmpty()) << processor->lastLoadError;
+    EXPECT_TRUE (processor->getLastLoadError().isEmpty()) << processor->getLastLoadError();
 }
 
 TEST_F (RenderPath, EmptyBlockHandlesAndClearsItsMidi)

@@ -108,8 +108,12 @@ TEST_F (SwitchTimeline, AmplifierTypeChangesAtSilenceAfterTheWaitAndTheFade)
     // Untouched during the wait, near silence at the switch, half the level once faded back in.
     EXPECT_NEAR (levelOver (blocks, fadeSamples / blockSize - window, window), dryLevel, dryLevel * 0.05f);
     for (const auto& b : blocks)
+    {
         if (b.start >= switched - blockSize && b.start <= switched)
+        {
             EXPECT_LT (b.mutingGain, 0.05f) << b.start;
+        }
+    }
     EXPECT_NEAR (levelOver (blocks, blocks.size() - window, window), 0.5f * dryLevel, dryLevel * 0.05f);
 
     // Type 0 empties the amplifier stage the same way.
