@@ -59,14 +59,16 @@ fuzz: deps
 	cmake --build $(BUILD)-fuzz -j$(JOBS) --target load_and_render_fuzz fuzz_seed_corpus
 	cd $(BUILD)-fuzz && ctest --output-on-failure -L fuzz
 
-# The processor's threaded stress test under ThreadSanitizer: a full build of its own, only that test run.
+# The whole plug-in under ThreadSanitizer: a full build of its own, running the processor's tests (its threaded
+# stress test among them; the per-key sound checks of the piano models are single-threaded and long, so they stay out).
 # Reports from inside the framework itself are listed in tests/tsan.supp.
+TSAN_PROCESSOR_CTEST = ctest --output-on-failure -j$(JOBS) -L processor -E PianoModelSound
+
 tsan-processor: deps
 	cmake -S . -B $(BUILD)-tsan-processor -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
-	cmake --build $(BUILD)-tsan-processor -j$(JOBS) --target processor_tests
+	cmake --build $(BUILD)-tsan-processor -j$(JOBS) --target processor_tests realtime_tests
 	cd $(BUILD)-tsan-processor && export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"; \
-	    if [ -n "$${DISPLAY:-}" ]; then ./processor_tests --gtest_filter='ProcessorStress.*'; \
-	    else $(XVFB) ./processor_tests --gtest_filter='ProcessorStress.*'; fi
+	    if [ -n "$${DISPLAY:-}" ]; then $(TSAN_PROCESSOR_CTEST); else $(XVFB) $(TSAN_PROCESSOR_CTEST); fi
 
 bench: build
 	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done; true
