@@ -172,6 +172,9 @@ private:
     void leaveUnits() noexcept;
     /** Applies parameter changes that arrived while a rebuild ran. */
     void applyDeferredParameters();
+    /** Runs `work` with the units to itself, as a rebuild does: renders return silence and mappings are
+        deferred meanwhile, then the deferred mappings are applied. Never called from inside a render. */
+    void runWithUnitsToItself (const std::function<void()>& work);
     bool isAudioThread() const noexcept;
     void applyParameter (int index, float normalisedValue);
     /** Tells the editor that a parameter changed: at once, or through the relay when on the audio thread. */
@@ -185,6 +188,7 @@ private:
     std::atomic<int> unitUsers { 0 };        // renders and mappings inside the units right now
     std::atomic<bool> rebuilding { false };
     std::atomic<std::uint64_t> deferredParameters { 0 };
+    std::atomic<bool> tuningDeferred { false }; // a retune arrived while the units were taken
     std::atomic<std::thread::id> rebuildThreadId {}; // the thread inside a rebuild, if any
     std::atomic<std::thread::id> audioThreadId {};   // the thread that last rendered
     std::unique_ptr<PianoLoaderThread> pianoLoader; // loads asked for on the audio thread

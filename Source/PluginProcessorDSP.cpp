@@ -54,6 +54,15 @@ void PluginProjectAudioProcessor::applyDeferredParameters()
 //==============================================================================
 void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    runWithUnitsToItself ([this, sampleRate] {
+        ResetDSP ((float) (sampleRate > 0.0 ? sampleRate : kFallbackSampleRate));
+        for (int i = 0; i < PluginProject::numParameters; ++i)
+            SetPararameterInternal (i, getParameters()[i]->getValue());
+    });
+}
+
+void PluginProjectAudioProcessor::runWithUnitsToItself (const std::function<void()>& work)
+{
     const std::lock_guard<std::mutex> lock (rebuildMutex);
 
     // Stop new renders and mappings from entering the units, then wait for those inside to leave. The render
@@ -63,15 +72,15 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int)
         std::this_thread::yield();
 
     rebuildThreadId.store (std::this_thread::get_id());
-    ResetDSP ((float) (sampleRate > 0.0 ? sampleRate : kFallbackSampleRate));
-    for (int i = 0; i < PluginProject::numParameters; ++i)
-        SetPararameterInternal (i, getParameters()[i]->getValue());
+    work();
     rebuildThreadId.store ({});
 
     rebuilding.store (false);
     while (unitUsers.load() != 0) // a mapping that saw the rebuild has marked its parameter by now
         std::this_thread::yield();
     applyDeferredParameters();
+    if (tuningDeferred.exchange (false) && synth != nullptr)
+        synth->player->SetTuning (tuningHz.load());
 }
 
 void PluginProjectAudioProcessor::ResetDSP (float sampleRate)
@@ -81,8 +90,12 @@ void PluginProjectAudioProcessor::ResetDSP (float sampleRate)
 
     if (pianoLoader == nullptr)
         pianoLoader = std::make_unique<PianoLoaderThread> ([this] (int type) {
-            if (! tryEnterUnits())
-                return; // a rebuild is running; it loads the current piano type itself
+            // A rebuild or a suspend may have the units: wait until it ends, then load. A rebuild has loaded
+            // the current type itself by then, and the load below finds nothing to do.
+            while (! tryEnterUnits())
+            {
+                const std::lock_guard<std::mutex> waitForTheOwner (rebuildMutex);
+            }
             SetPianoType (type);
             leaveUnits();
         });
@@ -201,28 +214,29 @@ void PluginProjectAudioProcessor::SetPianoType (int pianoType)
 
 void PluginProjectAudioProcessor::releaseResources()
 {
-    if (! tryEnterUnits())
-        return;
-
-    if (equaliser != nullptr)
-        equaliser->Clear();
-    if (synth != nullptr)
-    {
-        // The damper goes up directly, without a pedal-release sample, and every key is let go.
-        auto& player = *synth->player;
-        WLF_Player::RenderScope scope (player);
-        player.damperDown = false;
-        player.harp->SetPedal (false);
-        for (int note = 0; note < WLF_Player::numKeys; ++note)
-            player.NoteOff (note, 0);
-        synth->sustain.store (false);
-    }
-    for (auto& convolver : cabinetConvolvers)
-        if (convolver != nullptr)
-            convolver->clearHistory();
-    if (pingPongDelay != nullptr)
-        pingPongDelay->Clear();
-    if (reverb != nullptr)
-        reverb->Clear();
-    leaveUnits();
+    // A host may still be inside a render when it suspends, and the loader thread may be loading: the units
+    // are cleared with nobody else in them, as a rebuild has them.
+    runWithUnitsToItself ([this] {
+        if (equaliser != nullptr)
+            equaliser->Clear();
+        if (synth != nullptr)
+        {
+            // The damper goes up directly, without a pedal-release sample, and every key is let go.
+            auto& player = *synth->player;
+            player.RunWhileRenderStopped ([&player] {
+                player.damperDown = false;
+                player.harp->SetPedal (false);
+                for (int note = 0; note < WLF_Player::numKeys; ++note)
+                    player.NoteOff (note, 0);
+            });
+            synth->sustain.store (false);
+        }
+        for (auto& convolver : cabinetConvolvers)
+            if (convolver != nullptr)
+                convolver->clearHistory();
+        if (pingPongDelay != nullptr)
+            pingPongDelay->Clear();
+        if (reverb != nullptr)
+            reverb->Clear();
+    });
 }

@@ -78,13 +78,15 @@ void PluginProjectAudioProcessor::SetGlobalOption (const juce::String& key, cons
     if (key == "GlobalTuning")
     {
         tuningHz = GlobalOptionValues::tuningHzFromText (value);
-        // The player takes a retune from any thread and applies it where nothing renders.
-        if (tryEnterUnits())
-        {
-            if (synth != nullptr)
-                synth->player->SetTuning (tuningHz.load());
-            leaveUnits();
-        }
+        // The player takes a retune from any thread and applies it where nothing renders. While a rebuild or a
+        // suspend has the units, the retune is marked (still registered, as a deferred parameter is) and the
+        // rebuild applies it when it ends.
+        unitUsers.fetch_add (1);
+        if (rebuilding.load())
+            tuningDeferred.store (true);
+        else if (synth != nullptr)
+            synth->player->SetTuning (tuningHz.load());
+        leaveUnits();
     }
     else if (key == "MidiChannel")
         midiChannel = GlobalOptionValues::leadingInteger (value);

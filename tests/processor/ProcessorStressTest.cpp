@@ -1,4 +1,4 @@
-// Rendering, host parameter changes, rebuilds and display reads on four threads at once, for a bounded
+// Rendering, host parameter changes, suspends with rebuilds, and display reads on four threads at once, for a bounded
 // number of rounds. Run under ThreadSanitizer by `make tsan-processor`; in a plain build it still checks
 // that the processor comes out whole, silent-safe and with every parameter applied.
 
@@ -84,6 +84,8 @@ TEST (ProcessorStress, RenderParametersAndRebuildsOnSeparateThreads)
     std::thread rebuilder ([&] {
         for (int i = 0; i < rebuilds; ++i)
         {
+            // A host suspends before it resumes at a new rate; neither waits for the render or a load to end.
+            processor.releaseResources();
             prepare (processor, i % 2 == 0 ? 48000.0 : 44100.0, blockSize);
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
