@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "WLF_Synth.h"
 #include "GlobalOptionValues.h"
+#include "GlobalOptionsFile.h"
 #include "ZanSubPresets.h"
 #include "ZanVelocityCurveEditor.h"
 
