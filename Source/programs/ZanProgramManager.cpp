@@ -94,15 +94,16 @@ ZanProgramManager::BankFileContent ZanProgramManager::readBankFile() const
     return content;
 }
 
-void ZanProgramManager::keepMalformedBankFile (const juce::MemoryBlock& bytes) const
+bool ZanProgramManager::keepMalformedBankFile (const juce::MemoryBlock& bytes) const
 {
     // A bank that does not parse may still hold the user's programs: it is kept beside the bank file under a name
-    // that neither the backup nor a later kept copy will overwrite, so that it can be repaired by hand.
+    // that neither the backup nor a later kept copy will overwrite, so that it can be repaired by hand. Without
+    // that copy the bank must not be replaced.
     if (bytes.isEmpty())
-        return;
+        return true;
 
     const auto keptCopy = juce::File (bankFilePath + ".damaged").getNonexistentSibling (true);
-    UserFile::replaceWith (keptCopy, bytes.getData(), bytes.getSize());
+    return UserFile::replaceWith (keptCopy, bytes.getData(), bytes.getSize());
 }
 
 bool ZanProgramManager::writeBackup (const BankFileContent& current) const
@@ -251,10 +252,9 @@ bool ZanProgramManager::ReloadFactoryBank()
             return false;
         }
 
-        if (current.isMalformed())
-            keepMalformedBankFile (current.bytes);
-
-        written = writeBackup (current) && UserFile::replaceWith (getBankFile(), data, (size_t) size);
+        written = (! current.isMalformed() || keepMalformedBankFile (current.bytes))
+               && writeBackup (current)
+               && UserFile::replaceWith (getBankFile(), data, (size_t) size);
     }
 
     LoadProgramBankFromFile();
@@ -282,8 +282,8 @@ int ZanProgramManager::SaveProgram (const juce::String& name)
     auto root = std::move (bank.root);
     if (root == nullptr)
     {
-        if (bank.isMalformed())
-            keepMalformedBankFile (bank.bytes);
+        if (bank.isMalformed() && ! keepMalformedBankFile (bank.bytes))
+            return -1;
         root = std::make_unique<juce::XmlElement> (productName);
     }
 

@@ -182,7 +182,7 @@ private:
     juce::File getLockFile() const { return juce::File (bankFilePath + ".lock"); }
     bool hasOurRootTag (const juce::XmlElement& root) const;
     BankFileContent readBankFile() const;
-    void keepMalformedBankFile (const juce::MemoryBlock& bytes) const;
+    bool keepMalformedBankFile (const juce::MemoryBlock& bytes) const;
     bool writeBackup (const BankFileContent& current) const;
     void fillProgramsFrom (const juce::XmlElement& root);
     void useFactoryBankInMemory();
