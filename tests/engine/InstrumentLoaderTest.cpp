@@ -322,10 +322,10 @@ TEST_P (LoaderBadFileTest, RefusedWithoutCrashingAndLeavesNothingHalfLoaded)
 }
 
 INSTANTIATE_TEST_SUITE_P (BadFiles, LoaderBadFileTest, ::testing::ValuesIn (badFileCases),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
                               std::string name;
-                              for (const char* p = info.param.name; *p != 0; ++p)
+                              for (const char* p = testInfo.param.name; *p != 0; ++p)
                                   name += std::isalnum (static_cast<unsigned char> (*p)) ? *p : '_';
                               return name;
                           });
@@ -573,10 +573,10 @@ TEST_P (LoaderAcceptedFileTest, LoadsAndEveryNoteSounds)
 }
 
 INSTANTIATE_TEST_SUITE_P (AcceptedFiles, LoaderAcceptedFileTest, ::testing::ValuesIn (acceptedFileCases),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
                               std::string name;
-                              for (const char* p = info.param.name; *p != 0; ++p)
+                              for (const char* p = testInfo.param.name; *p != 0; ++p)
                                   name += std::isalnum (static_cast<unsigned char> (*p)) ? *p : '_';
                               return name;
                           });

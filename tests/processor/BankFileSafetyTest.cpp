@@ -244,7 +244,7 @@ TEST_P (UnreadableBank, IsNeverReplacedAndTheFactoryBankPlaysMeanwhile)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, UnreadableBank, ::testing::ValuesIn (unreadableCases),
-                          [] (const auto& info) { return juce::String (info.param.name).replaceCharacter (' ', '_')
+                          [] (const auto& testInfo) { return juce::String (testInfo.param.name).replaceCharacter (' ', '_')
                                                       .removeCharacters ("-").toStdString(); });
 
 TEST (UnreadableBankStartUp, MalformedBankIsStillSetAsideAndReplaced)
@@ -375,5 +375,5 @@ TEST_P (FailedWrite, IsReportedAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, FailedWrite, ::testing::ValuesIn (failedWriteCases),
-                          [] (const auto& info) { return juce::String (info.param.name).replaceCharacter (' ', '_')
+                          [] (const auto& testInfo) { return juce::String (testInfo.param.name).replaceCharacter (' ', '_')
                                                       .removeCharacters ("-").toStdString(); });
