@@ -14,6 +14,7 @@
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -121,6 +122,33 @@ TEST (BankSharing, TwoProcessesHammeringOneBankLoseNothing)
 
     PluginProjectAudioProcessor next;
     EXPECT_EQ (next.getNumPrograms(), (int) expected.size());
+}
+
+TEST (BankSharing, TwoInstancesSavingAtOnceInOneProcessLoseNothing)
+{
+    ScratchHome home;
+    PluginProjectAudioProcessor first, second;
+    const auto before = namesInBank (home.userDataFile ("Corvala.programs"));
+
+    // Two instances in one host exclude each other as two processes do.
+    auto saveMany = [] (PluginProjectAudioProcessor& processor, juce::String tag, int& failures) {
+        for (int i = 0; i < 40; ++i)
+            failures += processor.programManager->SaveProgram (tag + juce::String (i)) < 0 ? 1 : 0;
+    };
+    int failuresA = 0, failuresB = 0;
+    std::thread a (saveMany, std::ref (first), "A", std::ref (failuresA));
+    std::thread b (saveMany, std::ref (second), "B", std::ref (failuresB));
+    a.join();
+    b.join();
+    EXPECT_EQ (failuresA + failuresB, 0);
+
+    auto expected = asSet (before);
+    for (int i = 0; i < 40; ++i)
+        expected.insert ({ "A" + juce::String (i), "B" + juce::String (i) });
+
+    std::vector<int> ids;
+    EXPECT_EQ (asSet (namesInBank (home.userDataFile ("Corvala.programs"), &ids)), expected);
+    EXPECT_EQ (std::set<int> (ids.begin(), ids.end()).size(), ids.size());
 }
 
 TEST (BankSharing, TwoInstancesKeepEachOthersOptions)
