@@ -1,4 +1,5 @@
 #include "WLF_Filter.h"
+#include "support/TestRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -294,12 +295,11 @@ TEST (WLF_FilterFamilyTest, EveryFilterIsSilentOnSilenceAndBoundedOnNoise)
                 EXPECT_EQ (r0, 0.0f);
 
                 float peak = 0.0f;
-                unsigned seed = 1;
+                TestRandom random;
 
                 for (int i = 0; i < 20000; ++i)
                 {
-                    seed = seed * 1664525u + 1013904223u;
-                    float l = static_cast<float> (seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+                    float l = random.bipolar();
                     float r = -l;
                     filter->Process (l, r);
                     ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
