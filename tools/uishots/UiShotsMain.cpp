@@ -1,0 +1,160 @@
+// corvala-ui-shots: builds the editor's panels from the embedded UI description, as the editor does, and writes a
+// picture of every page as a PNG file, so that a person can look at the panels without a host.
+
+#include "PluginUI.h"
+#include "ZanResources.h"
+#include "ZanVelocityCurveEditor.h"
+
+#include <cstdio>
+
+namespace
+{
+juce::String embeddedText (const juce::String& fileName)
+{
+    int size = 0;
+    const char* data = ZanResources::getResource (fileName, size);
+    return data != nullptr ? juce::String::fromUTF8 (data, size) : juce::String();
+}
+
+/** Fills the program list with the factory bank's names, as the editor does from the program bank. */
+void fillProgramList (PluginUI& ui)
+{
+    auto* list = dynamic_cast<ZanCustomComboBox*> (
+        ui.getChildComponentByID ("cmb_SelectProgram", ui.getTabContentComponentByTabID ("panel_main"), 0));
+    const auto bank = juce::XmlDocument::parse (embeddedText ("FactoryBank.xml"));
+    if (list == nullptr || bank == nullptr)
+        return;
+
+    int id = 1;
+    for (auto* program : bank->getChildWithTagNameIterator ("Program"))
+        list->addItem (program->getStringAttribute ("Name"), id++, juce::Colour (0x00000000));
+    list->setSelectedId (1);
+}
+
+/** Puts a velocity-curve component with a gentle curve where the editor puts the processor's, and fills the
+    curve list with the built-in names. */
+void showVelocityCurve (PluginUI& ui, ZanVelocityCurveEditor& curve)
+{
+    auto* panel = ui.getTabContentComponentByTabID ("panel_velocitycurve");
+    if (panel == nullptr)
+        return;
+
+    for (int k = 0; k <= 8; ++k)
+    {
+        const auto in = juce::jmin (127, 16 * k);
+        curve.curvePoints.add ({ in, (int) (127.0f * std::pow ((float) in / 127.0f, 0.825f)) });
+    }
+    curve.rebuildVelocityTable();
+    curve.setBounds (10, 100, panel->getWidth() - 20, 400);
+    panel->addAndMakeVisible (curve);
+
+    if (auto* list = dynamic_cast<ZanCustomComboBox*> (ui.getChildComponentByID ("cmb_SelectVelocityCurve", panel, 0)))
+    {
+        for (int i = 0; i < curve.factoryCurveNames.size(); ++i)
+            list->addItem (curve.factoryCurveNames[i], i + 1, juce::Colour (0xffbaf4ff));
+        list->setSelectedId (4);
+    }
+}
+
+/** What the editor's start-up shows besides the parameters: the version, and the curve drawn on the settings
+    page's velocity-curve button. */
+void showEditorDetails (PluginUI& ui, ZanVelocityCurveEditor& curve)
+{
+    if (auto* version = ui.getLabel ("lbl_VersionInfo"))
+        version->setText ("v.1.0.0", juce::dontSendNotification);
+
+    auto* button = dynamic_cast<ZanSquareButton2*> (
+        ui.getChildComponentByID ("btn_VelocityCurve_Open", ui.getTabContentComponentByTabID ("panel_settings"), 0));
+    if (button != nullptr && curve.getWidth() > 0 && curve.getHeight() > 0)
+    {
+        juce::Image snapshot (juce::Image::ARGB, curve.getWidth(), curve.getHeight(), true);
+        juce::Graphics g (snapshot);
+        curve.paintEntireComponent (g, true);
+        button->buttonImage = snapshot;
+        button->buttonImageOpacity = 1.0f;
+        button->repaint();
+    }
+}
+
+bool writePng (const juce::File& file, const juce::Image& image)
+{
+    const auto temporary = file.getSiblingFile (file.getFileName() + ".tmp");
+    {
+        juce::FileOutputStream out (temporary);
+        if (! out.openedOk())
+            return false;
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat png;
+        if (! png.writeImageToStream (image, out))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.moveFileTo (file);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "demo");
+    if (! folder.createDirectory())
+    {
+        std::fprintf (stderr, "cannot create %s\n", folder.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    const auto description = embeddedText ("MainUI.xml");
+    if (description.isEmpty())
+    {
+        std::fprintf (stderr, "the UI description is not embedded\n");
+        return 1;
+    }
+
+    int failures = 0;
+    {
+        ZanVelocityCurveEditor curve;
+        PluginUI ui;
+        ui.setVisible (true);
+        // The editor switches pages itself; its tab bar takes no room.
+        ui.tabbedComponent->setTabBarDepth (0);
+        ui.ParseXmlUI (description);
+        ui.setBounds (0, 0, ui.width, ui.height);
+        ui.tabbedComponent->setBounds (ui.getLocalBounds());
+        fillProgramList (ui);
+        showVelocityCurve (ui, curve);
+        showEditorDetails (ui, curve);
+
+        const auto tabs = ui.tabbedComponent->getTabNames();
+        for (int i = 0; i < tabs.size(); ++i)
+        {
+            ui.tabbedComponent->setCurrentTabIndex (i, false);
+            juce::Image image (juce::Image::RGB, ui.getWidth(), ui.getHeight(), true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (juce::Colours::black);
+                ui.paintEntireComponent (g, true);
+            }
+            const auto name = "ui-" + tabs[i].toLowerCase().replaceCharacter (' ', '-') + ".png";
+            const auto file = folder.getChildFile (name);
+            if (writePng (file, image))
+                std::printf ("%s\n", file.getFullPathName().toRawUTF8());
+            else
+            {
+                std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+                ++failures;
+            }
+        }
+        if (tabs.isEmpty())
+        {
+            std::fprintf (stderr, "the UI description made no page\n");
+            ++failures;
+        }
+        // The curve belongs to this function, not to the panel that shows it.
+        if (auto* parent = curve.getParentComponent())
+            parent->removeChildComponent (&curve);
+    }
+    return failures == 0 ? 0 : 1;
+}
