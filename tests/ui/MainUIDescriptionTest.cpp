@@ -1,7 +1,9 @@
 // The shipped UI description read as the builder reads it: pages, the controls the editor looks up, one control
 // per parameter with the parameter's range, sizes and places, the areas the editor covers itself, and the pictures.
 
+#include "LayoutExpressions.h"
 #include "PluginParameters.h"
+#include "PluginUI.h"
 #include "ZanResources.h"
 
 #include <gtest/gtest.h>
@@ -15,98 +17,6 @@ namespace
 {
 constexpr int uiWidth = 1024;
 constexpr int uiHeight = 512;
-
-/** Reads a layout expression as the builder does, for a UI of 1024 x 512 placed at (0, 0). */
-class LayoutReader
-{
-public:
-    int lastX = 0, lastY = 0, lastW = 0, lastH = 0;
-
-    int position (bool horizontal, const juce::String& text) const
-    {
-        auto p = text.getCharPointer();
-        juce::String letters;
-        while (juce::CharacterFunctions::isLetter (*p) && *p < 128)
-            letters += *p++;
-        int sign = 0;
-        skipBlanks (p);
-        if (*p == '+' || *p == '-')
-            sign = *p++ == '+' ? 1 : -1;
-        skipBlanks (p);
-        const auto n = readNumber (p);
-
-        int value = 0;
-        bool keyword = false;
-        const std::pair<const char*, int> keywords[] = { { "bottom", uiHeight },
-                                                         { "center", (horizontal ? uiWidth : uiHeight) / 2 },
-                                                         { "last", horizontal ? lastX : lastY },
-                                                         { "left", 0 },
-                                                         { "right", uiWidth },
-                                                         { "top", 0 } };
-        for (const auto& [name, v] : keywords)
-            if (letters.containsIgnoreCase (name))
-            {
-                value = v;
-                keyword = true;
-            }
-
-        if (keyword)
-            return value + (sign == 1 ? n : sign == -1 ? -n : 0);
-        return sign == -1 ? -n : n;
-    }
-
-    int size (bool horizontal, const juce::String& text) const
-    {
-        for (int start = 0; start < text.length(); ++start)
-        {
-            auto p = (text.getCharPointer() + start);
-            juce::String letters;
-            while (juce::CharacterFunctions::isLetter (*p) && *p < 128)
-                letters += *p++;
-            skipBlanks (p);
-            int sign = 0;
-            if (*p == '+' || *p == '-')
-                sign = *p++ == '+' ? 1 : -1;
-            skipBlanks (p);
-            if (! juce::CharacterFunctions::isDigit (*p))
-                continue;
-            const auto n = readNumber (p);
-            if (*p == '%')
-                return (int) ((float) n * (float) (horizontal ? uiWidth : uiHeight) * 0.01f);
-
-            int value = 0;
-            bool keyword = false;
-            const std::pair<const char*, int> keywords[] = { { "height", uiHeight },
-                                                             { "last", horizontal ? lastW : lastH },
-                                                             { "width", uiWidth } };
-            for (const auto& [name, v] : keywords)
-                if (letters.containsIgnoreCase (name))
-                {
-                    value = v;
-                    keyword = true;
-                }
-            if (keyword)
-                return value + (sign == 1 ? n : sign == -1 ? -n : 0);
-            return sign == -1 ? -n : n;
-        }
-        return 0;
-    }
-
-private:
-    static void skipBlanks (juce::String::CharPointerType& p)
-    {
-        while (*p == ' ' || *p == '\t')
-            ++p;
-    }
-
-    static int readNumber (juce::String::CharPointerType& p)
-    {
-        int n = 0;
-        while (juce::CharacterFunctions::isDigit (*p))
-            n = juce::jmin (100000, n * 10 + (int) (*p++ - '0'));
-        return n;
-    }
-};
 
 /** One Parameter element that the builder creates on this platform, with its evaluated rectangle. */
 struct Control
@@ -155,7 +65,10 @@ protected:
         document = juce::XmlDocument::parse (juce::String::fromUTF8 (data, size)).release();
         ASSERT_NE (document, nullptr);
 
-        LayoutReader layout;
+        // Positions are read as the builder reads them, for the editor's interface of 1024 x 512 at (0, 0).
+        LayoutReference layout;
+        layout.w = document->getIntAttribute ("Width", 640);
+        layout.h = document->getIntAttribute ("Height", 480);
         if (auto* window = document->getChildByName ("MainWindow"))
             for (auto* panel : window->getChildWithTagNameIterator ("Panel"))
             {
@@ -180,10 +93,14 @@ protected:
                     c.type = parameter->getStringAttribute ("Type");
                     c.label = parameter->getStringAttribute ("Label");
                     c.panelId = panel->getStringAttribute ("ID");
-                    const auto x = layout.lastX = layout.position (true, parameter->getStringAttribute ("PosX", "5"));
-                    const auto y = layout.lastY = layout.position (false, parameter->getStringAttribute ("PosY", "5"));
-                    const auto w = layout.lastW = layout.size (true, parameter->getStringAttribute ("Width", "64"));
-                    const auto h = layout.lastH = layout.size (false, parameter->getStringAttribute ("Height", "32"));
+                    const auto x = layout.lastX = evaluatePositionExpression (
+                                           LayoutAxis::horizontal, parameter->getStringAttribute ("PosX", "5"), layout);
+                    const auto y = layout.lastY = evaluatePositionExpression (
+                                           LayoutAxis::vertical, parameter->getStringAttribute ("PosY", "5"), layout);
+                    const auto w = layout.lastW = evaluateSizeExpression (
+                                           LayoutAxis::horizontal, parameter->getStringAttribute ("Width", "64"), layout);
+                    const auto h = layout.lastH = evaluateSizeExpression (
+                                           LayoutAxis::vertical, parameter->getStringAttribute ("Height", "32"), layout);
                     c.bounds = { x, y, w, h };
                     controls.push_back (c);
                 }
@@ -479,5 +396,147 @@ TEST_F (MainUIDescription, EveryPictureItNamesIsEmbedded)
     const auto background = ZanResources::getImage ("panel_bg.png");
     EXPECT_EQ (background.getWidth(), uiWidth);
     EXPECT_EQ (background.getHeight(), uiHeight);
+}
+
+/** The shipped description built into a real interface, as the editor builds it. */
+class BuiltMainUI : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        int size = 0;
+        const char* data = ZanResources::getResource ("MainUI.xml", size);
+        ASSERT_NE (data, nullptr);
+        ui.setVisible (true);
+        ui.ParseXmlUI (juce::String::fromUTF8 (data, size));
+    }
+
+    juce::Component* page (const juce::String& tabName) const
+    {
+        return ui.tabbedComponent->getTabContentComponentByTabName (tabName);
+    }
+
+    juce::Component* control (const juce::String& id, const juce::String& tabName)
+    {
+        auto* panel = page (tabName);
+        return panel != nullptr ? ui.getChildComponentByID (id, panel, 0) : nullptr;
+    }
+
+    static int itemCount (const ZanCustomComboBox& box)
+    {
+        int n = 0;
+        while (box.getItemText (n).isNotEmpty())
+            ++n;
+        return n;
+    }
+
+    PluginUI ui;
+};
+
+TEST_F (BuiltMainUI, EditorFindsEachControlOnItsPageAsTheRightWidget)
+{
+    EXPECT_EQ (ui.getWidth(), uiWidth);
+    EXPECT_EQ (ui.getHeight(), uiHeight);
+    EXPECT_EQ (ui.tabbedComponent->getTabNames(), juce::StringArray ({ "MAIN", "SETTINGS", "VELOCITY CURVE", "HELP" }));
+    EXPECT_LE (ui.tabbedComponent->getTabBarDepth(), 0);
+    EXPECT_EQ (ui.panelBackgrounds.size(), 4);
+
+    auto isCombo = [] (juce::Component* c) { return dynamic_cast<ZanCustomComboBox*> (c) != nullptr; };
+    auto isIcon = [] (juce::Component* c) { return dynamic_cast<SingleFrameImgButton*> (c) != nullptr; };
+    auto isSwitch = [] (juce::Component* c) { return dynamic_cast<ZanRockerSwitch*> (c) != nullptr; };
+    auto isSquare = [] (juce::Component* c) { return dynamic_cast<ZanSquareButton2*> (c) != nullptr; };
+    auto isLed = [] (juce::Component* c) { return dynamic_cast<ZanRealisticLED*> (c) != nullptr; };
+    auto isHtml = [] (juce::Component* c) { return dynamic_cast<ZanHtmlTextEdit*> (c) != nullptr; };
+
+    const struct
+    {
+        const char* id;
+        const char* tab;
+        std::function<bool (juce::Component*)> isExpectedKind;
+    } expected[] = {
+        { "cmb_SelectProgram", "MAIN", isCombo },     { "cmb_FileMenu", "MAIN", isCombo },
+        { "btn_Prev", "MAIN", isIcon },               { "btn_Next", "MAIN", isIcon },
+        { "btn_Write", "MAIN", isIcon },              { "btn_Settings", "MAIN", isIcon },
+        { "btn_Help", "MAIN", isIcon },               { "led_TremoloRate", "MAIN", isLed },
+        { "led_PhaserRate", "MAIN", isLed },          { "btn_Settings_close", "SETTINGS", isIcon },
+        { "cmb_GlobalTuning", "SETTINGS", isCombo },  { "cmb_MidiChannel", "SETTINGS", isCombo },
+        { "btn_ReceiveMidiPC", "SETTINGS", isSwitch }, { "btn_ReceiveMidiCC", "SETTINGS", isSwitch },
+        { "btn_VelocityCurve_Open", "SETTINGS", isSquare }, { "btn_DownloadSamples", "SETTINGS", isSquare },
+        { "cmb_SelectVelocityCurve", "VELOCITY CURVE", isCombo }, { "btn_VelocityCurve_Add", "VELOCITY CURVE", isIcon },
+        { "btn_VelocityCurve_Del", "VELOCITY CURVE", isIcon }, { "btn_VelocityCurve_Close", "VELOCITY CURVE", isIcon },
+        { "text_Help", "HELP", isHtml },              { "btn_Help_close", "HELP", isIcon },
+        { "btn_Help_search", "HELP", isIcon },        { "btn_Help_next", "HELP", isIcon },
+        { "btn_Help_back", "HELP", isIcon },
+    };
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE (e.id);
+        auto* c = control (e.id, e.tab);
+        ASSERT_NE (c, nullptr);
+        EXPECT_TRUE (e.isExpectedKind (c));
+    }
+
+    EXPECT_NE (ui.getLabel ("lbl_VersionInfo"), nullptr);
+    EXPECT_EQ (ui.getTabContentComponentByTabID ("panel_velocitycurve"), page ("VELOCITY CURVE"));
+    EXPECT_EQ (control ("btn_ShowKeyboard", "MAIN"), nullptr);
+    EXPECT_EQ (control ("btn_OpenDeviceSettings", "SETTINGS"), nullptr);
+}
+
+TEST_F (BuiltMainUI, ParameterControlsTakeTheParameterRangeAndChoices)
+{
+    for (int i = 0; i < PluginProject::numParameters; ++i)
+    {
+        const auto& row = PluginProject::Parameters[i];
+        SCOPED_TRACE (row.ID);
+        auto* c = control (row.ID, "MAIN");
+        ASSERT_NE (c, nullptr);
+
+        if (row.ID.startsWith ("sld_"))
+        {
+            auto* slider = dynamic_cast<ZanLongPressSlider*> (c);
+            ASSERT_NE (slider, nullptr) << "a long press must open the value entry";
+            EXPECT_EQ (ui.getSlider (row.ID), slider);
+            EXPECT_DOUBLE_EQ (slider->getMinimum(), row.Min);
+            EXPECT_DOUBLE_EQ (slider->getMaximum(), row.Max);
+            EXPECT_NEAR (slider->getValue(), row.Value, 1.0e-6);
+        }
+        else if (row.ID.startsWith ("btn_"))
+        {
+            auto* button = dynamic_cast<juce::Button*> (c);
+            ASSERT_NE (button, nullptr);
+            EXPECT_EQ (button->getToggleState(), row.Value > 0.0f);
+        }
+        else
+        {
+            auto* box = dynamic_cast<ZanCustomComboBox*> (c);
+            ASSERT_NE (box, nullptr);
+            EXPECT_EQ (itemCount (*box), (int) row.Max + 1);
+        }
+    }
+}
+
+TEST_F (BuiltMainUI, EveryWidgetAndCaptionLiesWithinItsPage)
+{
+    // A page is only sized while it is shown; every page fills the interface when it is.
+    const juce::Rectangle<int> pageArea (0, 0, uiWidth, uiHeight);
+    for (auto* panel : ui.panels)
+    {
+        SCOPED_TRACE (panel->getName().toStdString());
+        for (auto* child : panel->getChildren())
+        {
+            SCOPED_TRACE (child->getComponentID().toStdString());
+            EXPECT_FALSE (child->getBounds().isEmpty());
+            EXPECT_TRUE (pageArea.contains (child->getBounds())) << child->getBounds().toString();
+        }
+    }
+
+    // A caption is readable: it is at least as wide as its text needs.
+    for (auto* label : ui.labels)
+        if (label->getComponentID().startsWith ("label_for_"))
+        {
+            SCOPED_TRACE (label->getText().toStdString());
+            EXPECT_GE ((float) label->getWidth(),
+                       label->getFont().getStringWidthFloat (label->getText()) + (float) label->getBorderSize().getLeftAndRight() - 1.0f);
+        }
 }
 } // namespace
