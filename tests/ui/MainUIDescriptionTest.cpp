@@ -146,6 +146,12 @@ TEST_F (MainUIDescription, RootAndPagesAreTheOnesTheEditorSwitchesBetween)
     // The editor switches pages itself: a tab bar would push every control down.
     EXPECT_LE (document->getIntAttribute ("TabHeight", -1), 0);
 
+    // The editor reads the description one character per byte: anything beyond ASCII would come out garbled.
+    int size = 0;
+    const char* data = ZanResources::getResource ("MainUI.xml", size);
+    for (int i = 0; i < size; ++i)
+        ASSERT_LT ((unsigned char) data[i], 128u) << "at byte " << i;
+
     EXPECT_EQ (panelNames, juce::StringArray ({ "MAIN", "SETTINGS", "VELOCITY CURVE", "HELP" }));
     EXPECT_EQ (panelIds, juce::StringArray ({ "panel_main", "panel_settings", "panel_velocitycurve", "panel_help" }));
     EXPECT_EQ (skippedPanels, juce::StringArray ({ "DEVICE SETTINGS" }));
