@@ -127,18 +127,15 @@ int main (int argc, char** argv)
         showVelocityCurve (ui, curve);
         showEditorDetails (ui, curve);
 
-        const auto tabs = ui.tabbedComponent->getTabNames();
-        for (int i = 0; i < tabs.size(); ++i)
+        auto shoot = [&] (const juce::String& name)
         {
-            ui.tabbedComponent->setCurrentTabIndex (i, false);
             juce::Image image (juce::Image::RGB, ui.getWidth(), ui.getHeight(), true);
             {
                 juce::Graphics g (image);
                 g.fillAll (juce::Colours::black);
                 ui.paintEntireComponent (g, true);
             }
-            const auto name = "ui-" + tabs[i].toLowerCase().replaceCharacter (' ', '-') + ".png";
-            const auto file = folder.getChildFile (name);
+            const auto file = folder.getChildFile ("ui-" + name + ".png");
             if (writePng (file, image))
                 std::printf ("%s\n", file.getFullPathName().toRawUTF8());
             else
@@ -146,6 +143,28 @@ int main (int argc, char** argv)
                 std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
                 ++failures;
             }
+        };
+
+        const auto tabs = ui.tabbedComponent->getTabNames();
+        for (int i = 0; i < tabs.size(); ++i)
+        {
+            ui.tabbedComponent->setCurrentTabIndex (i, false);
+            shoot (tabs[i].toLowerCase().replaceCharacter (' ', '-'));
+        }
+
+        // The first page once more as a player would leave it: effects on, their rate lights lit.
+        if (! tabs.isEmpty())
+        {
+            const std::pair<const char*, double> playing[] = {
+                { "btn_TremoloToggle", 1.0 }, { "btn_TremoloType", 0.0 }, { "led_TremoloRate", 0.9 },
+                { "btn_PhaserToggle", 1.0 },  { "led_PhaserRate", 0.6 },  { "cmb_AmpType", 3.0 },
+                { "sld_AmpDrive", 0.35 },     { "sld_AmpChorus", 0.5 },   { "sld_DelayLevel", 0.25 },
+                { "sld_Limiter", 0.3 },       { "cmb_PianoType", 2.0 },   { "sld_EQ_Treble", 0.62 },
+            };
+            for (const auto& [id, value] : playing)
+                ui.Update (id, value);
+            ui.tabbedComponent->setCurrentTabIndex (0, false);
+            shoot ("main-playing");
         }
         if (tabs.isEmpty())
         {
