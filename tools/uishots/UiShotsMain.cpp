@@ -165,6 +165,16 @@ int main (int argc, char** argv)
                 ui.Update (id, value);
             ui.tabbedComponent->setCurrentTabIndex (0, false);
             shoot ("main-playing");
+
+            // And with the program menu open, once its opening animation has run.
+            if (auto* menu = dynamic_cast<ZanCustomComboBox*> (
+                    ui.getChildComponentByID ("cmb_FileMenu", ui.getTabContentComponentByTabID ("panel_main"), 0)))
+            {
+                menu->Show();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (menu->animationTime + 300);
+                shoot ("main-menu");
+                menu->Hide();
+            }
         }
         if (tabs.isEmpty())
         {
