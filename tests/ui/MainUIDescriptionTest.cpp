@@ -301,10 +301,11 @@ TEST_F (MainUIDescription, ChoiceListsCarryTheItemsTheEditorActsOn)
     EXPECT_TRUE (itemsOf (*find ("cmb_SelectVelocityCurve").front()).empty());
 }
 
-TEST_F (MainUIDescription, ControlsHaveSizeStayOnTheirPageAndLeaveTheEditorsAreasFree)
+TEST_F (MainUIDescription, ControlsHaveSizeStayOnTheirPageAndLeaveTheEditorsOwnAreasFree)
 {
     const juce::Rectangle<int> page (0, 0, uiWidth, uiHeight);
     const juce::Rectangle<int> logo (uiWidth - 162, 15, 150, 50);
+    const juce::Rectangle<int> notificationBell (10, 90, 32, 32);
     const juce::Rectangle<int> curveEditor (10, 100, uiWidth - 20, 400);
     std::map<juce::String, int> idCount;
 
@@ -328,6 +329,7 @@ TEST_F (MainUIDescription, ControlsHaveSizeStayOnTheirPageAndLeaveTheEditorsArea
         if (c.panelId == "panel_main")
         {
             EXPECT_FALSE (c.bounds.intersects (logo)) << c.bounds.toString();
+            EXPECT_FALSE (c.bounds.intersects (notificationBell)) << c.bounds.toString();
         }
         if (c.panelId == "panel_velocitycurve")
         {
