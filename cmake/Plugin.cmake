@@ -83,6 +83,11 @@ target_link_libraries(Corvala
         corvala_engine
         PkgConfig::CORVALA_WEBKIT)
 
+# Under the sanitizers the framework's own checks are kept and logged, so the tests can fail on them.
+if(CORVALA_SANITIZE)
+    target_compile_definitions(Corvala PUBLIC JUCE_LOG_ASSERTIONS=1)
+endif()
+
 # What a program built on the shared code needs to compile against it (tests, tools, benchmarks).
 add_library(corvala_shared INTERFACE)
 target_link_libraries(corvala_shared INTERFACE Corvala)
