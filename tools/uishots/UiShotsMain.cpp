@@ -76,6 +76,48 @@ void showEditorDetails (PluginUI& ui, ZanVelocityCurveEditor& curve)
     }
 }
 
+bool writePng (const juce::File& file, const juce::Image& image);
+
+/** Pictures of the main page's sections, under the names the help pages show them by: each the frame of one
+    section (or two, side by side) cut out of the page. Returns the number of pictures that could not be written. */
+int writeSections (PluginUI& ui, const juce::File& folder)
+{
+    auto* panel = ui.getTabContentComponentByTabID ("panel_main");
+    if (panel == nullptr)
+        return 1;
+
+    juce::Image page (juce::Image::RGB, ui.getWidth(), ui.getHeight(), true);
+    {
+        juce::Graphics g (page);
+        ui.paintEntireComponent (g, true);
+    }
+
+    const std::pair<const char*, juce::StringArray> sections[] = {
+        { "eq.png", { "grp_EQ" } },           { "amp.png", { "grp_Amp" } },
+        { "trem.png", { "grp_Tremolo" } },    { "ph.png", { "grp_Phaser" } },
+        { "dyn.png", { "grp_Limiter" } },     { "dly_rev.png", { "grp_Delay", "grp_Reverb" } },
+    };
+
+    int failures = 0;
+    for (const auto& [name, groups] : sections)
+    {
+        juce::Rectangle<int> area;
+        for (const auto& id : groups)
+            if (auto* group = ui.getChildComponentByID (id, panel, 0))
+                area = area.isEmpty() ? group->getBounds() : area.getUnion (group->getBounds());
+
+        const auto file = folder.getChildFile (name);
+        if (! area.isEmpty() && writePng (file, page.getClippedImage (area).createCopy()))
+            std::printf ("%s\n", file.getFullPathName().toRawUTF8());
+        else
+        {
+            std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+            ++failures;
+        }
+    }
+    return failures;
+}
+
 bool writePng (const juce::File& file, const juce::Image& image)
 {
     const auto temporary = file.getSiblingFile (file.getFileName() + ".tmp");
@@ -99,7 +141,17 @@ bool writePng (const juce::File& file, const juce::Image& image)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "demo");
+    // corvala-ui-shots [--sections] [FOLDER]: --sections also writes the section pictures of the help pages.
+    bool withSections = false;
+    juce::String folderName ("demo");
+    for (int i = 1; i < argc; ++i)
+    {
+        if (juce::String (argv[i]) == "--sections")
+            withSections = true;
+        else
+            folderName = argv[i];
+    }
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderName);
     if (! folder.createDirectory())
     {
         std::fprintf (stderr, "cannot create %s\n", folder.getFullPathName().toRawUTF8());
@@ -150,6 +202,12 @@ int main (int argc, char** argv)
         {
             ui.tabbedComponent->setCurrentTabIndex (i, false);
             shoot (tabs[i].toLowerCase().replaceCharacter (' ', '-'));
+        }
+
+        if (withSections && ! tabs.isEmpty())
+        {
+            ui.tabbedComponent->setCurrentTabIndex (0, false);
+            failures += writeSections (ui, folder);
         }
 
         // The first page once more as a player would leave it: effects on, their rate lights lit.
