@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -62,7 +63,7 @@ protected:
         int size = 0;
         const char* data = ZanResources::getResource ("MainUI.xml", size);
         ASSERT_NE (data, nullptr);
-        document = juce::XmlDocument::parse (juce::String::fromUTF8 (data, size)).release();
+        document = juce::XmlDocument::parse (juce::String::fromUTF8 (data, size));
         ASSERT_NE (document, nullptr);
 
         // Positions are read as the builder reads them, for the editor's interface of 1024 x 512 at (0, 0).
@@ -110,8 +111,7 @@ protected:
     static void TearDownTestSuite()
     {
         controls.clear();
-        delete document;
-        document = nullptr;
+        document.reset();
     }
 
     static std::vector<const Control*> find (const juce::String& id)
@@ -132,7 +132,7 @@ protected:
         return items;
     }
 
-    static inline juce::XmlElement* document = nullptr;
+    static inline std::unique_ptr<juce::XmlElement> document;
     static inline std::vector<Control> controls;
     static inline juce::StringArray panelIds, panelNames, skippedPanels, restrictedIds;
 };
