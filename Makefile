@@ -110,7 +110,9 @@ demo: build
 	@set -e; for wav in $(DEMO)/corvala-*.wav; do \
 	    sox "$$wav" -n remix 1 spectrogram -x 1600 -y 513 -z 90 -t "$$(basename $$wav .wav)" -o "$${wav%.wav}.png"; \
 	done
-	@echo "demo files:"; for f in $(DEMO)/corvala-*.wav $(DEMO)/corvala-*.png; do echo "  $$f"; done
+	@# The editor's pages as pictures, built from the embedded UI description (they need a display).
+	@if [ -n "$${DISPLAY:-}" ]; then $(BUILD)/corvala-ui-shots $(DEMO); else $(XVFB) $(BUILD)/corvala-ui-shots $(DEMO); fi
+	@echo "demo files:"; for f in $(DEMO)/corvala-*.wav $(DEMO)/corvala-*.png $(DEMO)/ui-*.png; do echo "  $$f"; done
 
 # Corvala against FluidSynth on the same dense passage (run after `make demo`, which installs the data files).
 peer-bench: build

@@ -49,6 +49,10 @@ list(FILTER CORVALA_RESOURCE_FILES EXCLUDE REGEX "README|\\.md$")
 if(CORVALA_RESOURCE_FILES)
     juce_add_binary_data(CorvalaResources HEADER_NAME BinaryData.h NAMESPACE BinaryData
         SOURCES ${CORVALA_RESOURCE_FILES})
+    # The framework's rule regenerates the embedded data only when the list of files changes; an edited
+    # resource (the UI description, an image) must reach the plug-in as well.
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_CorvalaResources/JuceLibraryCode/BinaryData1.cpp
+        APPEND DEPENDS ${CORVALA_RESOURCE_FILES})
     target_link_libraries(Corvala PRIVATE CorvalaResources)
     target_compile_definitions(Corvala PUBLIC CORVALA_HAS_RESOURCES=1)
 endif()
