@@ -123,17 +123,7 @@ void WLF_Player::RenderBlock (float* const* busLeft, int numBuses, int numFrames
             const int bus = voice.zone != nullptr ? voice.zone->outputBus : 0;
             float* out = bus >= 0 && bus < numBuses ? busLeft[bus] + done : nullptr;
 
-            for (int i = 0; i < segment; ++i)
-            {
-                float left = 0.0f, right = 0.0f;
-                voice.ProcessSample (left, right);
-
-                if (out != nullptr)
-                    out[i] += left;
-
-                if (voice.note < 0)
-                    break;
-            }
+            voice.ProcessBlock (out, segment);
         }
 
         peakSoundingVoices = std::max (peakSoundingVoices, sounding);

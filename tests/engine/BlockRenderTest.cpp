@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace ZoneOffset = TestData::ZoneOffset;
 namespace
 {
     /** Zones on several buses: a string zone on bus 0 (keys up to 59), a sample zone on bus 1 (60 and up),
-        an oscillator zone on bus 2 and one on bus 5, which the block render drops. */
+        an oscillator zone through a shaper and a filter on bus 2 and one on bus 5, which the block render
+        drops. */
     TestData::DataFileDescription makeMixedInstrument()
     {
         auto description = EngineTest::makeBasicInstrument();
@@ -32,6 +34,15 @@ namespace
             oscillators.setInt (ZoneOffset::oscPhaseReset, 1);   // oscillators start at a random phase otherwise
             oscillators.setInt (ZoneOffset::keyLow, 40).setInt (ZoneOffset::keyHigh, 80);
             oscillators.setFloat (ZoneOffset::AmpEnvD, 0.2f).setFloat (ZoneOffset::AmpEnvS, 0.0f);
+
+            // A pickup-like curve, before the level on bus 2 and after the filter on bus 5.
+            oscillators.setInt (ZoneOffset::shaperOn, 1).setInt (ZoneOffset::shaperPlacement, bus == 2 ? 0 : 1);
+            oscillators.setInt (ZoneOffset::FilterType, 4).setFloat (ZoneOffset::FiltCutoff, 0.4f).setFloat (ZoneOffset::FiltReso, 0.3f);
+            oscillators.setFloat (ZoneOffset::AmpLevel, 2.0f).setFloat (ZoneOffset::Pan, bus == 2 ? 0.3f : 0.5f);
+
+            for (int i = 0; i < 512; ++i)
+                oscillators.shaperTable.push_back (static_cast<float> (std::tanh (1.5 * (i / 256.0 - 1.0)) + 0.1 * (i / 256.0 - 1.0) * (i / 256.0 - 1.0)));
+
             description.zones.push_back (oscillators);
         }
 
