@@ -407,6 +407,47 @@ TEST_P (PianoModelSound, NoClicksAtLayerChangesReleasesAndPedal)
     }
 }
 
+TEST_P (PianoModelSound, BodyComesFromTheStringStageInTheDarkModelAndFromASineElsewhere)
+{
+    // Every key sounds two voices: the strike and the body. The dark model's body is a string excited by
+    // the strike, whose own sound is not heard; the others play a sine oscillator.
+    const bool stringBody = GetParam() == 2;
+
+    for (int key : { kLowestKey, 60, kHighestKey })
+    {
+        rig->render ({ { 0.0, juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (90)) } }, 0.05);
+        int strikes = 0, bodies = 0;
+
+        for (const auto& voice : rig->processor->synth->player->voices)
+        {
+            if (voice->note != key || voice->triggerType != 0)
+                continue;
+
+            if (voice->zone->outputBus == 1)
+            {
+                ++bodies;
+                EXPECT_EQ (voice->zone->stringsOn >= 1, stringBody) << "key " << key;
+                EXPECT_EQ (voice->zone->zoneKind > 0, ! stringBody) << "key " << key;
+
+                if (stringBody)
+                {
+                    EXPECT_EQ (voice->zone->directLevel, 0.0f);
+                    EXPECT_EQ (voice->zone->exciterOutLevel, 0.0f);
+                }
+            }
+            else
+            {
+                ++strikes;
+                EXPECT_EQ (voice->zone->stringsOn, 0) << "key " << key;
+            }
+        }
+
+        EXPECT_EQ (strikes, 1) << "key " << key;
+        EXPECT_EQ (bodies, 1) << "key " << key;
+        rig->render ({ { 0.0, juce::MidiMessage::noteOff (1, key) } }, 1.5);
+    }
+}
+
 TEST_P (PianoModelSound, NoteOffPlaysAKeyUpSound)
 {
     const double noteOff = 0.6;

@@ -28,6 +28,12 @@ namespace PianoModel
         double sustainScale = 1.0;      // multiplies the body's decay times
         double damperSeconds = 0.12;    // body release after key-up (middle register)
 
+        // A body from the voices' string stage instead of a sine: the first moments of each strike drive a
+        // waveguide tuned to the key, whose ringing then goes through the same pickup curve and filter.
+        bool stringBody = false;
+        double stringDamping = 0.6;     // loss filter in the bass (the engine opens it toward the top)
+        double exciterCutoffRatio = 1.5; // exciter low-pass corner over the key's pitch
+
         // Strike transient.
         double hammerLevel = 0.3;
         double hammerBrightness = 1.0;
