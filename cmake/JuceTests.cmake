@@ -19,6 +19,7 @@ endif()
 # The piano-model checks play the generated instrument data files through the processor.
 if(TARGET processor_tests AND TARGET corvala-instruments)
     target_compile_definitions(processor_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
+    target_link_libraries(processor_tests PRIVATE corvala_levels)
     add_dependencies(processor_tests corvala-instruments)
 endif()
 
