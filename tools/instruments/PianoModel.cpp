@@ -144,7 +144,6 @@ namespace PianoModel
             z.setFloat (ZoneOffset::AmpEnvD, static_cast<float> (decay)).setFloat (ZoneOffset::AmpEnvS, 0.0f);
             z.setFloat (ZoneOffset::AmpEnvR, static_cast<float> (damper));
             z.setFloat (ZoneOffset::AmpLevel, static_cast<float> (drive / kOscillatorScale));
-            z.setFloat (ZoneOffset::AmpVelocity, 0.85f).setFloat (ZoneOffset::VelocityCurve, 0.0f);
 
             z.setInt (ZoneOffset::FilterType, kFilterOnePole);
             z.setFloat (ZoneOffset::FiltCutoff, static_cast<float> (v.bodyCutoff));
@@ -163,6 +162,56 @@ namespace PianoModel
             return z;
         }
 
+        /** RMS of frames as the player hears them by default: above the engine's output high-pass (one pole,
+            140 Hz), which takes most of a bass strike's lowest pickup harmonics away. */
+        double rmsOf (const std::vector<float>& frames)
+        {
+            const double a = std::exp (-2.0 * 3.14159265358979 * 140.0 / TineSynthesis::sampleRate);
+            double sum = 0.0, low = 0.0;
+
+            for (float x : frames)
+            {
+                low = x + a * (low - x);
+                const double high = x - low;
+                sum += high * high;
+            }
+
+            return std::sqrt (sum / static_cast<double> (std::max<size_t> (1, frames.size())));
+        }
+
+        /** Level trims (dB), one per take, that leave each region's loudest layer as voiced and bring every
+            softer layer to `layerStepDb` below the layer above, and every take to its layer's level. Without
+            them a layer change would jump in level on top of the zone's velocity curve, and round-robin takes
+            would differ; with them the curve sets the level and the layers set the tone (harder hammers, more
+            bark). */
+        template <typename Take>
+        std::vector<float> layerTrimsDb (const Voicing& v, const std::vector<Take>& takes)
+        {
+            std::vector<double> top (static_cast<size_t> (regionCount()), 0.0);
+            std::vector<int> count (top.size(), 0);
+
+            for (const auto& t : takes)
+            {
+                if (t.layer == layerCount - 1)
+                {
+                    top[static_cast<size_t> (t.region)] += rmsOf (t.frames);
+                    ++count[static_cast<size_t> (t.region)];
+                }
+            }
+
+            std::vector<float> trims;
+
+            for (const auto& t : takes)
+            {
+                const auto region = static_cast<size_t> (t.region);
+                const double wanted = top[region] / std::max (1, count[region])
+                                      * std::pow (10.0, -(layerCount - 1 - t.layer) * v.layerStepDb / 20.0);
+                trims.push_back (static_cast<float> (20.0 * std::log10 (wanted / std::max (1.0e-9, rmsOf (t.frames)))));
+            }
+
+            return trims;
+        }
+
         void addStrikes (const Voicing& v, TestData::DataFileDescription& d)
         {
             struct Take
@@ -172,7 +221,6 @@ namespace PianoModel
             };
 
             std::vector<Take> takes;
-            std::vector<std::vector<float>> allFrames;
 
             for (int region = 0; region < regionCount(); ++region)
             {
@@ -197,15 +245,23 @@ namespace PianoModel
                         s.pickup = v.pickup;
                         s.seed = v.seed * 7919u + static_cast<std::uint32_t> ((region * 16 + layer) * 4 + take);
                         takes.push_back ({ region, layer, take, TineSynthesis::strike (s) });
-                        allFrames.push_back (takes.back().frames);
                     }
                 }
             }
 
-            const double gain = storageGain (allFrames);
+            const auto trims = layerTrimsDb (v, takes);
 
+            // Each region's layer is stored at its own full scale: the soft layers are raised a lot, and a
+            // playback gain that large would meet the voice's level limit.
+            std::vector<std::vector<std::vector<float>>> groups (static_cast<size_t> (regionCount() * layerCount));
             for (const auto& t : takes)
+                groups[static_cast<size_t> (t.region * layerCount + t.layer)].push_back (t.frames);
+
+            for (size_t i = 0; i < takes.size(); ++i)
             {
+                const auto& t = takes[i];
+                const auto group = static_cast<size_t> (t.region * layerCount + t.layer);
+                const double gain = storageGain (groups[group]);
                 auto s = sampleOf (t.frames, gain);
                 s.triggerType = kTriggerAttack;
                 s.rootKey = regionRoot (t.region);
@@ -214,7 +270,7 @@ namespace PianoModel
                 s.velocityLow = layerLowVelocity[t.layer];
                 s.velocityHigh = t.layer + 1 < layerCount ? layerLowVelocity[t.layer + 1] - 1 : 127;
                 s.roundRobinGroup = kLayerTakes[t.layer] > 1 ? 1 + t.region * layerCount + t.layer : 0;
-                s.levelDb = levelDbFor (gain, v.attackLevel / kControlledLevel);
+                s.levelDb = levelDbFor (gain, v.attackLevel / kControlledLevel) + trims[i];
                 d.samples.push_back (std::move (s));
             }
         }
@@ -278,6 +334,25 @@ namespace PianoModel
                 s.levelDb = levelDbFor (gain, 0.3 * v.pedalLevel);
                 d.samples.push_back (std::move (s));
             }
+        }
+
+        /** The zone's velocity response: its level follows 1 - depth + depth * v^(5 * curve + 1). A deep,
+            slightly bowed curve spreads the softest to the hardest touch over more than 30 dB in even steps. */
+        void setTouch (TestData::ZoneDescription& z, double depth, double curve)
+        {
+            z.setFloat (ZoneOffset::AmpVelocity, static_cast<float> (depth));
+            z.setFloat (ZoneOffset::VelocityCurve, static_cast<float> (curve));
+        }
+
+        /** Depth of a region's body velocity curve. A soft touch also closes the body's filter; in the upper
+            half, where the filter's cutoff nears the fundamental, that takes some of the fundamental with it and
+            widens the range, so the curve itself is made shallower there and every region spreads its touch
+            over the same range in equal steps. */
+        double bodyTouchDepth (const Voicing& v, int region)
+        {
+            const double upper = std::max (0.0, 2.0 * keyPosition (regionRoot (region)) - 1.0);
+            const double filterWidening = 1.0 + 0.12 * std::pow (upper, 1.3);
+            return 1.0 - std::pow (10.0, -v.touchRangeDb / filterWidening / 20.0);
         }
 
         void describeHeader (TestData::HeaderDescription& h)
@@ -344,6 +419,8 @@ namespace PianoModel
         bright.bellDecay = 0.05;
         bright.barkLevel = 1.0;
         bright.attackCutoff = 0.95;
+        bright.layerStepDb = 0.3;    // most of a hard strike is bark: its layers differ in tone rather than level
+        bright.touchRangeDb = 30.6;  // and the bark widens the range of its own
 
         // Dark: heavy tone bars that ring long, felt-covered hammers, a pickup set far back.
         auto& dark = voicings[2];
@@ -380,7 +457,7 @@ namespace PianoModel
         auto strike = transientZone (v.title + " strike", 0.06f);
         strike.setInt (ZoneOffset::FilterType, kFilterOnePole);
         strike.setFloat (ZoneOffset::FiltCutoff, static_cast<float> (v.attackCutoff));
-        strike.setFloat (ZoneOffset::AmpVelocity, 0.9f);
+        setTouch (strike, v.strikeTouchDepth, v.strikeTouchCurve);
         d.zones.push_back (strike);
         d.zones.push_back (transientZone (v.title + " key-up", 0.05f));
         auto pedal = transientZone (v.title + " pedal", 0.1f);
@@ -388,7 +465,10 @@ namespace PianoModel
         d.zones.push_back (pedal);
 
         for (int region = 0; region < regionCount(); ++region)
+        {
             d.zones.push_back (bodyZone (v, region));
+            setTouch (d.zones.back(), bodyTouchDepth (v, region), v.bodyTouchCurve);
+        }
 
         addStrikes (v, d);
         addReleases (v, d);

@@ -38,6 +38,14 @@ namespace PianoModel
         double attackLevel = 1.0;       // level of the strike samples against the body
         double attackCutoff = 0.8;      // one-pole low-pass on the strike, engine units
 
+        // Touch: how velocity sets the level. A zone's level follows 1 - depth + depth * v^(5 * curve + 1), v the
+        // velocity 0..1; the body's sets the swing, the strike's the strike's level on top of its layer.
+        double touchRangeDb = 31.2;     // softest body swing below the hardest, in the middle of the keyboard
+        double bodyTouchCurve = 0.36;
+        double strikeTouchDepth = 0.972;
+        double strikeTouchCurve = 0.36;
+        double layerStepDb = 0.5;       // how much louder each strike layer is than the one below it
+
         // Key-up and pedal noises.
         double damperThump = 0.5;
         double damperTine = 0.5;

@@ -19,8 +19,6 @@ namespace Levels
     {
         constexpr int kSustain = 64;
 
-        // A render counts as died away once a block stays below this peak (about -100 dBFS).
-        constexpr float kQuiet = 1.0e-5f;
         constexpr double kLongestTail = 12.0;
 
         /** Beats at 100 per minute, as the demo piece is played. */
@@ -262,18 +260,18 @@ namespace Levels
         return loaded;
     }
 
-    juce::AudioBuffer<float> LevelRig::play (const std::vector<TimedMessage>& messages, double seconds)
+    juce::AudioBuffer<float> LevelRig::play (const std::vector<TimedMessage>& messages, double seconds, float quiet)
     {
         auto out = render (messages, seconds);
-        settle();
+        settle (quiet);
         return out;
     }
 
-    juce::AudioBuffer<float> LevelRig::note (int key, int velocity, double seconds)
+    juce::AudioBuffer<float> LevelRig::note (int key, int velocity, double seconds, float quiet)
     {
         return play ({ { 0.0, juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (velocity)) },
                        { seconds, juce::MidiMessage::noteOff (1, key) } },
-                     seconds);
+                     seconds, quiet);
     }
 
     juce::String LevelRig::loadError() const
@@ -311,7 +309,7 @@ namespace Levels
         return out;
     }
 
-    void LevelRig::settle()
+    void LevelRig::settle (float quiet)
     {
         // Lifts the pedal, then waits for the tails (body, reverb, delay) to die away.
         render ({ { 0.0, juce::MidiMessage::controllerEvent (1, kSustain, 0) } }, 0.02);
@@ -320,7 +318,7 @@ namespace Levels
         for (double t = 0.0; t < kLongestTail && quietBlocks < 8; t += blockSize / rate)
         {
             const auto block = render ({}, blockSize / rate);
-            quietBlocks = block.getMagnitude (0, block.getNumSamples()) < kQuiet ? quietBlocks + 1 : 0;
+            quietBlocks = block.getMagnitude (0, block.getNumSamples()) < quiet ? quietBlocks + 1 : 0;
         }
     }
 }

@@ -79,12 +79,16 @@ namespace Levels
             false when it did not load. */
         bool recallProgram (int index);
 
-        /** Renders the messages for `seconds`, then renders silence until the sound has died away, so the next
-            render starts from quiet. */
-        juce::AudioBuffer<float> play (const std::vector<TimedMessage>& messages, double seconds);
+        /** Renders the messages for `seconds`, then renders silence until the output's peak stays below `quiet`
+            (about -90 dBFS unless given), so the next render starts from silence. */
+        juce::AudioBuffer<float> play (const std::vector<TimedMessage>& messages, double seconds,
+                                       float quiet = defaultQuiet);
 
-        /** One note held for `seconds` and rendered for as long. */
-        juce::AudioBuffer<float> note (int key, int velocity, double seconds);
+        /** One note held for `seconds` and rendered for as long; then as play(). */
+        juce::AudioBuffer<float> note (int key, int velocity, double seconds, float quiet = defaultQuiet);
+
+        /** Peak below which a render counts as died away. */
+        static constexpr float defaultQuiet = 3.0e-5f;
 
         /** The last load error of the processor (empty when none). */
         juce::String loadError() const;
@@ -93,7 +97,7 @@ namespace Levels
 
     private:
         juce::AudioBuffer<float> render (const std::vector<TimedMessage>& messages, double seconds);
-        void settle();
+        void settle (float quiet = defaultQuiet);
         bool waitForModel();
 
         std::string home;
