@@ -18,8 +18,11 @@ namespace
     constexpr int kDampingStartKey = 28;
     constexpr int kDampingEndKey = 100;
     constexpr double kTopDamping = 0.001;
-    // Delay each all-pass stage adds at low frequencies, per unit of a^2 (the dispersion compensation).
-    constexpr double kStageDelayPerA2 = 12.0;
+    constexpr double kPi = 3.14159265358979323846;
+    // The shortest read: delay 1 reads the sample written two steps before.
+    constexpr double kMinimumReadDelay = 2.0;
+    // Four sections take at most two periods and the loss filter a quarter of one.
+    constexpr int kMaxLoopPeriods = 5;
     constexpr double kMinimumPeriod = 2.0;
     constexpr double kMinimumDelay = 1.0;
     constexpr double kA4Hz = 440.0;
@@ -64,15 +67,66 @@ void CStiffString::Tune (int note, float keyTrack, double pitchRatio, float coar
     const double offset = (static_cast<double> (coarse) + fine) * kLn2 / 12.0;
     const float hz = static_cast<float> (keyFactor * kA4Hz * pitchRatio * DSP_Utils::Exp256 (offset));
     const double period = sampleRate / hz;
-    const double d = period - kStageDelayPerA2 * stages * stiffnessCoefficient * stiffnessCoefficient;
 
-    if (d < kMinimumPeriod)
+    if (! (period >= kMinimumPeriod))
         baseDelay = kMinimumDelay;
     else
-        baseDelay = std::min (static_cast<double> (length), d) - 1.0;
+        baseDelay = DelayForPeriod (period, stages, stiffnessCoefficient, damping);
 
     baseDelay = clampDelay (baseDelay);
     delay = baseDelay;
+}
+
+double CStiffString::StagePhaseDelay (double a, double w) noexcept
+{
+    // (z^-1 - a) / (1 - a z^-1): its phase is -w - 2 atan (a sin w / (1 - a cos w)), never wrapped.
+    return (w + 2.0 * std::atan2 (a * std::sin (w), 1.0 - a * std::cos (w))) / w;
+}
+
+double CStiffString::LossPhaseDelay (double d, double w) noexcept
+{
+    // (1 - d) / (1 - d z^-1)
+    return std::atan2 (d * std::sin (w), 1.0 - d * std::cos (w)) / w;
+}
+
+double CStiffString::ReadPhaseDelay (double delayInSamples, double w) noexcept
+{
+    // The read takes whole samples up to ceil (delay) and then the interpolator (eta + z^-1) / (1 + eta z^-1)
+    // with eta = ceil (delay) - delay: its phase is -w + 2 atan (eta sin w / (1 + eta cos w)).
+    const double whole = std::ceil (delayInSamples);
+    const double eta = whole - delayInSamples;
+    return whole + 1.0 - 2.0 * std::atan2 (eta * std::sin (w), 1.0 + eta * std::cos (w)) / w;
+}
+
+double CStiffString::DelayForPeriod (double period, int32_t stageCount, double a, double d) noexcept
+{
+    const double w = 2.0 * kPi / period;
+    const double filters = stageCount * StagePhaseDelay (a, w) + LossPhaseDelay (d, w);
+
+    // The read delay left for the loop to take exactly a whole number of periods at the note's frequency.
+    // Strong stiffness makes the sections alone longer than a period: the loop then takes more periods,
+    // which still puts a resonance on the note's pitch. The read is then kept to half a period or more:
+    // a loop whose sections are nearly all of its delay rings for only a few periods, and so loosely that
+    // its pitch drifts from the note's.
+    double wanted = period - filters;
+
+    for (int periods = 2; wanted < kMinimumReadDelay && periods <= kMaxLoopPeriods; ++periods)
+    {
+        wanted = periods * period - filters;
+
+        if (wanted < 0.5 * period)
+            wanted = -1.0;
+    }
+
+    if (! (wanted >= kMinimumReadDelay))
+        return kMinimumDelay;
+
+    // Whole samples first, then the interpolator's coefficient for the fraction of a sample left, which
+    // lies in (0, 1]: eta = sin ((1 - f) w / 2) / sin ((1 + f) w / 2) gives a phase delay of exactly f at w.
+    const double whole = std::ceil (wanted) - 1.0;
+    const double fraction = wanted - whole;
+    const double eta = std::sin ((1.0 - fraction) * w * 0.5) / std::sin ((1.0 + fraction) * w * 0.5);
+    return whole - std::clamp (eta, 0.0, 1.0);
 }
 
 double CStiffString::clampDelay (double d) const noexcept

@@ -25,11 +25,28 @@ public:
     */
     void Setup (float feedbackControl, float stiffness, float dampingField, int note) noexcept;
 
-    /** Sets base delay and delay for a note so the string sounds at the note's pitch, less the delay of
-        the all-pass sections. keyTrack 1.0 gives equal temperament; pitchRatio holds the zone's and
-        sample's tuning; coarse and fine (semitones) are this string's offsets.
+    /** Sets base delay and delay for a note so that the loop (read, all-pass sections and loss filter)
+        takes a whole number of the note's periods at the note's frequency: the string sounds at the
+        note's pitch. keyTrack 1.0 gives equal temperament; pitchRatio holds the zone's and sample's
+        tuning; coarse and fine (semitones) are this string's offsets. Call after Setup, which sets the
+        sections and the loss filter.
     */
     void Tune (int note, float keyTrack, double pitchRatio, float coarse, float fine) noexcept;
+
+    /** The delay to set for a period (in samples, 2 or more) with stageCount sections of coefficient a and
+        loss coefficient d: the read's phase delay plus the filters' is one period at 2 pi / period, or
+        the fewest whole periods the filters leave room for. Not limited to the line's length.
+    */
+    static double DelayForPeriod (double period, int32_t stageCount, double a, double d) noexcept;
+
+    /** Phase delay in samples at w (radians per sample) of one all-pass section with coefficient a. */
+    static double StagePhaseDelay (double a, double w) noexcept;
+
+    /** Phase delay in samples at w of the loss filter with coefficient d. */
+    static double LossPhaseDelay (double d, double w) noexcept;
+
+    /** Phase delay in samples at w of the interpolating read for a delay setting (1 or more). */
+    static double ReadPhaseDelay (double delayInSamples, double w) noexcept;
 
     /** Scales the delay for pitch bend, modulation and glide: delay = base delay x factor, kept within
         the buffer (1 .. length - 1) whatever the factor, infinite or NaN included.

@@ -1,4 +1,6 @@
 #include "CStiffString.h"
+#include "DSP_Utils.h"
+#include "StringPitch.h"
 
 #include <gtest/gtest.h>
 
@@ -93,34 +95,130 @@ TEST (CStiffStringTest, DampingByKey)
         EXPECT_NEAR (CStiffString::DampingForNote (0.4, c.note), c.expected, 1e-12) << c.note;
 }
 
-TEST (CStiffStringTest, DelayAgainstNoteRateAndStiffness)
+TEST (CStiffStringTest, DelayEdgeCases)
 {
-    // Base delay = period - 12 N a^2 - 1, or 1 when the period left is under 2 samples, at most length - 1.
-    struct Case { int note; double sampleRate; float stiffness, keyTrack, coarse; double baseDelay; };
+    struct Case { int note; double sampleRate; float stiffness, coarse; double baseDelay; };
     const Case cases[] = {
-        { 69, 44100.0, 0.0f, 1.0f, 0.0f, 99.227272727 },
-        { 60, 48000.0, 0.5f, 1.0f, 0.0f, 179.474316992 },
-        { 127, 44100.0, 1.0f, 1.0f, 0.0f, 1.0 },          // period shorter than the stiffness delay
-        { 0, 44100.0, 0.0f, 1.0f, 0.0f, 5392.0 },         // key 0 fills the line
-        { 21, 96000.0, 0.34f, 1.0f, 0.0f, 3488.524906016 },
-        { 100, 44100.0, 0.2f, 1.0f, 0.0f, 15.723419431 },
-        { 69, 44100.0, 0.0f, 1.0f, 12.0f, 49.160606964 }, // an octave up through the power-of-256 form
-        { 69, 44100.0, 0.0f, 1.005f, 0.0f, 99.227272727 },// stretch does not move A4
+        { 127, 44100.0, 0.0f, 96.0f, 1.0 },     // a period shorter than 2 samples
+        { 0, 44100.0, 0.0f, 0.0f, 5392.0 },     // key 0 fills the line
+        { 0, 44100.0, 0.0f, -24.0f, 5392.0 },   // and a lower pitch cannot lengthen it further
     };
 
     for (const auto& c : cases)
     {
         CStiffString s (c.sampleRate);
         s.Setup (0.5f, c.stiffness, 0.1f, c.note);
-        s.Tune (c.note, c.keyTrack, 1.0, c.coarse, 0.0f);
-        EXPECT_NEAR (s.getBaseDelay(), c.baseDelay, 1e-4) << c.note << " " << c.sampleRate;
+        s.Tune (c.note, 1.0f, 1.0, c.coarse, 0.0f);
+        EXPECT_DOUBLE_EQ (s.getBaseDelay(), c.baseDelay) << c.note << " " << c.coarse;
         EXPECT_EQ (s.getDelay(), s.getBaseDelay());
+    }
+}
+
+TEST (CStiffStringTest, InterpolatedReadHasTheDelayItsSettingAsksFor)
+{
+    // The read, measured: a sinusoid through a plain string (no sections, no loss, no feedback) comes out
+    // later by exactly the read's phase delay.
+    for (double setting : { 1.0, 1.25, 3.5, 7.999, 40.3 })
+    {
+        // Whole cycles in the measured half, so the products average without leakage.
+        for (int cycles : { 130, 1565, 5215 })
+        {
+            const int samples = 2 * 16384;
+            const double w = 2.0 * M_PI * cycles / (samples / 2);
+            CStiffString s (44100.0);
+            s.Setup (-9.0f, 0.0f, 0.0f, 20);    // feedback 0: the input passes once
+            s.setPitchFactor (setting);          // base delay 1 scaled to the setting
+
+            double sumSin = 0.0, sumCos = 0.0;
+
+            for (int n = 0; n < samples; ++n)
+            {
+                const double y = s.Process (std::sin (w * n));
+
+                if (n >= samples / 2)
+                {
+                    sumSin += y * std::sin (w * n);
+                    sumCos += y * std::cos (w * n);
+                }
+            }
+
+            const double lag = -std::atan2 (sumCos, sumSin) / w;
+            const double expected = CStiffString::ReadPhaseDelay (setting, w);
+            const double period = 2.0 * M_PI / w;
+            const double wrapped = expected - period * std::round ((expected - lag) / period);
+            EXPECT_NEAR (lag, wrapped, 1.0e-3) << setting << " at " << w;
+        }
+    }
+}
+
+TEST (CStiffStringTest, EveryKeySoundsWithinACentAtEveryRateAndStiffness)
+{
+    // Keys 21..108 with the zone's and sample's tuning (pitch ratio) and the string's own offsets, across
+    // the stiffness the data files may hold (below 5/3). The loop's phase delay at the note's frequency is
+    // a whole number of periods, one wherever the sections leave room; the rendered partial at the note's
+    // pitch is measured.
+    struct Tuning { double sampleRate, pitchRatio; float coarse, fine; };
+    const Tuning tunings[] = {
+        { 44100.0, 1.0, 0.0f, 0.0f },
+        { 44100.0, 1.0137, 0.5f, -0.2f },
+        { 48000.0, 0.9862, -1.0f, 0.25f },
+        { 96000.0, 1.0045, 2.0f, -0.1f },
+    };
+    const float stiffnesses[] = { 0.0f, 0.2f, 0.34f, 0.5f, 0.67f, 0.8f, 0.9f, 0.99f, 1.0f, 1.4f, 1.66f };
+
+    for (const auto& tuning : tunings)
+    {
+        for (float stiffness : stiffnesses)
+        {
+            CStiffString s (tuning.sampleRate);
+            double worst = 0.0;
+            int worstKey = 0;
+
+            for (int key = 21; key <= 108; ++key)
+            {
+                s.Setup (0.9f, stiffness, 0.3f, key);
+                s.Tune (key, 1.0f, tuning.pitchRatio, tuning.coarse, tuning.fine);
+
+                const double hz = static_cast<float> (440.0 * std::pow (2.0, (key - 69) / 12.0) * tuning.pitchRatio
+                                                      * DSP_Utils::Exp256 ((tuning.coarse + tuning.fine) * 0.693147 / 12.0));
+                const double period = tuning.sampleRate / hz;
+
+                // The loop, by its formulas: a whole number of periods, and one when that is possible.
+                const double w = 2.0 * M_PI / period;
+                const double filters = s.getStages() * CStiffString::StagePhaseDelay (s.getStiffnessCoefficient(), w)
+                                     + CStiffString::LossPhaseDelay (s.getDamping(), w);
+                const double loop = (CStiffString::ReadPhaseDelay (s.getDelay(), w) + filters) / period;
+                ASSERT_NEAR (loop, std::round (loop), 1.0e-6) << key;
+
+                if (period - filters >= 2.0)
+                {
+                    ASSERT_EQ (std::round (loop), 1.0) << key;
+                }
+
+                // And by ear: the partial at the note's pitch.
+                std::vector<float> out (static_cast<size_t> (StringPitch::samplesNeeded (hz, tuning.sampleRate, 1)));
+
+                for (size_t i = 0; i < out.size(); ++i)
+                    out[i] = s.Process (i == 0 ? 1.0 : 0.0);
+
+                const double cents = StringPitch::cents (StringPitch::measure (out, 1, hz, tuning.sampleRate), hz);
+
+                if (std::fabs (cents) > std::fabs (worst))
+                {
+                    worst = cents;
+                    worstKey = key;
+                }
+            }
+
+            EXPECT_LT (std::fabs (worst), 1.0) << "rate " << tuning.sampleRate << " stiffness " << stiffness
+                                               << ": key " << worstKey << " is " << worst << " cents off";
+        }
     }
 }
 
 TEST (CStiffStringTest, PlainStringSoundsAtTheNotePitch)
 {
-    // Without stiffness the loop is the delay plus one sample: the note's period.
+    // Without stiffness the waveform repeats at the note's period.
     struct Case { int note; double sampleRate; };
     const Case cases[] = { { 45, 44100.0 }, { 57, 44100.0 }, { 69, 48000.0 }, { 81, 96000.0 } };
 

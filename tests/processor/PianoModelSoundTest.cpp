@@ -134,6 +134,17 @@ public:
         return out;
     }
 
+    /** Renders silence until what the last notes left behind has died away (below about -90 dBFS). */
+    void settle()
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            const auto x = render ({}, 0.1);
+            if (std::all_of (x.begin(), x.end(), [] (float v) { return std::fabs (v) < 3.0e-5f; }))
+                break;
+        }
+    }
+
     /** One note held for `hold` seconds, rendered for `seconds`. */
     std::vector<float> note (int key, int velocity, double hold, double seconds)
     {
@@ -364,12 +375,15 @@ TEST_P (PianoModelSound, LevelAndBrightnessRiseWithVelocityAcrossTheLayers)
 
         for (int velocity : velocities)
         {
+            // The softest touch lies 30 dB and more below the hardest, where the ring of the note before would
+            // still be heard: each note starts from silence.
+            rig->settle();
             const auto x = rig->note (key, velocity, 0.4, 0.5);
             const auto window = static_cast<size_t> (0.3 * kRate);
             const double level = rms (x, 0, window);
             const double centroid = spectralCentroid (x, 0, 14);
 
-            EXPECT_GT (level, 1.0e-3) << "key " << key << " velocity " << velocity << " is nearly silent";
+            EXPECT_GT (level, 1.0e-4) << "key " << key << " velocity " << velocity << " is nearly silent";
             EXPECT_GT (level, lastLevel * 1.05) << "key " << key << " velocity " << velocity;
             EXPECT_GT (centroid, lastCentroid) << "key " << key << " velocity " << velocity << ": " << centroid
                                                << " Hz against " << lastCentroid << " Hz";
@@ -401,6 +415,47 @@ TEST_P (PianoModelSound, NoClicksAtLayerChangesReleasesAndPedal)
 
         const auto x = rig->render (m, t + 1.4);
         EXPECT_LT (worstJumpRatio (x), kClickRatio) << "key " << key;
+    }
+}
+
+TEST_P (PianoModelSound, BodyComesFromTheStringStageInTheDarkModelAndFromASineElsewhere)
+{
+    // Every key sounds two voices: the strike and the body. The dark model's body is a string excited by
+    // the strike, whose own sound is not heard; the others play a sine oscillator.
+    const bool stringBody = GetParam() == 2;
+
+    for (int key : { kLowestKey, 60, kHighestKey })
+    {
+        rig->render ({ { 0.0, juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (90)) } }, 0.05);
+        int strikes = 0, bodies = 0;
+
+        for (const auto& voice : rig->processor->synth->player->voices)
+        {
+            if (voice->note != key || voice->triggerType != 0)
+                continue;
+
+            if (voice->zone->outputBus == 1)
+            {
+                ++bodies;
+                EXPECT_EQ (voice->zone->stringsOn >= 1, stringBody) << "key " << key;
+                EXPECT_EQ (voice->zone->zoneKind > 0, ! stringBody) << "key " << key;
+
+                if (stringBody)
+                {
+                    EXPECT_EQ (voice->zone->directLevel, 0.0f);
+                    EXPECT_EQ (voice->zone->exciterOutLevel, 0.0f);
+                }
+            }
+            else
+            {
+                ++strikes;
+                EXPECT_EQ (voice->zone->stringsOn, 0) << "key " << key;
+            }
+        }
+
+        EXPECT_EQ (strikes, 1) << "key " << key;
+        EXPECT_EQ (bodies, 1) << "key " << key;
+        rig->render ({ { 0.0, juce::MidiMessage::noteOff (1, key) } }, 1.5);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <sstream>
 
@@ -70,11 +71,12 @@ TEST_P (ModelTouch, VelocitySpansThirtyDecibelsInEveryRegionWithoutJumps)
 
         for (size_t i = 0; i < velocities.size(); ++i)
         {
-            // The next note of a region is louder, so what is left of this one only has to fall to -80 dBFS;
-            // the next region starts at its softest, from silence.
+            // What is left of a note rings at the same pitch as the next one of its region, so it would add to
+            // or take from it by its phase: each note dies away to 45 dB below its own level (the next one is
+            // louder still). The next region's pitch differs, so its softest note only needs quiet.
+            level.push_back (Levels::rmsDb (rig->note (key, velocities[i], 1.0), 0.0, 1.0));
             const bool last = i + 1 == velocities.size();
-            const auto x = rig->note (key, velocities[i], 1.0, last ? Levels::LevelRig::defaultQuiet : 1.0e-4f);
-            level.push_back (Levels::rmsDb (x, 0.0, 1.0));
+            rig->settle (last ? Levels::LevelRig::defaultQuiet : (float) std::pow (10.0, (level.back() - 45.0) / 20.0));
             table << " " << velocities[i] << ":" << level.back();
         }
 

@@ -1,5 +1,10 @@
 #include "PianoModel.h"
 
+#include "CPulseGen.h"
+#include "CStiffString.h"
+#include "StringExciter.h"
+#include "WLF_Filter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +33,11 @@ namespace PianoModel
         constexpr float kShaperCentre = 256.0f;
         constexpr float kOscillatorScale = 0.25f;  // the voice scales its oscillators by this
         constexpr int kPedalRootKey = 0;           // below the keyboard, so no key-up ever releases a pedal noise
+
+        // String bodies: the part of each strike that excites the string, and the exciter gate's length.
+        constexpr double kExciterSeconds = 0.08;
+        constexpr float kExciterPulseLength = 0.4f;
+        constexpr float kExciterCutoffVelocity = 0.0f;  // the exciter is one strike for every velocity
 
         // Strike and key-up levels sit in the middle of their level controls' range, so the controls can
         // lower them a lot or raise them by 6 dB.
@@ -117,33 +127,38 @@ namespace PianoModel
             return table;
         }
 
-        /** The sustained tone of one key region: the tine's swing as a sine, through the pickup curve, on
-            the body bus. Louder strikes swing wider and so come out brighter as well as louder. */
-        TestData::ZoneDescription bodyZone (const Voicing& v, int region)
+        /** Seconds for the body of a region's root to fade (the amplitude envelope's decay). */
+        double bodyDecaySeconds (const Voicing& v, int root)
+        {
+            // Long tines ring for many seconds, short ones for about one.
+            return v.sustainScale * 9.0 * std::pow (2.0, -(root - lowestKey) / 30.0);
+        }
+
+        /** Largest swing into the pickup of a region's root at full velocity. */
+        double bodyDrive (const Voicing& v, int root)
+        {
+            return v.drive * (1.0 - 0.2 * keyPosition (root));
+        }
+
+        /** The parts every body zone shares: key region, bus, envelope, the darkening filter and the pickup. */
+        TestData::ZoneDescription bodyZoneBase (const Voicing& v, int region)
         {
             const int root = regionRoot (region);
             const double position = keyPosition (root);
-
-            // Long tines ring for many seconds, short ones for about one.
-            const double decay = v.sustainScale * 9.0 * std::pow (2.0, -(root - lowestKey) / 30.0);
+            const double decay = bodyDecaySeconds (v, root);
             const double damper = v.damperSeconds * (1.6 - 0.9 * position);
-            const double drive = v.drive * (1.0 - 0.2 * position);
 
             TestData::ZoneDescription z;
             z.name = v.title + " body " + std::to_string (regionLow (region)) + "-" + std::to_string (regionHigh (region));
             z.scrambleName = true;
             z.setInt (ZoneOffset::keyLow, regionLow (region)).setInt (ZoneOffset::keyHigh, regionHigh (region));
             z.setInt (ZoneOffset::velocityLow, 1).setInt (ZoneOffset::velocityHigh, 127);
-            z.setInt (ZoneOffset::zoneKind, kOscillatorZone);
-            z.setInt (ZoneOffset::osc1Waveform, kSineWaveform).setInt (ZoneOffset::osc2Waveform, 0);
-            z.setFloat (ZoneOffset::oscBalance, 0.5f).setInt (ZoneOffset::oscPhaseReset, 1);
             z.setInt (ZoneOffset::outputBus, kBodyBus);
 
             z.setInt (ZoneOffset::AmpEnvType, 0);
             z.setFloat (ZoneOffset::AmpEnvA, 0.001f).setFloat (ZoneOffset::AmpEnvH, 0.0f);
             z.setFloat (ZoneOffset::AmpEnvD, static_cast<float> (decay)).setFloat (ZoneOffset::AmpEnvS, 0.0f);
             z.setFloat (ZoneOffset::AmpEnvR, static_cast<float> (damper));
-            z.setFloat (ZoneOffset::AmpLevel, static_cast<float> (drive / kOscillatorScale));
 
             z.setInt (ZoneOffset::FilterType, kFilterOnePole);
             z.setFloat (ZoneOffset::FiltCutoff, static_cast<float> (v.bodyCutoff));
@@ -180,7 +195,7 @@ namespace PianoModel
         }
 
         /** Level trims (dB), one per take, that leave each region's loudest layer as voiced and bring every
-            softer layer to `layerStepDb` below the layer above, and every take to its layer's level. Without
+            softer layer to its `layerStepDb` below the layer above, and every take to its layer's level. Without
             them a layer change would jump in level on top of the zone's velocity curve, and round-robin takes
             would differ; with them the curve sets the level and the layers set the tone (harder hammers, more
             bark). */
@@ -204,15 +219,186 @@ namespace PianoModel
             for (const auto& t : takes)
             {
                 const auto region = static_cast<size_t> (t.region);
-                const double wanted = top[region] / std::max (1, count[region])
-                                      * std::pow (10.0, -(layerCount - 1 - t.layer) * v.layerStepDb / 20.0);
+                double belowTop = 0.0;
+                for (int layer = t.layer; layer < layerCount - 1; ++layer)
+                    belowTop += v.layerStepDb[layer];
+
+                const double wanted = top[region] / std::max (1, count[region]) * std::pow (10.0, -belowTop / 20.0);
                 trims.push_back (static_cast<float> (20.0 * std::log10 (wanted / std::max (1.0e-9, rmsOf (t.frames)))));
             }
 
             return trims;
         }
 
-        void addStrikes (const Voicing& v, TestData::DataFileDescription& d)
+        /** The sustained tone of one key region: the tine's swing as a sine, through the pickup curve, on
+            the body bus. Louder strikes swing wider and so come out brighter as well as louder. */
+        TestData::ZoneDescription bodyZone (const Voicing& v, int region)
+        {
+            auto z = bodyZoneBase (v, region);
+            z.setInt (ZoneOffset::zoneKind, kOscillatorZone);
+            z.setInt (ZoneOffset::osc1Waveform, kSineWaveform).setInt (ZoneOffset::osc2Waveform, 0);
+            z.setFloat (ZoneOffset::oscBalance, 0.5f).setInt (ZoneOffset::oscPhaseReset, 1);
+            z.setFloat (ZoneOffset::AmpLevel, static_cast<float> (bodyDrive (v, regionRoot (region)) / kOscillatorScale));
+            return z;
+        }
+
+        /** String feedback control for a region: the string alone rings twice as long as the body's envelope
+            lets it, so the envelope shapes the decay and the string's loss filter only the harmonics. */
+        float stringFeedback (const Voicing& v, int root)
+        {
+            const double secondsConstant = 2.0 * bodyDecaySeconds (v, root);
+            const double gainPerPeriod = std::exp (-1.0 / (secondsConstant * keyFrequency (root)));
+            return static_cast<float> (std::clamp ((gainPerPeriod - 0.9) / 0.1, 0.0, 0.999));
+        }
+
+        float exciterCutoffFor (const Voicing& v, int root)
+        {
+            // The exciter passes the strike's energy around the key's pitch and little above it, so the
+            // string swings much as the tine does, near a sine; the pickup curve then makes the harmonics,
+            // more of them the harder the strike, as for a sine body. Cutoff: (17990 c^2 + 10) Hz.
+            const double hz = v.exciterCutoffRatio * keyFrequency (root);
+            return static_cast<float> (std::min (1.0, std::sqrt (std::max (0.0, hz - 10.0) / 17990.0)));
+        }
+
+        /** Corner below a region's fundamental under which neither the exciter nor the string output
+            carries anything: the string's loop passes a constant almost unchanged, so a thump below the
+            note would otherwise build up in it and push the pickup off its centre. */
+        double stringHighPassHz (int root)
+        {
+            return 0.5 * keyFrequency (root);
+        }
+
+        /** The band of a strike around a key's pitch: two one-pole high-passes at the low corner, then four
+            one-pole low-passes at 1.2 times the pitch, so the string is driven near its fundamental only. */
+        std::vector<float> aroundPitch (std::vector<float> frames, double lowCornerHz, double pitchHz)
+        {
+            const double high = std::exp (-2.0 * 3.14159265358979323846 * lowCornerHz / TineSynthesis::sampleRate);
+            const double low = std::exp (-2.0 * 3.14159265358979323846 * 1.2 * pitchHz / TineSynthesis::sampleRate);
+
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                double lastIn = 0.0, lastOut = 0.0;
+
+                for (auto& x : frames)
+                {
+                    const double out = high * (lastOut + x - lastIn);
+                    lastIn = x;
+                    lastOut = out;
+                    x = static_cast<float> (out);
+                }
+            }
+
+            for (int pass = 0; pass < 4; ++pass)
+            {
+                double state = 0.0;
+
+                for (auto& x : frames)
+                {
+                    state = x + low * (state - x);
+                    x = static_cast<float> (state);
+                }
+            }
+
+            return frames;
+        }
+
+        /** Amplitude of the string's fundamental, after the strike has died away, when the exciter frames of a region's
+            root (as stored) drive it as a voice at that velocity (0..1) would. */
+        double stringResponse (const Voicing& v, int root, const std::vector<float>& exciter, double velocity)
+        {
+            const auto rate = static_cast<float> (TineSynthesis::sampleRate);
+            ResonantLowPass1Pole filter (rate);
+            filter.setCutoff (StringExciter::FilterCutoff (exciterCutoffFor (v, root), static_cast<float> (velocity), kExciterCutoffVelocity));
+            CPulseGen pulse (rate);
+            StringExciter::StartPulse (pulse, kExciterPulseLength, root, 1.0f, 0.0f);
+            CStiffString string (TineSynthesis::sampleRate);
+            string.Setup (stringFeedback (v, root), 0.0f, static_cast<float> (v.stringDamping), root);
+            string.Tune (root, 1.0f, 1.0, 0.0f, 0.0f);
+
+            const auto settled = static_cast<size_t> (0.1 * TineSynthesis::sampleRate);
+            const auto end = static_cast<size_t> (0.3 * TineSynthesis::sampleRate);
+            const double w = 2.0 * 3.14159265358979323846 * keyFrequency (root) / TineSynthesis::sampleRate;
+            double re = 0.0, im = 0.0;
+
+            for (size_t i = 0; i < end; ++i)
+            {
+                const float e = filter.ProcessLeft (i < exciter.size() ? exciter[i] : 0.0f);
+                const float y = string.Process (e * pulse.ProcessLinear());
+
+                if (i >= settled)
+                {
+                    re += y * std::cos (w * static_cast<double> (i));
+                    im += y * std::sin (w * static_cast<double> (i));
+                }
+            }
+
+            return std::max (1.0e-9, 2.0 * std::hypot (re, im) / static_cast<double> (end - settled));
+        }
+
+        /** The sustained tone of one key region from the string stage: the region's strike excites a string
+            tuned to the key (the exciter frames are bound to this zone, so the strike controls leave the body
+            alone); only the string is heard, through the pickup curve, on the body bus. */
+        TestData::ZoneDescription stringBodyZone (const Voicing& v, int region, double response)
+        {
+            const int root = regionRoot (region);
+            auto z = bodyZoneBase (v, region);
+            z.setInt (ZoneOffset::zoneKind, 0);
+            // The string's level brings its fundamental to 1, so the zone's level is the swing, as for a sine body.
+            z.setFloat (ZoneOffset::AmpLevel, static_cast<float> (bodyDrive (v, root)));
+
+            z.setInt (ZoneOffset::stringsOn, 1).setFloat (ZoneOffset::stringBalance, 0.0f);
+            z.setFloat (ZoneOffset::string1Feedback, stringFeedback (v, root));
+            z.setFloat (ZoneOffset::string1Stiffness, 0.0f);
+            z.setFloat (ZoneOffset::string1Damping, static_cast<float> (v.stringDamping));
+            z.setFloat (ZoneOffset::exciterPulseLength, kExciterPulseLength).setInt (ZoneOffset::exciterPulseMode, 0);
+            z.setFloat (ZoneOffset::exciterCutoff, exciterCutoffFor (v, root));
+            z.setFloat (ZoneOffset::exciterCutoffVelocity, kExciterCutoffVelocity);
+            z.setFloat (ZoneOffset::exciterPulseVelocity, 0.0f).setFloat (ZoneOffset::exciterToStrings, 1.0f);
+            z.setFloat (ZoneOffset::stringLevel, static_cast<float> (1.0 / response));
+            z.setFloat (ZoneOffset::stringHighPass, static_cast<float> (std::max (0.0, (stringHighPassHz (root) - 20.0) / 1000.0)));
+            z.setFloat (ZoneOffset::exciterOutLevel, 0.0f).setFloat (ZoneOffset::directLevel, 0.0f);
+            return z;
+        }
+
+        /** The opening of each region's loudest strike, narrowed to the band around the key's pitch and bound
+            to the region's string body zone for every velocity (the zone's velocity scaling sets the body's
+            level and the pickup its colour, as for a sine body); returns each region's string response. */
+        std::vector<double> addStringExciters (const Voicing& v, const std::vector<std::vector<float>>& strikeTakes,
+                                               TestData::DataFileDescription& d)
+        {
+            const auto length = static_cast<size_t> (kExciterSeconds * TineSynthesis::sampleRate);
+            std::vector<double> responses;
+
+            for (int region = 0; region < regionCount(); ++region)
+            {
+                const int root = regionRoot (region);
+                const auto& take = strikeTakes[static_cast<size_t> (region * layerCount + layerCount - 1)];
+                const auto frames = aroundPitch (std::vector<float> (take.begin(), take.begin() + static_cast<std::ptrdiff_t> (std::min (length, take.size()))),
+                                                 stringHighPassHz (root), keyFrequency (root));
+
+                auto s = sampleOf (frames, storageGain ({ frames }));
+                s.triggerType = kTriggerAttack;
+                s.rootKey = root;
+                s.keyLow = regionLow (region);
+                s.keyHigh = regionHigh (region);
+                s.velocityLow = 0;
+                s.velocityHigh = 127;
+                s.boundZone = firstBodyZone + region;
+
+                std::vector<float> stored (s.left16.size());
+
+                for (size_t k = 0; k < stored.size(); ++k)
+                    stored[k] = static_cast<float> (s.left16[k] / 32767.0);
+
+                responses.push_back (stringResponse (v, root, stored, 1.0));
+                d.samples.push_back (std::move (s));
+            }
+
+            return responses;
+        }
+
+        /** Adds the strike samples; returns the first take of every region and layer, region by region. */
+        std::vector<std::vector<float>> addStrikes (const Voicing& v, TestData::DataFileDescription& d)
         {
             struct Take
             {
@@ -273,6 +459,14 @@ namespace PianoModel
                 s.levelDb = levelDbFor (gain, v.attackLevel / kControlledLevel) + trims[i];
                 d.samples.push_back (std::move (s));
             }
+
+            std::vector<std::vector<float>> firstTakes;
+
+            for (const auto& t : takes)
+                if (t.take == 0)
+                    firstTakes.push_back (t.frames);
+
+            return firstTakes;
         }
 
         void addReleases (const Voicing& v, TestData::DataFileDescription& d)
@@ -347,12 +541,13 @@ namespace PianoModel
         /** Depth of a region's body velocity curve. A soft touch also closes the body's filter; in the upper
             half, where the filter's cutoff nears the fundamental, that takes some of the fundamental with it and
             widens the range, so the curve itself is made shallower there and every region spreads its touch
-            over the same range in equal steps. */
+            over the same range in equal steps; a strong bark does the same in the bass. */
         double bodyTouchDepth (const Voicing& v, int region)
         {
-            const double upper = std::max (0.0, 2.0 * keyPosition (regionRoot (region)) - 1.0);
-            const double filterWidening = 1.0 + 0.12 * std::pow (upper, 1.3);
-            return 1.0 - std::pow (10.0, -v.touchRangeDb / filterWidening / 20.0);
+            const double position = keyPosition (regionRoot (region));
+            const double upper = std::max (0.0, 2.0 * position - 1.0), lower = std::max (0.0, 1.0 - 2.0 * position);
+            const double widening = 1.0 + 0.12 * std::pow (upper, 1.3) + v.bassBarkWidening * lower;
+            return 1.0 - std::pow (10.0, -v.touchRangeDb / widening / 20.0);
         }
 
         void describeHeader (TestData::HeaderDescription& h)
@@ -419,8 +614,12 @@ namespace PianoModel
         bright.bellDecay = 0.05;
         bright.barkLevel = 1.0;
         bright.attackCutoff = 0.95;
-        bright.layerStepDb = 0.3;    // most of a hard strike is bark: its layers differ in tone rather than level
-        bright.touchRangeDb = 30.6;  // and the bark widens the range of its own
+        // Most of a hard strike is bark: the layers differ more in tone than in level, but for the hardest,
+        // whose bark rises over the body; and the bark widens the range of its own.
+        bright.layerStepDb[0] = bright.layerStepDb[1] = 0.3;
+        bright.layerStepDb[2] = 1.15;
+        bright.touchRangeDb = 29.6;
+        bright.bassBarkWidening = 0.06;
 
         // Dark: heavy tone bars that ring long, felt-covered hammers, a pickup set far back.
         auto& dark = voicings[2];
@@ -441,8 +640,11 @@ namespace PianoModel
         dark.bellDecay = 0.08;
         dark.barkLevel = 0.15;
         dark.attackCutoff = 0.55;
+        dark.strikeTouchDepth = 0.985;  // a soft touch on felt is nearly all tone: the felt's own sound fades first
         dark.damperThump = 0.6;
         dark.damperTine = 0.3;
+        dark.stringBody = true;
+        dark.stringDamping = 0.95;
 
         return voicings;
     }
@@ -464,15 +666,26 @@ namespace PianoModel
         pedal.setFloat (ZoneOffset::AmpLevel, 1.0f);
         d.zones.push_back (pedal);
 
-        for (int region = 0; region < regionCount(); ++region)
-        {
-            d.zones.push_back (bodyZone (v, region));
-            setTouch (d.zones.back(), bodyTouchDepth (v, region), v.bodyTouchCurve);
-        }
-
-        addStrikes (v, d);
+        const auto strikeTakes = addStrikes (v, d);
         addReleases (v, d);
         addPedals (v, d);
+
+        if (v.stringBody)
+        {
+            const auto responses = addStringExciters (v, strikeTakes, d);
+
+            for (int region = 0; region < regionCount(); ++region)
+                d.zones.push_back (stringBodyZone (v, region, responses[static_cast<size_t> (region)]));
+        }
+        else
+        {
+            for (int region = 0; region < regionCount(); ++region)
+                d.zones.push_back (bodyZone (v, region));
+        }
+
+        for (int region = 0; region < regionCount(); ++region)
+            setTouch (d.zones[static_cast<size_t> (firstBodyZone + region)], bodyTouchDepth (v, region), v.bodyTouchCurve);
+
         return d;
     }
 }

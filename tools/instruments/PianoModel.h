@@ -28,6 +28,12 @@ namespace PianoModel
         double sustainScale = 1.0;      // multiplies the body's decay times
         double damperSeconds = 0.12;    // body release after key-up (middle register)
 
+        // A body from the voices' string stage instead of a sine: the first moments of each strike drive a
+        // waveguide tuned to the key, whose ringing then goes through the same pickup curve and filter.
+        bool stringBody = false;
+        double stringDamping = 0.6;     // loss filter in the bass (the engine opens it toward the top)
+        double exciterCutoffRatio = 1.5; // exciter low-pass corner over the key's pitch
+
         // Strike transient.
         double hammerLevel = 0.3;
         double hammerBrightness = 1.0;
@@ -40,11 +46,12 @@ namespace PianoModel
 
         // Touch: how velocity sets the level. A zone's level follows 1 - depth + depth * v^(5 * curve + 1), v the
         // velocity 0..1; the body's sets the swing, the strike's the strike's level on top of its layer.
-        double touchRangeDb = 31.2;     // softest body swing below the hardest, in the middle of the keyboard
-        double bodyTouchCurve = 0.36;
+        double touchRangeDb = 31.0;     // softest body swing below the hardest, in the middle of the keyboard
+        double bassBarkWidening = 0.0;  // how much the strike's bark widens the range at the lowest key (share)
+        double bodyTouchCurve = 0.4;
         double strikeTouchDepth = 0.972;
-        double strikeTouchCurve = 0.36;
-        double layerStepDb = 0.5;       // how much louder each strike layer is than the one below it
+        double strikeTouchCurve = 0.4;
+        double layerStepDb[3] = { 0.5, 0.5, 0.5 }; // how much louder each strike layer is than the one below
 
         // Key-up and pedal noises.
         double damperThump = 0.5;

@@ -267,11 +267,11 @@ namespace Levels
         return out;
     }
 
-    juce::AudioBuffer<float> LevelRig::note (int key, int velocity, double seconds, float quiet)
+    juce::AudioBuffer<float> LevelRig::note (int key, int velocity, double seconds)
     {
-        return play ({ { 0.0, juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (velocity)) },
-                       { seconds, juce::MidiMessage::noteOff (1, key) } },
-                     seconds, quiet);
+        return render ({ { 0.0, juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (velocity)) },
+                         { seconds, juce::MidiMessage::noteOff (1, key) } },
+                       seconds);
     }
 
     juce::String LevelRig::loadError() const

@@ -84,8 +84,12 @@ namespace Levels
         juce::AudioBuffer<float> play (const std::vector<TimedMessage>& messages, double seconds,
                                        float quiet = defaultQuiet);
 
-        /** One note held for `seconds` and rendered for as long; then as play(). */
-        juce::AudioBuffer<float> note (int key, int velocity, double seconds, float quiet = defaultQuiet);
+        /** One note held for `seconds` and rendered for as long. It then rings on: call settle() before the
+            next render that must start from silence. */
+        juce::AudioBuffer<float> note (int key, int velocity, double seconds);
+
+        /** Lifts the pedal and renders silence until the output's peak stays below `quiet`. */
+        void settle (float quiet = defaultQuiet);
 
         /** Peak below which a render counts as died away. */
         static constexpr float defaultQuiet = 3.0e-5f;
@@ -97,7 +101,6 @@ namespace Levels
 
     private:
         juce::AudioBuffer<float> render (const std::vector<TimedMessage>& messages, double seconds);
-        void settle (float quiet = defaultQuiet);
         bool waitForModel();
 
         std::string home;

@@ -1,0 +1,117 @@
+#include "DSP_Utils.h"
+#include "EngineTestInstrument.h"
+#include "StringPitch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+using EngineTest::LoadedEngine;
+namespace ZoneOffset = TestData::ZoneOffset;
+
+namespace
+{
+    /** A string zone whose only sound is its strings, excited by a burst of noise. */
+    struct StringZoneCase
+    {
+        const char* name;
+        float balance;                  // 0: string 1 alone; 1: string 2 alone
+        float stiffness, coarse, fine;  // of the string that sounds
+    };
+
+    TestData::DataFileDescription makeStringInstrument (const StringZoneCase& c)
+    {
+        TestData::DataFileDescription description;
+        TestData::ZoneDescription zone;
+        const bool first = c.balance < 0.5f;
+
+        zone.setInt (ZoneOffset::stringsOn, 1).setFloat (ZoneOffset::stringBalance, c.balance);
+        zone.setFloat (ZoneOffset::CoarseTune, 0.3f);
+        zone.setFloat (ZoneOffset::exciterCutoff, 1.0f).setFloat (ZoneOffset::directLevel, 0.0f);
+        zone.setFloat (ZoneOffset::exciterOutLevel, 0.0f).setFloat (ZoneOffset::AmpEnvR, 0.2f);
+
+        for (int offset : { ZoneOffset::string1Feedback, ZoneOffset::string2Feedback })
+            zone.setFloat (offset, 0.9f);
+
+        for (int offset : { ZoneOffset::string1Damping, ZoneOffset::string2Damping })
+            zone.setFloat (offset, 0.3f);
+
+        zone.setFloat (first ? ZoneOffset::string1Stiffness : ZoneOffset::string2Stiffness, c.stiffness);
+        zone.setFloat (first ? ZoneOffset::string1Coarse : ZoneOffset::string2Coarse, c.coarse);
+        zone.setFloat (first ? ZoneOffset::string1Fine : ZoneOffset::string2Fine, c.fine);
+        description.zones.push_back (zone);
+
+        auto sample = EngineTest::makeSample (0, 60, 4000);
+        std::uint32_t seed = 12345;
+
+        for (auto& frame : sample.leftFloat)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            frame = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
+        }
+
+        sample.fineTune = -0.12f;
+        description.samples.push_back (sample);
+        return description;
+    }
+
+    const StringZoneCase stringZoneCases[] = {
+        { "string 1, one stiffness section", 0.0f, 0.45f, 0.0f, 0.15f },
+        { "string 2, two sections and its own offsets", 1.0f, 0.9f, -1.0f, 0.3f },
+        { "string 2, four sections", 1.0f, 1.5f, 0.0f, 0.0f },
+    };
+}
+
+TEST (StringVoiceTuningTest, EveryKeyOfAStringZoneSoundsWithinACentThroughThePlayer)
+{
+    // The zone's coarse tune and key tracking, the sample's fine tune, the tuning option and the string's own
+    // offsets all reach the strings' pitch.
+    constexpr float tuningHz = 442.0f;
+    const double rate = EngineTest::testSampleRate;
+
+    for (const auto& c : stringZoneCases)
+    {
+        SCOPED_TRACE (c.name);
+        LoadedEngine engine;
+        ASSERT_TRUE (engine.load (makeStringInstrument (c)));
+        engine.player().SetTuning (tuningHz);
+
+        const double zoneRatio = static_cast<double> (tuningHz / 440.0f) * DSP_Utils::Exp256 ((0.3 - 0.12f) * 0.693147 / 12.0);
+        const double stringRatio = DSP_Utils::Exp256 ((static_cast<double> (c.coarse) + c.fine) * 0.693147 / 12.0);
+        // The engine stretches the zones' key tracking on load: the target follows the zone as loaded.
+        const double keyTrack = (*engine.player().zones)[0].KeyTrack;
+        const int excitation = static_cast<int> (0.1 * rate);   // the exciter's gate has closed by then
+        double worst = 0.0;
+        int worstKey = 0;
+
+        for (int key = 21; key <= 108; ++key)
+        {
+            const double hz = static_cast<float> (440.0 * std::pow (1.0 + keyTrack, (key - 69) / 12.0) * zoneRatio * stringRatio);
+            std::vector<float> out (static_cast<size_t> (StringPitch::samplesNeeded (hz, rate, excitation)));
+
+            engine.midi (0x90, static_cast<unsigned char> (key), 100);
+
+            for (auto& sample : out)
+            {
+                float buses[WLF_Player::numOutputBuses][2] = {};
+                engine.player().RenderFrame (buses);
+                sample = buses[0][0];
+            }
+
+            ASSERT_GT (engine.soundingVoices(), 0) << key;
+            engine.player().AllSoundsOff();
+
+            const double cents = StringPitch::cents (StringPitch::measure (out, static_cast<size_t> (excitation), hz, rate), hz);
+
+            if (std::fabs (cents) > std::fabs (worst))
+            {
+                worst = cents;
+                worstKey = key;
+            }
+        }
+
+        EXPECT_LT (std::fabs (worst), 1.0) << "key " << worstKey << " is " << worst << " cents off";
+    }
+}
