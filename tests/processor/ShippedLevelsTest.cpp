@@ -134,8 +134,8 @@ TEST_F (ShippedLevels, EachCabinetKeepsTheLoudnessWithinTwoLuAndChangesTheTone)
 }
 
 //==============================================================================
-// Stepping through the factory programs keeps the loudness within 3 LU of the bank's median, and the loudest
-// program's densest playing stays below 0 dBFS true peak.
+// Stepping through the factory programs keeps the loudness within 3 LU of the bank's median, and no program's
+// densest playing reaches 0 dBFS true peak.
 TEST_F (ShippedLevels, FactoryProgramsSitWithinThreeLuOfTheMedianAndNeverClip)
 {
     const int programs = rig->processor->getNumPrograms();
@@ -146,6 +146,10 @@ TEST_F (ShippedLevels, FactoryProgramsSitWithinThreeLuOfTheMedianAndNeverClip)
     {
         ASSERT_TRUE (rig->recallProgram (i)) << "program " << i << ": " << rig->loadError();
         loudness.push_back (referenceLoudness());
+
+        // The densest, hardest playing of the demo, with the limiter as the program sets it.
+        EXPECT_LT (Levels::measure (rig->play (Levels::densePassage(), Levels::denseSeconds)).truePeak, 0.0)
+            << rig->processor->getProgramName (i);
     }
 
     auto sorted = loudness;
@@ -155,11 +159,6 @@ TEST_F (ShippedLevels, FactoryProgramsSitWithinThreeLuOfTheMedianAndNeverClip)
 
     for (int i = 0; i < programs; ++i)
         EXPECT_NEAR (loudness[(size_t) i], median, 3.0) << rig->processor->getProgramName (i);
-
-    const auto loudest = (int) (std::max_element (loudness.begin(), loudness.end()) - loudness.begin());
-    ASSERT_TRUE (rig->recallProgram (loudest));
-    EXPECT_LT (Levels::measure (rig->play (Levels::densePassage(), Levels::denseSeconds)).truePeak, 0.0)
-        << rig->processor->getProgramName (loudest);
 }
 } // namespace
 

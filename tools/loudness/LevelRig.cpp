@@ -1,5 +1,6 @@
 #include "LevelRig.h"
 
+#include "CMutingSystem.h"
 #include "CSynth.h"
 #include "PluginParameters.h"
 
@@ -228,18 +229,24 @@ namespace Levels
         const int pianoType = parameterIndex ("cmb_PianoType");
         const int wanted = juce::roundToInt (processor->getParameters()[pianoType]->getValue() * PluginProject::Parameters[pianoType].Max);
 
-        // The loader thread reads the data file; this thread renders meanwhile, as a host keeps doing.
+        // The loader thread reads the data file. Nothing renders meanwhile, so the effects' oscillators (phaser,
+        // chorus, tremolo) stand where they were and a measurement does not depend on how long a load took.
         for (int i = 0; i < 1000; ++i)
         {
             if (processor->currentPianoType.load() == wanted && ! processor->synth->loading.load())
                 break;
 
-            render ({}, 0.01);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
 
-        // Switches wait for 50 ms of calm, fade out and back in over 50 ms each.
-        render ({}, 0.3);
+        // Switches (amplifier, phaser, tremolo) wait for 50 ms of calm, fade out, run at silence and fade back
+        // in over 50 ms each: a measurement starts once the output is fully open again.
+        for (int i = 0; i < 200; ++i)
+        {
+            render ({}, 0.05);
+            if (! processor->mutingSystem->hasPendingActions() && processor->mutingSystem->gain >= 1.0f)
+                break;
+        }
         return processor->currentPianoType.load() == wanted && ! processor->synth->loading.load()
                && loadError().isEmpty();
     }
