@@ -72,7 +72,7 @@ tsan-processor: deps
 	    if [ -n "$${DISPLAY:-}" ]; then $(TSAN_PROCESSOR_CTEST); else $(XVFB) $(TSAN_PROCESSOR_CTEST); fi
 
 bench: build
-	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@set -e; for b in $(BUILD)/*_bench; do if [ -x "$$b" ]; then "$$b"; fi; done
 
 # The demo installs what a finished download and a plug-in install would leave behind, then plays our own
 # piece through the installed plug-in once per piano model and once through the effects.

@@ -40,9 +40,14 @@ class ParameterMessageRelay;
 */
 class PluginProjectAudioProcessor : public juce::AudioProcessor,
                                     public juce::ActionBroadcaster,
-                                    public juce::AudioProcessorParameter::Listener
+                                    public juce::AudioProcessorParameter::Listener,
+                                    public juce::VSTCallbackHandler
 {
 public:
+    /** Vendor-specific VST2 request (the index) that answers the most engine voices sounding at once so far:
+        a test host reads it to report how busy a render was. */
+    static constexpr juce::int32 voiceStatisticsRequest = 0x43765663;   // 'CvVc'
+
     PluginProjectAudioProcessor();
     ~PluginProjectAudioProcessor() override;
 
@@ -165,6 +170,14 @@ public:
     std::atomic<bool> receiveControlChange { true };
     std::atomic<int> midiChannel { 17 };
     std::atomic<float> tuningHz { 440.0f };
+    std::atomic<int> peakSoundingVoices { 0 };   ///< most engine voices sounding at once, written by the render
+
+    /** Answers voiceStatisticsRequest with peakSoundingVoices; 0 for any other request. */
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
+                                                           void* ptr, float opt) override;
+    /** Nothing further is claimed: 0. */
+    juce::pointer_sized_int handleVstPluginCanDo (juce::int32 index, juce::pointer_sized_int value,
+                                                  void* ptr, float opt) override;
 
 private:
     /** Registers a caller that touches the units; false (and nothing registered) while a rebuild runs. */

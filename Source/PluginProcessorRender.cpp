@@ -129,23 +129,35 @@ void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer,
     {
         WLF_Player::RenderScope renderScope (player);
         const bool ready = player.ready.load (std::memory_order_acquire) == 1;
-        WLF_Player::OutputBus buses[WLF_Player::numOutputBuses];
 
-        for (int i = 0; i < numSamples; ++i)
+        // The engine renders a chunk at a time into the left halves of the four buses the mix reads.
+        constexpr int chunk = 256;
+        constexpr int mixedBuses = 4;
+        float busFrames[mixedBuses][chunk];
+        float* const busLeft[mixedBuses] = { busFrames[0], busFrames[1], busFrames[2], busFrames[3] };
+
+        for (int start = 0; start < numSamples; start += chunk)
         {
-            std::memset (buses, 0, sizeof (buses));
+            const int n = std::min (chunk, numSamples - start);
+            std::memset (busFrames, 0, sizeof (busFrames));
             if (ready)
-                player.RenderFrame (buses);
+                player.RenderBlock (busLeft, mixedBuses, n);
 
-            float x = buses[0][0] + bodyLevel * buses[1][0] + buses[2][0] + buses[3][0];
-            x = synth->ProcessOutputHighPass (x);
-            x = equaliser->Process (x);
-            x = phaser->Process (x);
-            x = limiter->Process (x);
-            left[i] = x;
-            if (right != nullptr)
-                right[i] = x;
+            for (int k = 0; k < n; ++k)
+            {
+                float x = busFrames[0][k] + bodyLevel * busFrames[1][k] + busFrames[2][k] + busFrames[3][k];
+                x = synth->ProcessOutputHighPass (x);
+                x = equaliser->Process (x);
+                x = phaser->Process (x);
+                x = limiter->Process (x);
+                left[start + k] = x;
+                if (right != nullptr)
+                    right[start + k] = x;
+            }
         }
+
+        if (player.peakSoundingVoices > peakSoundingVoices.load (std::memory_order_relaxed))
+            peakSoundingVoices.store (player.peakSoundingVoices, std::memory_order_relaxed);
     }
 
     if (cabinetLoaded.load (std::memory_order_relaxed))
@@ -180,4 +192,15 @@ void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer,
     displayValues.tremoloBypassed.store (tremolo->bypassed.get(), std::memory_order_relaxed);
     displayValues.phaserLfo.store (phaser->lfoValue.get(), std::memory_order_relaxed);
     displayValues.phaserBypassed.store (phaser->bypassed.get(), std::memory_order_relaxed);
+}
+
+juce::pointer_sized_int PluginProjectAudioProcessor::handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int,
+                                                                                    void*, float)
+{
+    return index == voiceStatisticsRequest ? peakSoundingVoices.load (std::memory_order_relaxed) : 0;
+}
+
+juce::pointer_sized_int PluginProjectAudioProcessor::handleVstPluginCanDo (juce::int32, juce::pointer_sized_int, void*, float)
+{
+    return 0;
 }

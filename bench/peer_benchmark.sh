@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Renders the same dense passage (pedalled chords, about 64 and then 192 voices sounding at the peaks) through Corvala
 # with its effects off and on, and through FluidSynth with General MIDI program 5 (reverb and chorus off), and
-# prints the CPU seconds of each and their ratios. Start-up (loading the plug-in and its data file, or the
-# sound font) is measured apart with a one-note file and taken off, so the figures compare rendering.
+# prints the CPU seconds of each and their ratios. Corvala's file carries no program change, so its own state and
+# the parameters below decide what plays; FluidSynth's file starts with the program change. Start-up (loading the
+# plug-in and its data file, or the sound font) is measured apart with a one-note file and taken off, so the
+# figures compare rendering. The most Corvala voices sounding at once in each render is printed too.
 #
 # usage: bench/peer_benchmark.sh [BUILD_FOLDER]     (default: build)
 set -euo pipefail
@@ -24,6 +26,8 @@ done
     || { echo "the piano models are not installed: run 'make demo' first" >&2; exit 1; }
 
 python3 "$root/tools/midi/make_midi.py" bench "$work/dense.mid"
+python3 "$root/tools/midi/make_midi.py" bench-peer "$work/dense-peer.mid"
+python3 "$root/tools/midi/make_midi.py" bench-first "$work/dense-first.mid"
 python3 - "$work/one-note.mid" <<'EOF'
 import struct, sys
 track = b"\x00\x90\x3c\x40\x60\x80\x3c\x40\x00\xff\x2f\x00"
@@ -49,6 +53,8 @@ cpu() {
 }
 
 corvala() { cpu "$host" render "$plugin" --midi "$1" --out "$2" --tail 2 "${@:3}"; }
+# The most voices sounding at once in one render (a run of its own, not timed).
+voices() { "$host" render "$plugin" --midi "$1" --out "$work/voices.wav" --tail 2 --stats "${@:2}" | awk -F': ' '/^peak sounding voices/ { print $2 }'; }
 fluid() { cpu fluidsynth -ni -q -F "$2" -r 44100 -R 0 -C 0 -o synth.polyphony=256 "$soundfont" "$1"; }
 
 start_off=$(corvala "$work/one-note.mid" "$work/start.wav" "${effects_off[@]}")
@@ -57,16 +63,20 @@ start_fluid=$(fluid "$work/one-note.mid" "$work/start-fluid.wav")
 
 total_off=$(corvala "$work/dense.mid" "$work/corvala-dry.wav" "${effects_off[@]}")
 total_on=$(corvala "$work/dense.mid" "$work/corvala-fx.wav" "${effects_on[@]}")
-total_fluid=$(fluid "$work/dense.mid" "$work/fluidsynth.wav")
+total_fluid=$(fluid "$work/dense-peer.mid" "$work/fluidsynth.wav")
+
+voices_first=$(voices "$work/dense-first.mid" "${effects_off[@]}")
+voices_all=$(voices "$work/dense.mid" "${effects_off[@]}")
 
 seconds=$(soxi -D "$work/corvala-dry.wav" 2>/dev/null || echo "?")
 
-python3 - "$seconds" "$start_off" "$total_off" "$start_on" "$total_on" "$start_fluid" "$total_fluid" <<'EOF'
+python3 - "$seconds" "$voices_first" "$voices_all" "$start_off" "$total_off" "$start_on" "$total_on" "$start_fluid" "$total_fluid" <<'EOF'
 import sys
-seconds = sys.argv[1]
-s_off, t_off, s_on, t_on, s_fl, t_fl = map(float, sys.argv[2:])
+seconds, voices_first, voices_all = sys.argv[1:4]
+s_off, t_off, s_on, t_on, s_fl, t_fl = map(float, sys.argv[4:])
 r_off, r_on, r_fl = max(t_off - s_off, 1e-3), max(t_on - s_on, 1e-3), max(t_fl - s_fl, 1e-3)
-print(f"passage: {seconds} s of audio at 44100 Hz, peaks of about 64 and 192 sounding Corvala voices")
+print(f"passage: {seconds} s of audio at 44100 Hz")
+print(f"Corvala voices sounding at once, at most: {voices_first} in the first part, {voices_all} in the whole passage")
 print(f"{'renderer':<28}{'total CPU s':>12}{'start-up s':>12}{'render CPU s':>14}")
 for name, total, start, render in (("Corvala, effects off", t_off, s_off, r_off),
                                    ("Corvala, effects on", t_on, s_on, r_on),

@@ -70,6 +70,8 @@ void CStiffString::Tune (int note, float keyTrack, double pitchRatio, float coar
 
     if (! (period >= kMinimumPeriod))
         baseDelay = kMinimumDelay;
+    else if (period >= length)
+        baseDelay = length - 1.0;     // a pitch below the line's lowest, down to none at all: the longest delay
     else
         baseDelay = DelayForPeriod (period, stages, stiffnessCoefficient, damping);
 

@@ -45,6 +45,12 @@ void StereoSVF12::setStereo (bool stereo)
     calc = stereo ? &StereoSVF12::CalcStereo : &StereoSVF12::CalcMono;
 }
 
+void StereoSVF12::ProcessFrames (float* left, float* right, int numFrames)
+{
+    for (int i = 0; i < numFrames; ++i)
+        StereoSVF12::Process (left[i], right[i]);
+}
+
 void StereoSVF12::Process (float& left, float& right)
 {
     inputLeft = left;
@@ -121,6 +127,12 @@ void WLF_LadderFilter::Process (float& left, float& right)
     (this->*process) (left, right);
 }
 
+void WLF_LadderFilter::ProcessFrames (float* left, float* right, int numFrames)
+{
+    for (int i = 0; i < numFrames; ++i)
+        (this->*process) (left[i], right[i]);
+}
+
 void WLF_LadderFilter::Reset()
 {
     s1Left = s2Left = s3Left = s4Left = 0.0f;
@@ -194,6 +206,20 @@ void ResonantLowPass1Pole::setStereo (bool stereo)
 void ResonantLowPass1Pole::Process (float& left, float& right)
 {
     (this->*process) (left, right);
+}
+
+void ResonantLowPass1Pole::ProcessFrames (float* left, float* right, int numFrames)
+{
+    if (process == &ResonantLowPass1Pole::ProcessMono)
+    {
+        for (int i = 0; i < numFrames; ++i)
+            ProcessMono (left[i], right[i]);
+    }
+    else
+    {
+        for (int i = 0; i < numFrames; ++i)
+            ProcessStereo (left[i], right[i]);
+    }
 }
 
 void ResonantLowPass1Pole::Reset()

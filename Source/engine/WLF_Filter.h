@@ -17,6 +17,12 @@ public:
     virtual void setStereo (bool stereo) = 0;
     /** Filters one stereo frame in place. */
     virtual void Process (float& left, float& right) = 0;
+    /** Filters numFrames frames in place, exactly as as many Process calls would. */
+    virtual void ProcessFrames (float* left, float* right, int numFrames)
+    {
+        for (int i = 0; i < numFrames; ++i)
+            Process (left[i], right[i]);
+    }
     /** Clears the filter state. */
     virtual void Reset() = 0;
 
@@ -50,6 +56,8 @@ public:
     void setResonance (float resonance) override;
     void setStereo (bool stereo) override;
     void Process (float& left, float& right) override;
+    /** The frames through ProcessStereo or ProcessMono, chosen once for all of them. */
+    void ProcessFrames (float* left, float* right, int numFrames) override;
     /** Clears low, band and high of both channels; the inputs are kept. */
     void Reset() override;
 
@@ -94,6 +102,8 @@ public:
     void setResonance (float resonance) override;
     void setStereo (bool stereo) override;
     void Process (float& left, float& right) override;
+    /** The frames through ProcessStereo or ProcessMono, chosen once for all of them. */
+    void ProcessFrames (float* left, float* right, int numFrames) override;
     /** Clears all eight stage states. */
     void Reset() override;
 
@@ -134,6 +144,8 @@ public:
     void setResonance (float resonance) override;
     void setStereo (bool stereo) override;
     void Process (float& left, float& right) override;
+    /** The frames through ProcessStereo or ProcessMono, chosen once for all of them. */
+    void ProcessFrames (float* left, float* right, int numFrames) override;
     /** Clears both states. */
     void Reset() override;
 

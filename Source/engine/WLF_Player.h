@@ -128,6 +128,14 @@ public:
     */
     void RenderFrame (OutputBus* buses);
 
+    /** Renders numFrames frames at once, with exactly the result of as many RenderFrame calls for the left
+        channels of buses 0 .. numBuses - 1: busLeft[b][i] gains what RenderFrame would add to bus b's left
+        channel in frame i (right channels and other buses are dropped). Each voice runs on its own from one
+        control tick to the next, which keeps its state at hand. The arrays must be zeroed by the caller.
+        Does nothing unless `ready` is 1. Render thread.
+    */
+    void RenderBlock (float* const* busLeft, int numBuses, int numFrames);
+
     /** Retunes the string bank's frequency table, every voice's tuning ratio and every oscillator to
         A4 = hz, at once. Any thread; concurrent calls are serialised.
     */
@@ -212,6 +220,7 @@ public:
     float preloadSeconds = 0.0f;                       /**< unused: samples are held whole */
     bool diskCacheWarmUp = false;                      /**< the disk-cache warm-up is never started */
     int32_t samplesPerTick;                            /**< samples per control tick */
+    int32_t peakSoundingVoices = 0;                    /**< most voices sounding in one frame so far (render thread) */
     int32_t controlCounter = 0;                        /**< samples since the last control tick */
     int32_t voiceCount = maxVoices;                    /**< voices in the pool */
     int32_t monoNote = -1;                             /**< sounding note of the mono voice modes */

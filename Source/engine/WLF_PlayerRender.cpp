@@ -59,6 +59,8 @@ void WLF_Player::RenderFrame (OutputBus* buses)
         ControlTick();
     }
 
+    int32_t sounding = 0;
+
     for (auto& voicePointer : voices)
     {
         WLF_Voice& voice = *voicePointer;
@@ -66,6 +68,7 @@ void WLF_Player::RenderFrame (OutputBus* buses)
         if (voice.note < 0)
             continue;
 
+        ++sounding;
         float left = 0.0f, right = 0.0f;
         voice.ProcessSample (left, right);
 
@@ -78,7 +81,55 @@ void WLF_Player::RenderFrame (OutputBus* buses)
         }
     }
 
+    peakSoundingVoices = std::max (peakSoundingVoices, sounding);
     leaveRender();
+}
+
+void WLF_Player::RenderBlock (float* const* busLeft, int numBuses, int numFrames)
+{
+    if (busLeft == nullptr)
+        return;
+
+    int done = 0;
+
+    while (done < numFrames)
+    {
+        if (! enterRender())
+            return;
+
+        if (pendingChanges.load (std::memory_order_relaxed) != 0)
+            applyPendingNow();
+
+        if (++controlCounter >= samplesPerTick)
+        {
+            controlCounter = 0;
+            ControlTick();
+        }
+
+        // Frames up to the next control tick: nothing but the voices themselves changes a voice in between,
+        // and each frame's bus sums still gather the voices in the same order.
+        const int segment = std::max (1, std::min (numFrames - done, samplesPerTick - controlCounter));
+        controlCounter += segment - 1;
+        int32_t sounding = 0;
+
+        for (auto& voicePointer : voices)
+        {
+            WLF_Voice& voice = *voicePointer;
+
+            if (voice.note < 0)
+                continue;
+
+            ++sounding;
+            const int bus = voice.zone != nullptr ? voice.zone->outputBus : 0;
+            float* out = bus >= 0 && bus < numBuses ? busLeft[bus] + done : nullptr;
+
+            voice.ProcessBlock (out, segment);
+        }
+
+        peakSoundingVoices = std::max (peakSoundingVoices, sounding);
+        leaveRender();
+        done += segment;
+    }
 }
 
 void WLF_Player::ControlTick()

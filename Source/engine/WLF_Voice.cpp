@@ -19,6 +19,7 @@ namespace
     constexpr float kStringEndLevel = 0.0001f;              // a string voice quieter than this has finished
     constexpr float kLevelFallDecibelsLn = -4.6051702f;     // ln (0.01): -40 dB
     constexpr float kLevelFallSeconds = 0.25f;
+    constexpr int kBlockStage = 64;                         // frames an oscillator voice runs through each step at once
 
     // The waveshaper table has 512 entries; interpolation reads one entry either side of the index.
     constexpr float kShaperCentre = 256.0f;
@@ -47,6 +48,29 @@ namespace
             case 5:  return &Oscillator::getNoise;
             default: return &Oscillator::getSaw;
         }
+    }
+
+    // The waveshaper's table index for an input of 0. The offset is meant for -0.5..0.5. Any other value
+    // (not-a-number included) is held to the range the interpolation can read around, so the table is never
+    // left and an input of 0 still gives 0.
+    inline int shaperCentre (float offset) noexcept
+    {
+        const float centre = kShaperCentre - kShaperCentre * offset;
+        return static_cast<int> (centre >= kShaperLowestIndex ? std::min (centre, kShaperHighestIndex) : kShaperLowestIndex);
+    }
+
+    // Catmull-Rom interpolation of the table, less its value at the centre.
+    inline float shapeAround (const float* table, int c, float x) noexcept
+    {
+        const float scaled = static_cast<float> (c) * (x + 1.0f);
+        const float index = scaled >= kShaperLowestIndex ? std::min (scaled, kShaperHighestIndex) : kShaperLowestIndex;
+        const int i = static_cast<int> (index);
+        const float t = index - static_cast<float> (i);
+
+        const float p0 = table[i - 1], p1 = table[i], p2 = table[i + 1], p3 = table[i + 2];
+        const float y = ((((3.0f * p2 - 3.0f * p1 + p0 - p3) * -0.5f * t - 0.5f * p3 + 2.0f * p2 - 2.5f * p1 + p0) * t
+                          + (p2 - p0) * 0.5f) * t + p1);
+        return y - table[c];
     }
 
     inline bool isFinitePair (float left, float right) noexcept
@@ -341,6 +365,120 @@ void WLF_Voice::ProcessSample (float& left, float& right) noexcept
     lastOutput = left + right;
 }
 
+void WLF_Voice::ProcessBlock (float* left, int numFrames) noexcept
+{
+    const auto& z = *zone;
+
+    if (oscillatorZone && z.osc2Waveform < 1 && z.stringsOn <= 0)
+    {
+        for (int done = 0; done < numFrames && note >= 0; done += kBlockStage)
+            processOscillatorBlock (left != nullptr ? left + done : nullptr, std::min (kBlockStage, numFrames - done));
+
+        return;
+    }
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        ProcessSample (l, r);
+
+        if (left != nullptr)
+            left[i] += l;
+
+        if (note < 0)
+            return;
+    }
+}
+
+void WLF_Voice::processOscillatorBlock (float* out, int numFrames) noexcept
+{
+    // ProcessSample's steps for an oscillator zone with one oscillator and no strings, each run over all the
+    // frames before the next: the same operations on the same values, so the same results, but the shaper
+    // and the level of one frame no longer wait for the frame before.
+    const auto& z = *zone;
+    float lefts[kBlockStage], rights[kBlockStage], amps[kBlockStage];
+    int frames = numFrames;
+    bool ends = false;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        if (++envelopeCounter >= envelopeDivider)
+        {
+            envelopeCounter = 0;
+            ampOut = ampEnvelope.Process() * ampLevel;
+            filterEnvOut = filterEnvelope.Process();
+        }
+
+        if (ampEnvelope.state == CAHDSRenv::stateIdle)
+        {
+            frames = i;
+            ends = true;
+            break;
+        }
+
+        const float o1 = osc1.getValue();
+        osc1.Advance();
+        const float o2 = 0.0f;
+        lefts[i] = rights[i] = o1 * kOscillatorScale * osc1Gain + o2 * kOscillatorScale * osc2Gain;
+        amps[i] = ampOut;
+    }
+
+    const bool levelBeforeShaper = z.shaperOn > 0 && z.shaperPlacement <= 0;
+
+    if (z.shaperOn > 0)
+    {
+        const bool stereo = sample->isStereo();
+        const int centre = shaperCentre (z.shaperOffset);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            float l = lefts[i], r = rights[i];
+
+            if (levelBeforeShaper)
+            {
+                l *= panLeft * amps[i];
+                r *= panRight * amps[i];
+            }
+
+            const float shapedLeft = shapeAround (z.shaperTable, centre, l);
+            rights[i] = stereo ? shapeAround (z.shaperTable, centre, r) : shapedLeft;
+            lefts[i] = shapedLeft;
+        }
+    }
+
+    if (z.FilterType > 0)
+        filter->ProcessFrames (lefts, rights, frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        float l = lefts[i], r = rights[i];
+
+        if (! levelBeforeShaper)
+        {
+            l *= panLeft * amps[i];
+            r *= panRight * amps[i];
+        }
+
+        // A filter or shaper that ran away must not reach the mix: the note stops instead.
+        if (! isFinitePair (l, r))
+        {
+            endSilently (l, r, true);
+            return;
+        }
+
+        lastOutput = l + r;
+
+        if (out != nullptr)
+            out[i] += l;
+    }
+
+    if (ends)
+    {
+        float l = 0.0f, r = 0.0f;
+        endSilently (l, r, false);
+    }
+}
+
 WLF_Voice::StringOutcome WLF_Voice::processStrings (float& left, float& right) noexcept
 {
     const auto& z = *zone;
@@ -376,22 +514,7 @@ WLF_Voice::StringOutcome WLF_Voice::processStrings (float& left, float& right) n
 float WLF_Voice::Shape (float x) const noexcept
 {
     const auto& z = *zone;
-    const float* table = z.shaperTable;
-
-    // The offset is meant for -0.5..0.5. Any other value (not-a-number included) is held to the range the
-    // interpolation can read around, so the table is never left and an input of 0 still gives 0.
-    const float centre = kShaperCentre - kShaperCentre * z.shaperOffset;
-    const int c = static_cast<int> (centre >= kShaperLowestIndex ? std::min (centre, kShaperHighestIndex) : kShaperLowestIndex);
-
-    const float scaled = static_cast<float> (c) * (x + 1.0f);
-    const float index = scaled >= kShaperLowestIndex ? std::min (scaled, kShaperHighestIndex) : kShaperLowestIndex;
-    const int i = static_cast<int> (index);
-    const float t = index - static_cast<float> (i);
-
-    const float p0 = table[i - 1], p1 = table[i], p2 = table[i + 1], p3 = table[i + 2];
-    const float y = ((((3.0f * p2 - 3.0f * p1 + p0 - p3) * -0.5f * t - 0.5f * p3 + 2.0f * p2 - 2.5f * p1 + p0) * t
-                      + (p2 - p0) * 0.5f) * t + p1);
-    return y - table[c];
+    return shapeAround (z.shaperTable, shaperCentre (z.shaperOffset), x);
 }
 
 //==============================================================================

@@ -52,6 +52,13 @@ public:
     */
     void ProcessSample (float& left, float& right) noexcept;
 
+    /** Produces numFrames samples, exactly as as many ProcessSample calls would (stopping where the voice
+        ends), adding each left output into left[i] when left is not null. An oscillator voice without strings
+        runs stage by stage over the frames, so the steps of different samples overlap. Call only while
+        `note` >= 0.
+    */
+    void ProcessBlock (float* left, int numFrames) noexcept;
+
     /** Reads a stereo frame pair at `position` by linear interpolation. */
     void PlayStereoSample (float& left, float& right) noexcept;
 
@@ -138,6 +145,7 @@ private:
         ranAway
     };
 
+    void processOscillatorBlock (float* left, int numFrames) noexcept;
     void setUpStrings (float v);
     void tuneStrings();
     StringOutcome processStrings (float& left, float& right) noexcept;

@@ -4,6 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -86,8 +90,19 @@ namespace
         }
     };
 
+    /** Flushes denormals to zero while it lives, as the plug-in's render does around the engine. */
+    struct FlushDenormals
+    {
+#if defined(__SSE__)
+        FlushDenormals() { _mm_setcsr (saved | 0x8040); }
+        ~FlushDenormals() { _mm_setcsr (saved); }
+        unsigned int saved = _mm_getcsr();
+#endif
+    };
+
     void runVoiceSteps (benchmark::State& state, bool strings)
     {
+        const FlushDenormals flush;
         VoiceFixture fixture (strings);
         auto& voice = *fixture.voice;
         float sum = 0.0f;

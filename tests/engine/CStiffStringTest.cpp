@@ -97,18 +97,19 @@ TEST (CStiffStringTest, DampingByKey)
 
 TEST (CStiffStringTest, DelayEdgeCases)
 {
-    struct Case { int note; double sampleRate; float stiffness, coarse; double baseDelay; };
+    struct Case { int note; double sampleRate; float stiffness, coarse; double pitchRatio, baseDelay; };
     const Case cases[] = {
-        { 127, 44100.0, 0.0f, 96.0f, 1.0 },     // a period shorter than 2 samples
-        { 0, 44100.0, 0.0f, 0.0f, 5392.0 },     // key 0 fills the line
-        { 0, 44100.0, 0.0f, -24.0f, 5392.0 },   // and a lower pitch cannot lengthen it further
+        { 127, 44100.0, 0.0f, 96.0f, 1.0, 1.0 },     // a period shorter than 2 samples
+        { 0, 44100.0, 0.0f, 0.0f, 1.0, 5392.0 },     // key 0 fills the line
+        { 0, 44100.0, 1.0f, -24.0f, 1.0, 5392.0 },   // and a lower pitch cannot lengthen it further
+        { 60, 44100.0, 0.5f, 0.0f, 0.0, 5392.0 },    // nor can no pitch at all
     };
 
     for (const auto& c : cases)
     {
         CStiffString s (c.sampleRate);
         s.Setup (0.5f, c.stiffness, 0.1f, c.note);
-        s.Tune (c.note, 1.0f, 1.0, c.coarse, 0.0f);
+        s.Tune (c.note, 1.0f, c.pitchRatio, c.coarse, 0.0f);
         EXPECT_DOUBLE_EQ (s.getBaseDelay(), c.baseDelay) << c.note << " " << c.coarse;
         EXPECT_EQ (s.getDelay(), s.getBaseDelay());
     }

@@ -87,3 +87,36 @@ TEST (RenderThroughChain, NotesAreHeardWhereTheMidiFilePlacesThem)
         std::filesystem::remove_all (home);
     }
 }
+
+TEST (RenderThroughChain, StatsReportTheMostVoicesSoundingAtOnce)
+{
+    // Three notes held together, then two more after the first three ended: at most three at once. Without
+    // --stats nothing is reported.
+    const auto home = makeScratchFolder ("stats");
+    ASSERT_FALSE (home.empty());
+    const auto dataFolder = home + ProcessorTest::dataFileFolder;
+    std::filesystem::create_directories (dataFolder);
+    ASSERT_EQ (TestData::DataFileWriter::writeFile (dataFolder + ProcessorTest::pianoType0File,
+                                                    ProcessorTest::makeSineInstrument()), "");
+
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> events;
+    for (int key : { 60, 64, 67 })
+        events.push_back ({ 0, { 0x90, (uint8_t) key, 100 } });
+    for (int key : { 60, 64, 67 })
+        events.push_back ({ ticksPerSecond / 2, { 0x80, (uint8_t) key, 0 } });
+    for (int key : { 62, 65 })
+        events.push_back ({ 3 * ticksPerSecond, { 0x90, (uint8_t) key, 100 } });
+    for (int key : { 62, 65 })
+        events.push_back ({ 7 * ticksPerSecond / 2, { 0x80, (uint8_t) key, 0 } });
+    writeMidiFile (home + "/notes.mid", events);
+
+    const auto command = "HOME='" + home + "' TMPDIR='" + home + "' CORVALA_SERVER_URL= '" + hostExe + "' render '" + pluginSo
+                         + "' --midi '" + home + "/notes.mid' --out '" + home + "/out.wav' --tail 1";
+    const auto withStats = runCommand (command + " --stats");
+    ASSERT_EQ (withStats.exitCode, 0) << withStats.output;
+    EXPECT_NE (withStats.output.find ("peak sounding voices: 3\n"), std::string::npos) << withStats.output;
+
+    const auto without = runCommand (command);
+    ASSERT_EQ (without.exitCode, 0) << without.output;
+    EXPECT_EQ (without.output.find ("peak sounding voices"), std::string::npos) << without.output;
+}

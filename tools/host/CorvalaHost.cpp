@@ -21,7 +21,7 @@ int usage()
                   "usage:\n"
                   "  corvala-host info PLUGIN.so\n"
                   "  corvala-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate HZ] [--block N]\n"
-                  "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N]\n"
+                  "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N] [--stats]\n"
                   "  corvala-host validate PLUGIN.so\n");
     return 2;
 }
@@ -125,8 +125,12 @@ struct RenderOptions
     int block = 512;
     double tail = 2.0;
     int program = -1;
+    bool stats = false;
     std::vector<std::pair<int, float>> params;
 };
+
+// The plug-in's vendor-specific request for the most voices it has had sounding at once.
+constexpr int kVoiceStatisticsRequest = 0x43765663;   // 'CvVc'
 
 int commandRender (const RenderOptions& o)
 {
@@ -205,8 +209,11 @@ int commandRender (const RenderOptions& o)
         wav.write (interleaved.data(), frames);
     }
 
+    const auto peakVoices = o.stats ? plugin.dispatch (effVendorSpecific, kVoiceStatisticsRequest) : 0;
     plugin.close();
     std::printf ("wrote %s: %lld frames at %g Hz\n", o.out.c_str(), (long long) totalFrames, o.rate);
+    if (o.stats)
+        std::printf ("peak sounding voices: %lld\n", (long long) peakVoices);
     return 0;
 }
 } // namespace
@@ -230,6 +237,11 @@ int main (int argc, char** argv)
         for (int i = 3; i < argc; ++i)
         {
             const std::string a = argv[i];
+            if (a == "--stats")
+            {
+                o.stats = true;
+                continue;
+            }
             auto value = [&] () -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
             const char* v = value();
             if (v == nullptr)

@@ -3,6 +3,8 @@
 
   make_midi.py demo OUT.mid    a short piece: chords, a melody over them, soft to hard playing, sustain pedal
   make_midi.py bench OUT.mid   a dense passage of pedalled chords: about 64, then 192 voices sounding at the peaks
+  make_midi.py bench-peer OUT.mid   the same passage led by General MIDI program 5, for a General MIDI peer
+  make_midi.py bench-first OUT.mid  the passage's first, lighter part alone (to count the voices it reaches)
 
 Deterministic: the same call writes the same bytes.
 """
@@ -103,17 +105,20 @@ def demo():
     return t
 
 
-def bench():
+def bench(peer=False, parts=2):
     """Pedal down, four-note chords struck in quick succession, a hold, pedal up; twice, the second time denser
-    (keys are struck again while their earlier notes still ring)."""
+    (keys are struck again while their earlier notes still ring). Corvala's file carries no program change
+    (Corvala would recall a factory program and its effects); the peer's starts with General MIDI program 5
+    (electric piano 1)."""
     t = Track()
-    t.program(0.0, 4)  # General MIDI program 5 (electric piano 1) for the peer; Corvala ignores it
+    if peer:
+        t.program(0.0, 4)
     shapes = [[0, 4, 7, 11], [0, 3, 7, 10], [0, 5, 7, 10], [0, 4, 9, 14]]
     roots = [43, 48, 50, 53, 55, 57, 60, 62, 45, 47, 52, 58, 41, 46, 51, 56]
     beat = 0.5
     # (notes, beats between chords, beats held): each note is a body voice for seconds and a strike voice for
     # a fraction of one, so 56 notes peak at about 64 voices; 240 notes struck faster fill all 192 voices.
-    for notes, step, hold in ((56, 0.25, 6.0), (240, 0.125, 6.0)):
+    for notes, step, hold in ((56, 0.25, 6.0), (240, 0.125, 6.0))[:parts]:
         t.pedal(beat - 0.1, True)
         for chord in range(notes // 4):
             root = roots[chord % len(roots)]
@@ -128,10 +133,12 @@ def bench():
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("demo", "bench"):
+    makers = {"demo": demo, "bench": bench, "bench-peer": lambda: bench(peer=True),
+              "bench-first": lambda: bench(parts=1)}
+    if len(sys.argv) != 3 or sys.argv[1] not in makers:
         sys.stderr.write(__doc__)
         return 2
-    write(sys.argv[2], demo() if sys.argv[1] == "demo" else bench())
+    write(sys.argv[2], makers[sys.argv[1]]())
     return 0
 
 
