@@ -60,10 +60,11 @@ fuzz: deps
 	cd $(BUILD)-fuzz && ctest --output-on-failure -L fuzz
 
 # The whole plug-in under ThreadSanitizer: a full build of its own, running the processor's tests (its threaded
-# stress test among them; the per-key sound checks of the piano models are single-threaded and long, so they stay out)
-# and the host tests, which drive the built plug-in through the test host as a real host would.
+# stress test among them; the sound and level checks of the shipped models, cabinets and programs are
+# single-threaded and long, so they stay out) and the host tests, which drive the built plug-in through the test
+# host as a real host would.
 # Reports from inside the framework itself are listed in tests/tsan.supp.
-TSAN_PROCESSOR_CTEST = ctest --output-on-failure -j$(JOBS) -L "processor|host" -E PianoModelSound
+TSAN_PROCESSOR_CTEST = ctest --output-on-failure -j$(JOBS) -L "processor|host" -E "PianoModelSound|ModelTouch|ShippedLevels"
 
 tsan-processor: deps
 	cmake -S . -B $(BUILD)-tsan-processor -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
