@@ -9,7 +9,7 @@ HOST        = $(BUILD)/corvala-host
 PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev libfftw3-dev libgtest-dev \
            libbenchmark-dev libwebkit2gtk-4.0-dev libgtk-3-dev libcurl4-gnutls-dev xvfb xauth \
            fonts-dejavu-core python3 zip unzip sox clang libclang-rt-14-dev dpf-plugins-vst \
-           fluidsynth fluid-soundfont-gm
+           fluidsynth fluid-soundfont-gm libebur128-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -71,10 +71,11 @@ fuzz: deps
 	cd $(BUILD)-fuzz && ctest --output-on-failure -L fuzz
 
 # The whole plug-in under ThreadSanitizer: a full build of its own, running the processor's tests (its threaded
-# stress test among them; the per-key sound checks of the piano models are single-threaded and long, so they stay out)
-# and the host tests, which drive the built plug-in through the test host as a real host would.
+# stress test among them; the sound and level checks of the shipped models, cabinets and programs are
+# single-threaded and long, so they stay out) and the host tests, which drive the built plug-in through the test
+# host as a real host would.
 # Reports from inside the framework itself are listed in tests/tsan.supp.
-TSAN_PROCESSOR_CTEST = ctest --output-on-failure -j$(JOBS) -L "processor|host" -E PianoModelSound
+TSAN_PROCESSOR_CTEST = ctest --output-on-failure -j$(JOBS) -L "processor|host" -E "PianoModelSound|ModelTouch|ShippedLevels"
 
 tsan-processor: deps
 	cmake -S . -B $(BUILD)-tsan-processor -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF

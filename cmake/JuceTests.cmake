@@ -37,6 +37,7 @@ if(TARGET processor_tests)
         message(FATAL_ERROR "the processor's tests need the piano models (target corvala-instruments)")
     endif()
     target_compile_definitions(processor_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
+    target_link_libraries(processor_tests PRIVATE corvala_levels)
     add_dependencies(processor_tests corvala-instruments)
 endif()
 

@@ -64,3 +64,18 @@ if(CORVALA_UISHOTS_SOURCES)
     add_executable(corvala-ui-shots ${CORVALA_UISHOTS_SOURCES})
     target_link_libraries(corvala-ui-shots PRIVATE corvala_shared)
 endif()
+
+# The level measurements shared by corvala-loudness and the processor's level checks: the shipped models,
+# cabinets and factory programs played through the processor, measured with libebur128 (EBU R 128).
+find_path(CORVALA_EBUR128_INCLUDE ebur128.h REQUIRED)
+find_library(CORVALA_EBUR128_LIBRARY ebur128 REQUIRED)
+add_library(corvala_levels STATIC ${CMAKE_SOURCE_DIR}/tools/loudness/LevelRig.cpp)
+target_include_directories(corvala_levels PUBLIC ${CMAKE_SOURCE_DIR}/tools/loudness ${CORVALA_EBUR128_INCLUDE})
+target_link_libraries(corvala_levels PUBLIC corvala_shared ${CORVALA_EBUR128_LIBRARY})
+target_compile_options(corvala_levels PRIVATE -Wshadow)
+
+# corvala-loudness: prints the loudness table of the README (models, cabinets, factory programs).
+add_executable(corvala-loudness ${CMAKE_SOURCE_DIR}/tools/loudness/LoudnessMain.cpp)
+target_link_libraries(corvala-loudness PRIVATE corvala_levels)
+target_compile_options(corvala-loudness PRIVATE -Wshadow)
+add_dependencies(corvala-loudness corvala-instruments)

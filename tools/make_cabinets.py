@@ -17,21 +17,24 @@ import sys
 RATE = 44100
 
 # name, sample format, frames, seed, decay (s), high-pass Hz, low-pass Hz, peaking bands (Hz, dB, Q),
-# back-wall reflection (delay s, gain)
+# back-wall reflection (delay s, gain), make-up gain (dB)
+#
+# The make-up gain brings each cabinet to the loudness of the piano without it: switching the amplifier on at
+# drive 0 changes the loudness of a piano passage by well under 1 LU (corvala-loudness prints the change).
 CABINETS = [
     ("Suitcase", "int24", 2416, 11, 0.0080, 85.0, 5200.0,
-     [(140.0, 3.0, 1.2), (2400.0, 3.5, 1.4), (900.0, -2.0, 1.0)], (0.0011, -0.30)),
+     [(140.0, 3.0, 1.2), (2400.0, 3.5, 1.4), (900.0, -2.0, 1.0)], (0.0011, -0.30), 9.9),
     ("Twin", "float32", 689, 23, 0.0030, 70.0, 6800.0,
-     [(3600.0, 4.0, 1.6), (400.0, -1.5, 0.8)], (0.0006, -0.20)),
+     [(3600.0, 4.0, 1.6), (400.0, -1.5, 0.8)], (0.0006, -0.20), 11.0),
     ("Stack", "int16", 2664, 37, 0.0090, 105.0, 3800.0,
-     [(115.0, 5.0, 1.8), (750.0, -5.0, 0.9), (2100.0, 3.0, 1.5)], (0.0016, -0.35)),
+     [(115.0, 5.0, 1.8), (750.0, -5.0, 0.9), (2100.0, 3.0, 1.5)], (0.0016, -0.35), 8.9),
     ("Silver", "int24", 2797, 41, 0.0100, 90.0, 7200.0,
-     [(1250.0, 3.0, 1.2), (4600.0, 2.5, 2.0), (250.0, 1.5, 1.0)], (0.0013, -0.25)),
+     [(1250.0, 3.0, 1.2), (4600.0, 2.5, 2.0), (250.0, 1.5, 1.0)], (0.0013, -0.25), 11.4),
     ("Bass", "float32", 4427, 53, 0.0200, 38.0, 2300.0,
-     [(72.0, 6.0, 1.4), (500.0, -2.0, 0.9), (1500.0, 2.0, 1.2)], (0.0024, -0.30)),
+     [(72.0, 6.0, 1.4), (500.0, -2.0, 0.9), (1500.0, 2.0, 1.2)], (0.0024, -0.30), 10.5),
 ]
 
-PEAK_RESPONSE = 2.0  # gain at the loudest frequency, before the plug-in's own scaling
+PEAK_RESPONSE = 2.0  # gain at the loudest frequency, before the make-up gain and the plug-in's own scaling
 
 
 def biquad(kind, freq, q=0.7071, gain_db=0.0):
@@ -70,7 +73,7 @@ def magnitude_at(signal, freq):
     return math.hypot(re, im)
 
 
-def synthesise(frames, seed, decay, highpass, lowpass, peaks, reflection):
+def synthesise(frames, seed, decay, highpass, lowpass, peaks, reflection, makeup_db):
     rng = random.Random(seed)
     # A strong first arrival, then a diffuse tail that dies away.
     signal = [1.0] + [rng.gauss(0.0, 0.35) * math.exp(-n / (decay * RATE)) for n in range(1, frames)]
@@ -92,7 +95,7 @@ def synthesise(frames, seed, decay, highpass, lowpass, peaks, reflection):
 
     freqs = [20.0 * (1000.0 ** (k / 79.0)) for k in range(80)]  # 20 Hz .. 20 kHz
     loudest = max(magnitude_at(signal, f) for f in freqs)
-    signal = [s * PEAK_RESPONSE / loudest for s in signal]
+    signal = [s * PEAK_RESPONSE / loudest * 10.0 ** (makeup_db / 20.0) for s in signal]
 
     peak = max(abs(s) for s in signal)
     if peak > 0.98:
@@ -125,8 +128,8 @@ def wav_bytes(signal, sample_format):
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "Source", "Resources")
     os.makedirs(folder, exist_ok=True)
-    for name, sample_format, frames, seed, decay, highpass, lowpass, peaks, reflection in CABINETS:
-        signal = synthesise(frames, seed, decay, highpass, lowpass, peaks, reflection)
+    for name, sample_format, frames, seed, decay, highpass, lowpass, peaks, reflection, makeup_db in CABINETS:
+        signal = synthesise(frames, seed, decay, highpass, lowpass, peaks, reflection, makeup_db)
         path = os.path.join(folder, name + ".wav")
         with open(path, "wb") as f:
             f.write(wav_bytes(signal, sample_format))

@@ -137,6 +137,17 @@ public:
         return out;
     }
 
+    /** Renders silence until what the last notes left behind has died away (below about -90 dBFS). */
+    void settle()
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            const auto x = render ({}, 0.1);
+            if (std::all_of (x.begin(), x.end(), [] (float v) { return std::fabs (v) < 3.0e-5f; }))
+                break;
+        }
+    }
+
     /** One note held for `hold` seconds, rendered for `seconds`. */
     std::vector<float> note (int key, int velocity, double hold, double seconds)
     {
@@ -367,12 +378,15 @@ TEST_P (PianoModelSound, LevelAndBrightnessRiseWithVelocityAcrossTheLayers)
 
         for (int velocity : velocities)
         {
+            // The softest touch lies 30 dB and more below the hardest, where the ring of the note before would
+            // still be heard: each note starts from silence.
+            rig->settle();
             const auto x = rig->note (key, velocity, 0.4, 0.5);
             const auto window = static_cast<size_t> (0.3 * kRate);
             const double level = rms (x, 0, window);
             const double centroid = spectralCentroid (x, 0, 14);
 
-            EXPECT_GT (level, 1.0e-3) << "key " << key << " velocity " << velocity << " is nearly silent";
+            EXPECT_GT (level, 1.0e-4) << "key " << key << " velocity " << velocity << " is nearly silent";
             EXPECT_GT (level, lastLevel * 1.05) << "key " << key << " velocity " << velocity;
             EXPECT_GT (centroid, lastCentroid) << "key " << key << " velocity " << velocity << ": " << centroid
                                                << " Hz against " << lastCentroid << " Hz";

@@ -159,7 +159,6 @@ namespace PianoModel
             z.setFloat (ZoneOffset::AmpEnvA, 0.001f).setFloat (ZoneOffset::AmpEnvH, 0.0f);
             z.setFloat (ZoneOffset::AmpEnvD, static_cast<float> (decay)).setFloat (ZoneOffset::AmpEnvS, 0.0f);
             z.setFloat (ZoneOffset::AmpEnvR, static_cast<float> (damper));
-            z.setFloat (ZoneOffset::AmpVelocity, 0.85f).setFloat (ZoneOffset::VelocityCurve, 0.0f);
 
             z.setInt (ZoneOffset::FilterType, kFilterOnePole);
             z.setFloat (ZoneOffset::FiltCutoff, static_cast<float> (v.bodyCutoff));
@@ -176,6 +175,59 @@ namespace PianoModel
             z.setFloat (ZoneOffset::shaperOffset, 0.0f);
             z.shaperTable = pickupTable (v, v.bodyPeak / std::max (1.0e-6, v.pickup (v.drive)));
             return z;
+        }
+
+        /** RMS of frames as the player hears them by default: above the engine's output high-pass (one pole,
+            140 Hz), which takes most of a bass strike's lowest pickup harmonics away. */
+        double rmsOf (const std::vector<float>& frames)
+        {
+            const double a = std::exp (-2.0 * 3.14159265358979 * 140.0 / TineSynthesis::sampleRate);
+            double sum = 0.0, low = 0.0;
+
+            for (float x : frames)
+            {
+                low = x + a * (low - x);
+                const double high = x - low;
+                sum += high * high;
+            }
+
+            return std::sqrt (sum / static_cast<double> (std::max<size_t> (1, frames.size())));
+        }
+
+        /** Level trims (dB), one per take, that leave each region's loudest layer as voiced and bring every
+            softer layer to its `layerStepDb` below the layer above, and every take to its layer's level. Without
+            them a layer change would jump in level on top of the zone's velocity curve, and round-robin takes
+            would differ; with them the curve sets the level and the layers set the tone (harder hammers, more
+            bark). */
+        template <typename Take>
+        std::vector<float> layerTrimsDb (const Voicing& v, const std::vector<Take>& takes)
+        {
+            std::vector<double> top (static_cast<size_t> (regionCount()), 0.0);
+            std::vector<int> count (top.size(), 0);
+
+            for (const auto& t : takes)
+            {
+                if (t.layer == layerCount - 1)
+                {
+                    top[static_cast<size_t> (t.region)] += rmsOf (t.frames);
+                    ++count[static_cast<size_t> (t.region)];
+                }
+            }
+
+            std::vector<float> trims;
+
+            for (const auto& t : takes)
+            {
+                const auto region = static_cast<size_t> (t.region);
+                double belowTop = 0.0;
+                for (int layer = t.layer; layer < layerCount - 1; ++layer)
+                    belowTop += v.layerStepDb[layer];
+
+                const double wanted = top[region] / std::max (1, count[region]) * std::pow (10.0, -belowTop / 20.0);
+                trims.push_back (static_cast<float> (20.0 * std::log10 (wanted / std::max (1.0e-9, rmsOf (t.frames)))));
+            }
+
+            return trims;
         }
 
         /** The sustained tone of one key region: the tine's swing as a sine, through the pickup curve, on
@@ -355,7 +407,6 @@ namespace PianoModel
             };
 
             std::vector<Take> takes;
-            std::vector<std::vector<float>> allFrames;
 
             for (int region = 0; region < regionCount(); ++region)
             {
@@ -380,15 +431,23 @@ namespace PianoModel
                         s.pickup = v.pickup;
                         s.seed = v.seed * 7919u + static_cast<std::uint32_t> ((region * 16 + layer) * 4 + take);
                         takes.push_back ({ region, layer, take, TineSynthesis::strike (s) });
-                        allFrames.push_back (takes.back().frames);
                     }
                 }
             }
 
-            const double gain = storageGain (allFrames);
+            const auto trims = layerTrimsDb (v, takes);
 
+            // Each region's layer is stored at its own full scale: the soft layers are raised a lot, and a
+            // playback gain that large would meet the voice's level limit.
+            std::vector<std::vector<std::vector<float>>> groups (static_cast<size_t> (regionCount() * layerCount));
             for (const auto& t : takes)
+                groups[static_cast<size_t> (t.region * layerCount + t.layer)].push_back (t.frames);
+
+            for (size_t i = 0; i < takes.size(); ++i)
             {
+                const auto& t = takes[i];
+                const auto group = static_cast<size_t> (t.region * layerCount + t.layer);
+                const double gain = storageGain (groups[group]);
                 auto s = sampleOf (t.frames, gain);
                 s.triggerType = kTriggerAttack;
                 s.rootKey = regionRoot (t.region);
@@ -397,7 +456,7 @@ namespace PianoModel
                 s.velocityLow = layerLowVelocity[t.layer];
                 s.velocityHigh = t.layer + 1 < layerCount ? layerLowVelocity[t.layer + 1] - 1 : 127;
                 s.roundRobinGroup = kLayerTakes[t.layer] > 1 ? 1 + t.region * layerCount + t.layer : 0;
-                s.levelDb = levelDbFor (gain, v.attackLevel / kControlledLevel);
+                s.levelDb = levelDbFor (gain, v.attackLevel / kControlledLevel) + trims[i];
                 d.samples.push_back (std::move (s));
             }
 
@@ -471,6 +530,26 @@ namespace PianoModel
             }
         }
 
+        /** The zone's velocity response: its level follows 1 - depth + depth * v^(5 * curve + 1). A deep,
+            slightly bowed curve spreads the softest to the hardest touch over more than 30 dB in even steps. */
+        void setTouch (TestData::ZoneDescription& z, double depth, double curve)
+        {
+            z.setFloat (ZoneOffset::AmpVelocity, static_cast<float> (depth));
+            z.setFloat (ZoneOffset::VelocityCurve, static_cast<float> (curve));
+        }
+
+        /** Depth of a region's body velocity curve. A soft touch also closes the body's filter; in the upper
+            half, where the filter's cutoff nears the fundamental, that takes some of the fundamental with it and
+            widens the range, so the curve itself is made shallower there and every region spreads its touch
+            over the same range in equal steps; a strong bark does the same in the bass. */
+        double bodyTouchDepth (const Voicing& v, int region)
+        {
+            const double position = keyPosition (regionRoot (region));
+            const double upper = std::max (0.0, 2.0 * position - 1.0), lower = std::max (0.0, 1.0 - 2.0 * position);
+            const double widening = 1.0 + 0.12 * std::pow (upper, 1.3) + v.bassBarkWidening * lower;
+            return 1.0 - std::pow (10.0, -v.touchRangeDb / widening / 20.0);
+        }
+
         void describeHeader (TestData::HeaderDescription& h)
         {
             h.setInt (HeaderOffset::resonanceMode, 1);  // a pedal pressed while notes die away catches them again
@@ -535,6 +614,12 @@ namespace PianoModel
         bright.bellDecay = 0.05;
         bright.barkLevel = 1.0;
         bright.attackCutoff = 0.95;
+        // Most of a hard strike is bark: the layers differ more in tone than in level, but for the hardest,
+        // whose bark rises over the body; and the bark widens the range of its own.
+        bright.layerStepDb[0] = bright.layerStepDb[1] = 0.3;
+        bright.layerStepDb[2] = 1.15;
+        bright.touchRangeDb = 29.6;
+        bright.bassBarkWidening = 0.06;
 
         // Dark: heavy tone bars that ring long, felt-covered hammers, a pickup set far back.
         auto& dark = voicings[2];
@@ -555,6 +640,7 @@ namespace PianoModel
         dark.bellDecay = 0.08;
         dark.barkLevel = 0.15;
         dark.attackCutoff = 0.55;
+        dark.strikeTouchDepth = 0.985;  // a soft touch on felt is nearly all tone: the felt's own sound fades first
         dark.damperThump = 0.6;
         dark.damperTine = 0.3;
         dark.stringBody = true;
@@ -573,7 +659,7 @@ namespace PianoModel
         auto strike = transientZone (v.title + " strike", 0.06f);
         strike.setInt (ZoneOffset::FilterType, kFilterOnePole);
         strike.setFloat (ZoneOffset::FiltCutoff, static_cast<float> (v.attackCutoff));
-        strike.setFloat (ZoneOffset::AmpVelocity, 0.9f);
+        setTouch (strike, v.strikeTouchDepth, v.strikeTouchCurve);
         d.zones.push_back (strike);
         d.zones.push_back (transientZone (v.title + " key-up", 0.05f));
         auto pedal = transientZone (v.title + " pedal", 0.1f);
@@ -596,6 +682,9 @@ namespace PianoModel
             for (int region = 0; region < regionCount(); ++region)
                 d.zones.push_back (bodyZone (v, region));
         }
+
+        for (int region = 0; region < regionCount(); ++region)
+            setTouch (d.zones[static_cast<size_t> (firstBodyZone + region)], bodyTouchDepth (v, region), v.bodyTouchCurve);
 
         return d;
     }

@@ -44,6 +44,15 @@ namespace PianoModel
         double attackLevel = 1.0;       // level of the strike samples against the body
         double attackCutoff = 0.8;      // one-pole low-pass on the strike, engine units
 
+        // Touch: how velocity sets the level. A zone's level follows 1 - depth + depth * v^(5 * curve + 1), v the
+        // velocity 0..1; the body's sets the swing, the strike's the strike's level on top of its layer.
+        double touchRangeDb = 31.0;     // softest body swing below the hardest, in the middle of the keyboard
+        double bassBarkWidening = 0.0;  // how much the strike's bark widens the range at the lowest key (share)
+        double bodyTouchCurve = 0.4;
+        double strikeTouchDepth = 0.972;
+        double strikeTouchCurve = 0.4;
+        double layerStepDb[3] = { 0.5, 0.5, 0.5 }; // how much louder each strike layer is than the one below
+
         // Key-up and pedal noises.
         double damperThump = 0.5;
         double damperTine = 0.5;
