@@ -52,3 +52,11 @@ if(CORVALA_ZIP)
         COMMENT "Packing the data archive")
     add_custom_target(corvala-data-archive ALL DEPENDS ${CORVALA_DATA_ARCHIVE})
 endif()
+
+# corvala-ui-art: draws the icons and the panel background that the UI description uses. Its pictures are
+# committed in Source/Resources; run it from the source folder to draw them again after changing it.
+file(GLOB CORVALA_UIART_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/uiart/*.cpp)
+if(CORVALA_UIART_SOURCES)
+    add_executable(corvala-ui-art ${CORVALA_UIART_SOURCES})
+    target_link_libraries(corvala-ui-art PRIVATE corvala_shared)
+endif()
