@@ -4,6 +4,7 @@
 #include "PluginUI.h"
 #include "ZanProgramManager.h"
 #include "ZanVelocityCurveEditor.h"
+#include "ZanNotificationSystem.h"
 #include "ZanCustomComboBox.h"
 #include "ZanDialogWindow.h"
 #include "ZanHtmlTextEdit.h"

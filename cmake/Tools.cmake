@@ -2,7 +2,7 @@
 file(GLOB CORVALA_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/host/*.cpp)
 add_executable(corvala-host ${CORVALA_HOST_SOURCES})
 target_include_directories(corvala-host PRIVATE ${CORVALA_VST2_SHIM} /usr/include/pluginterfaces ${CMAKE_SOURCE_DIR}/tools/host)
-target_link_libraries(corvala-host PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+target_link_libraries(corvala-host PRIVATE ${CMAKE_DL_LIBS} Threads::Threads X11)
 target_compile_options(corvala-host PRIVATE -Wno-cpp)
 add_dependencies(corvala-host Corvala_VST)
 
