@@ -89,6 +89,8 @@ demo: build
 	unzip -o -q $(DATA_ZIP) -d $(USER_DATA)
 	cp $(PLUGIN) $(HOME)/.vst/Corvala.so
 	$(HOST) info $(HOME)/.vst/Corvala.so
+	@echo "editor screenshots:"
+	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" tools/demo/editor_screenshots.sh $(HOST) $(HOME)/.vst/Corvala.so $(DEMO)
 	python3 tools/midi/make_midi.py demo $(DEMO)/demo.mid
 	@set -e; for model in mellow:0 bright:0.5 dark:1; do \
 	    name=$${model%%:*}; value=$${model#*:}; \

@@ -55,6 +55,9 @@ add_custom_command(OUTPUT ${CORVALA_ANIMATION_ZIP}
     COMMAND touch -d "2025-01-01 00:00:00 UTC" Animation.bin
     COMMAND ${CORVALA_ZIP_FOR_RESOURCES} -X -q -9 ${CORVALA_ANIMATION_ZIP} Animation.bin
     COMMAND ${CMAKE_COMMAND} -E rm -f Animation.bin
+    # The framework's resource step watches only its list of files, not the files: touching the list makes it
+    # embed the new clip.
+    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/juce_binarydata_CorvalaResources/JuceLibraryCode/input_file_list
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DEPENDS corvala-make-animation
     COMMENT "Drawing the about screen's clip")
@@ -69,6 +72,8 @@ if(CORVALA_RESOURCE_FILES)
     juce_add_binary_data(CorvalaResources HEADER_NAME BinaryData.h NAMESPACE BinaryData
         SOURCES ${CORVALA_RESOURCE_FILES})
     target_link_libraries(Corvala PRIVATE CorvalaResources)
+    add_custom_target(corvala-animation DEPENDS ${CORVALA_ANIMATION_ZIP})
+    add_dependencies(CorvalaResources corvala-animation)
     target_compile_definitions(Corvala PUBLIC CORVALA_HAS_RESOURCES=1)
 endif()
 
