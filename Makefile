@@ -72,7 +72,8 @@ tsan-processor: deps
 	    if [ -n "$${DISPLAY:-}" ]; then $(TSAN_PROCESSOR_CTEST); else $(XVFB) $(TSAN_PROCESSOR_CTEST); fi
 
 bench: build
-	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && [ "$$(basename $$b)" != editor_bench ] && "$$b"; done; true
+	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $(BUILD)/editor_bench
 
 # The demo installs what a finished download and a plug-in install would leave behind, then plays our own
 # piece through the installed plug-in once per piano model and once through the effects.

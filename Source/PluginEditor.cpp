@@ -196,19 +196,31 @@ void PluginProjectAudioProcessorEditor::refreshAnimations()
         logo->rotationStep = level * 0.05f;
         const float r = juce::jlimit (0.35f, 1.0f, level);
         const float b = juce::jlimit (0.35f, 0.5f, std::sin (2.0f * level));
-        logo->colour = juce::Colour::fromFloatRGBA (r, 0.35f, b, 1.0f);
-        logo->repaint();
+        const auto colour = juce::Colour::fromFloatRGBA (r, 0.35f, b, 1.0f);
+
+        // A still cog of an unchanged colour looks the same: silence costs no painting.
+        if (logo->rotationStep > 0.0f || colour != logo->colour)
+        {
+            logo->colour = colour;
+            logo->repaint();
+        }
     }
 
     if (pluginUI != nullptr)
     {
         const bool tremoloOff = shown.tremoloBypassed.load (std::memory_order_relaxed);
         const bool phaserOff = shown.phaserBypassed.load (std::memory_order_relaxed);
-        pluginUI->Update ("led_TremoloRate",
-                          tremoloOff ? 0.0 : 1.0 - (double) shown.tremoloModulation.load (std::memory_order_relaxed),
-                          juce::dontSendNotification);
-        pluginUI->Update ("led_PhaserRate", phaserOff ? 0.0 : (double) shown.phaserLfo.load (std::memory_order_relaxed),
-                          juce::dontSendNotification);
+        const double tremoloLed = tremoloOff ? 0.0 : 1.0 - (double) shown.tremoloModulation.load (std::memory_order_relaxed);
+        const double phaserLed = phaserOff ? 0.0 : (double) shown.phaserLfo.load (std::memory_order_relaxed);
+
+        // An LED shows at least 0.4, so changes below that level look the same and are not repainted.
+        auto ledLevel = [] (double v) { return v < 0.0 ? -1.0 : (v < 0.4 ? 0.4 : juce::jmin (v, 1.0)); };
+        if (ledLevel (tremoloLed) != ledLevel (shownLedLevels[0]))
+            pluginUI->Update ("led_TremoloRate", tremoloLed, juce::dontSendNotification);
+        if (ledLevel (phaserLed) != ledLevel (shownLedLevels[1]))
+            pluginUI->Update ("led_PhaserRate", phaserLed, juce::dontSendNotification);
+        shownLedLevels[0] = tremoloLed;
+        shownLedLevels[1] = phaserLed;
     }
 
     // The markers fade only while the player can see them, so notes played with the curve page closed are

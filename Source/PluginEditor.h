@@ -110,6 +110,9 @@ public:
     HtmlBrowser helpBrowser;
     juce::VBlankAttachment vblankAttachment;
 
+    /** The rate LEDs' values at the last refresh (tremolo, phaser), so unchanged ones are not repainted. */
+    double shownLedLevels[2] { -1.0, -1.0 };
+
     /** Shortest time between two refreshes, milliseconds. */
     static constexpr double refreshIntervalMs = 97.0 / 3.0;
 

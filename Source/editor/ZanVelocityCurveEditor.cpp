@@ -75,13 +75,16 @@ int ZanVelocityCurveEditor::mapVelocity (int inputVelocity) const noexcept
 
 bool ZanVelocityCurveEditor::decayMarkers()
 {
-    bool anyLit = false;
-    for (auto& marker : velocityMarkers)
+    int firstLit = -1, lastLit = -1;
+    for (int i = 0; i < tableSize; ++i)
     {
+        auto& marker = velocityMarkers[i];
         const float level = marker.load (std::memory_order_relaxed);
         if (level > 0.0f)
         {
-            anyLit = true;
+            if (firstLit < 0)
+                firstLit = i;
+            lastLit = i;
             marker.store (level - markerDecay, std::memory_order_relaxed);
         }
         else
@@ -90,9 +93,14 @@ bool ZanVelocityCurveEditor::decayMarkers()
         }
     }
 
-    if (anyLit)
-        repaint();
-    return anyLit;
+    if (firstLit < 0)
+        return false;
+
+    // Only the columns of the lit markers change: repainting just them keeps an idle editor cheap.
+    const int left = (int) plotPosition ({ firstLit, 0 }, getWidth(), getHeight()).x - 3;
+    const int right = (int) plotPosition ({ lastLit, 0 }, getWidth(), getHeight()).x + 4;
+    repaint (left, 0, right - left, getHeight());
+    return true;
 }
 
 void ZanVelocityCurveEditor::clearMarkers()
