@@ -13,7 +13,7 @@ PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build test demo sanitize tsan tsan-processor fuzz bench peer-bench clean
+.PHONY: all deps configure build test demo sanitize sanitize-ui tsan tsan-processor fuzz bench peer-bench clean
 
 all: build
 
@@ -44,6 +44,17 @@ sanitize: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DCORVALA_ENGINE_ONLY=ON -DCORVALA_SANITIZE=ON -DCORVALA_BENCH=OFF
 	cmake --build $(BUILD)-asan -j$(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j$(JOBS) -L engine
+
+# The widget kit and the UI builder under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of the shared
+# code of their own. The framework's checks are kept there, and a test fails on any of them. Leak reports are off:
+# the desktop libraries the framework loads keep their caches to the end.
+SANITIZE_UI_CTEST = ctest --output-on-failure -j$(JOBS) -L "widgets|ui"
+
+sanitize-ui: deps
+	cmake -S . -B $(BUILD)-asan-ui -DCMAKE_BUILD_TYPE=Debug -DCORVALA_SANITIZE=ON -DCORVALA_BENCH=OFF
+	cmake --build $(BUILD)-asan-ui -j$(JOBS) --target widgets_tests ui_tests
+	cd $(BUILD)-asan-ui && export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1; \
+	    if [ -n "$${DISPLAY:-}" ]; then $(SANITIZE_UI_CTEST); else $(XVFB) $(SANITIZE_UI_CTEST); fi
 
 # The engine's threaded tests under ThreadSanitizer.
 tsan: deps
@@ -102,11 +113,13 @@ demo: build
 	@set -e; for wav in $(DEMO)/corvala-*.wav; do \
 	    sox "$$wav" -n remix 1 spectrogram -x 1600 -y 513 -z 90 -t "$$(basename $$wav .wav)" -o "$${wav%.wav}.png"; \
 	done
-	@echo "demo files:"; for f in $(DEMO)/corvala-*.wav $(DEMO)/corvala-*.png; do echo "  $$f"; done
+	@# The editor's pages as pictures, built from the embedded UI description (they need a display).
+	@if [ -n "$${DISPLAY:-}" ]; then $(BUILD)/corvala-ui-shots $(DEMO); else $(XVFB) $(BUILD)/corvala-ui-shots $(DEMO); fi
+	@echo "demo files:"; for f in $(DEMO)/corvala-*.wav $(DEMO)/corvala-*.png $(DEMO)/ui-*.png; do echo "  $$f"; done
 
 # Corvala against FluidSynth on the same dense passage (run after `make demo`, which installs the data files).
 peer-bench: build
 	bench/peer_benchmark.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-tsan-processor
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-asan-ui $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-tsan-processor

@@ -71,6 +71,10 @@ list(APPEND CORVALA_RESOURCE_FILES ${CORVALA_ANIMATION_ZIP})
 if(CORVALA_RESOURCE_FILES)
     juce_add_binary_data(CorvalaResources HEADER_NAME BinaryData.h NAMESPACE BinaryData
         SOURCES ${CORVALA_RESOURCE_FILES})
+    # The framework's rule regenerates the embedded data only when the list of files changes; an edited
+    # resource (the UI description, an image) must reach the plug-in as well.
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_CorvalaResources/JuceLibraryCode/BinaryData1.cpp
+        APPEND DEPENDS ${CORVALA_RESOURCE_FILES})
     target_link_libraries(Corvala PRIVATE CorvalaResources)
     add_custom_target(corvala-animation DEPENDS ${CORVALA_ANIMATION_ZIP})
     add_dependencies(CorvalaResources corvala-animation)
@@ -107,6 +111,11 @@ target_link_libraries(Corvala
     PUBLIC
         corvala_engine
         PkgConfig::CORVALA_WEBKIT)
+
+# Under the sanitizers the framework's own checks are kept and logged, so the tests can fail on them.
+if(CORVALA_SANITIZE)
+    target_compile_definitions(Corvala PUBLIC JUCE_LOG_ASSERTIONS=1)
+endif()
 
 # What a program built on the shared code needs to compile against it (tests, tools, benchmarks).
 add_library(corvala_shared INTERFACE)

@@ -60,3 +60,10 @@ if(CORVALA_UIART_SOURCES)
     add_executable(corvala-ui-art ${CORVALA_UIART_SOURCES})
     target_link_libraries(corvala-ui-art PRIVATE corvala_shared)
 endif()
+
+# corvala-ui-shots: builds the editor's panels from the embedded UI description and writes a picture of each page.
+file(GLOB CORVALA_UISHOTS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/uishots/*.cpp)
+if(CORVALA_UISHOTS_SOURCES)
+    add_executable(corvala-ui-shots ${CORVALA_UISHOTS_SOURCES})
+    target_link_libraries(corvala-ui-shots PRIVATE corvala_shared)
+endif()

@@ -369,8 +369,8 @@ bool PluginUI::readStockType (const juce::XmlElement& parameter, const juce::Xml
                 continue;
             const auto text = attribute (*item, "Text");
             const auto id = readInteger (attribute (*item, "ID", "0"));
-            // The framework takes neither an item without text nor one with ID 0.
-            if (text.isNotEmpty() && id != 0)
+            // The framework takes neither an item without text nor one with ID 0, and an ID only once.
+            if (text.isNotEmpty() && id != 0 && box->indexOfItemId (id) < 0)
                 box->addItem (text, id);
         }
 

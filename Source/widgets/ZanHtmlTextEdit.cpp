@@ -1,4 +1,8 @@
 #include "ZanHtmlTextEdit.h"
+
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "ZanColourContrast.h"
 #include "ZanResources.h"
 
@@ -219,6 +223,10 @@ void ZanHtmlTextEdit::mouseMove (const juce::MouseEvent& e)
 
 void ZanHtmlTextEdit::mouseUp (const juce::MouseEvent& e)
 {
+    // A drag scrolls the text (or selects it): letting go over a link is not a click on it.
+    if (e.mouseWasDraggedSinceMouseDown())
+        return;
+
     if (const auto* link = findLinkAt (e.getEventRelativeTo (textEditor.get()).getPosition()))
         openLink (*link);
 }
@@ -250,8 +258,30 @@ bool ZanHtmlTextEdit::launchWebAddress (const juce::String& address)
     if (! ZanHtmlMarkup::isWebAddress (address) || address.containsAnyOf ("\r\n"))
         return false;
 
-    juce::ChildProcess opener;
-    return opener.start (juce::StringArray { "xdg-open", address }, 0);
+    // The opener is started through a short-lived intermediate process that is reaped at once: the opener itself
+    // then belongs to the system, and no finished child is left behind in the host for every link opened.
+    const auto argument = address.toStdString();
+    const pid_t intermediate = fork();
+    if (intermediate < 0)
+        return false;
+
+    if (intermediate == 0)
+    {
+        const pid_t opener = fork();
+        if (opener == 0)
+        {
+            execlp ("xdg-open", "xdg-open", argument.c_str(), (char*) nullptr);
+            _exit (127);
+        }
+        _exit (opener < 0 ? 1 : 0);
+    }
+
+    int status = 0;
+    while (waitpid (intermediate, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
 void ZanHtmlTextEdit::paintOverChildren (juce::Graphics& g)

@@ -2,6 +2,9 @@
 #include "widgets/WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/wait.h>
 
 namespace
 {
@@ -108,6 +111,55 @@ TEST_F (HtmlView, TheSystemOpenerRefusesAnythingButWebAddresses)
 {
     for (const char* target : { "javascript:alert(1)", "file:///etc/passwd", "help.htm", "http:odd", "" })
         EXPECT_FALSE (ZanHtmlTextEdit::launchWebAddress (target)) << target;
+}
+
+TEST_F (HtmlView, TheSystemOpenerGetsTheAddressAndLeavesNoChildBehind)
+{
+    // A stand-in opener on the search path writes down what it was given.
+    const auto folder = juce::File::createTempFile ("opener");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto record = folder.getChildFile ("opened.txt");
+    const auto opener = folder.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.getFullPathName() + ".tmp\"\n"
+                                         "mv \"" + record.getFullPathName() + ".tmp\" \"" + record.getFullPathName() + "\"\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    const juce::String address ("https://example.com/a b?c=$(touch x)");
+    EXPECT_TRUE (ZanHtmlTextEdit::launchWebAddress (address));
+    setenv ("PATH", oldPath.toRawUTF8(), 1);
+
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return record.existsAsFile(); }));
+    EXPECT_EQ (record.loadFileAsString(), address);
+
+    // Nothing is left to reap: every process started for the link has been collected or handed to the system.
+    int status = 0;
+    EXPECT_EQ (waitpid (-1, &status, WNOHANG), -1);
+    EXPECT_EQ (errno, ECHILD);
+    folder.deleteRecursively();
+}
+
+TEST_F (HtmlView, ReleasingADragOverALinkIsNoClick)
+{
+    for (const bool mobile : { true, false })
+    {
+        SCOPED_TRACE (mobile ? "mobile style" : "desktop style");
+        view.setMobileStyle (mobile);
+        view.Reset (true);
+        view.links.clear();
+        clicked.clear();
+        view.appendHtml ("<a href=\"help_eula.htm\">licence</a>");
+        ASSERT_EQ (view.links.size(), 1);
+
+        const auto over = pointOf (view.links[0].textRange).toFloat();
+        view.mouseUp (WidgetTest::mouseEvent (*view.textEditor, over, over + juce::Point<float> (0.0f, 40.0f), true));
+        EXPECT_TRUE (clicked.isEmpty());
+
+        view.mouseUp (WidgetTest::click (*view.textEditor, over));
+        EXPECT_EQ (clicked, juce::StringArray ("help_eula.htm"));
+    }
 }
 
 TEST_F (HtmlView, HoverOverAWebLinkShowsItsAddressInsideTheView)

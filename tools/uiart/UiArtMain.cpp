@@ -3,6 +3,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -182,38 +183,41 @@ juce::Image settingsIcon()
     });
 }
 
-/** The background of every panel: a dark warm plate with a faint grain, a header strip and an amber hairline. */
+/** The background of every panel: a dark warm plate, a darker header strip and an amber hairline under it. The
+    gradients are dithered with a fixed 4 x 4 pattern: no banding, and the picture stays small. */
 juce::Image panelBackground()
 {
     constexpr int w = 1024, h = 512, header = 72;
+    const juce::Colour top (0xff2a2420), bottom (0xff14110f), headerTop (0xff221d1a), headerBottom (0xff110e0c);
+    static constexpr int bayer[4][4] = { { 0, 8, 2, 10 }, { 12, 4, 14, 6 }, { 3, 11, 1, 9 }, { 15, 7, 13, 5 } };
+
     juce::Image image (juce::Image::RGB, w, h, true);
     {
-        juce::Graphics g (image);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a2420), 0.0f, 0.0f,
-                                                 juce::Colour (0xff14110f), 0.0f, (float) h, false));
-        g.fillAll();
-
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff221d1a), 0.0f, 0.0f,
-                                                 juce::Colour (0xff110e0c), 0.0f, (float) header, false));
-        g.fillRect (0, 0, w, header);
-        g.setColour (amber.withAlpha (0.55f));
-        g.fillRect (0, header, w, 1);
-        g.setColour (juce::Colours::black.withAlpha (0.5f));
-        g.fillRect (0, header + 1, w, 2);
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+        {
+            const auto from = y < header ? headerTop : top;
+            const auto to = y < header ? headerBottom : bottom;
+            const auto t = y < header ? (float) y / (float) header : (float) y / (float) h;
+            const float channels[3] = { juce::jmap (t, (float) from.getRed(), (float) to.getRed()),
+                                        juce::jmap (t, (float) from.getGreen(), (float) to.getGreen()),
+                                        juce::jmap (t, (float) from.getBlue(), (float) to.getBlue()) };
+            for (int x = 0; x < w; ++x)
+            {
+                const auto threshold = ((float) bayer[y & 3][x & 3] + 0.5f) / 16.0f;
+                juce::uint8 c[3];
+                for (int k = 0; k < 3; ++k)
+                    c[k] = (juce::uint8) juce::jlimit (0, 255, (int) std::floor (channels[k] + threshold));
+                pixels.setPixelColour (x, y, juce::Colour (c[0], c[1], c[2]));
+            }
+        }
     }
 
-    // Grain: a fixed pseudo-random sequence, so the picture is the same at every run.
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-    std::uint32_t seed = 0x1234567u;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            const auto grain = (float) ((seed >> 24) & 0xff) / 255.0f - 0.5f;
-            const auto c = pixels.getPixelColour (x, y);
-            const auto shift = grain * 0.025f;
-            pixels.setPixelColour (x, y, c.withBrightness (juce::jlimit (0.0f, 1.0f, c.getBrightness() + shift)));
-        }
+    juce::Graphics g (image);
+    g.setColour (amber.withAlpha (0.55f));
+    g.fillRect (0, header, w, 1);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillRect (0, header + 1, w, 2);
     return image;
 }
 
