@@ -33,7 +33,7 @@ void PluginProjectAudioProcessorEditor::FillVelocityCurvePresetList()
     for (int i = 0; i < factoryNames.size(); ++i)
         list->addItem (factoryNames[i], i + 1, juce::Colour (0xffbaf4ff));
 
-    const auto userNames = VelocityCurveFile::readCurveNames (curveFileOf (audioProcessor));
+    const auto userNames = VelocityCurveFile (curveFileOf (audioProcessor)).getCurveNames();
     for (int i = 0; i < userNames.size(); ++i)
         list->addItem (userNames[i], factoryNames.size() + i + 1, juce::Colours::transparentBlack);
 
@@ -124,7 +124,7 @@ void PluginProjectAudioProcessorEditor::SaveVelocityCurveAs (const juce::String&
 
     // A curve that was not written must not become the current curve's name: the next start would look for it in
     // the file and find nothing.
-    if (! VelocityCurveFile::saveCurve (curveFileOf (audioProcessor), name, curve.curvePoints))
+    if (! VelocityCurveFile (curveFileOf (audioProcessor)).saveCurve (name, curve.curvePoints))
     {
         dialogWindow->Open (2, "ERROR!", "There was an error trying to save the Velocity Curves file.", {});
         return;
@@ -139,7 +139,7 @@ void PluginProjectAudioProcessorEditor::DeleteVelocityCurve (const juce::String&
     if (! confirmed)
         return;
 
-    VelocityCurveFile::deleteCurve (curveFileOf (audioProcessor), name);
+    VelocityCurveFile (curveFileOf (audioProcessor)).deleteCurve (name);
     audioProcessor.LoadCurve ("Linear");
     FillVelocityCurvePresetList();
 }

@@ -16,6 +16,7 @@
 class ZanVelocityCurveEditor;
 class ZanSubPresets;
 class ZanNotificationSystem;
+class GlobalOptionsFile;
 class CSynth;
 class CPingPongDelay;
 class FX_Reverb;
@@ -159,7 +160,7 @@ public:
     juce::StringArray dataFileNames;
     std::unique_ptr<ZanNotificationSystem> notificationSystem;
     juce::String userDataFolder;
-    std::unique_ptr<juce::PropertiesFile> globalOptions; ///< the global options file
+    std::unique_ptr<GlobalOptionsFile> globalOptions; ///< the global options file
 
     std::atomic<bool> receiveProgramChange { true };
     std::atomic<bool> receiveControlChange { true };

@@ -35,3 +35,11 @@ if(CORVALA_REALTIME_TESTS)
     target_link_libraries(realtime_tests PRIVATE corvala_shared corvala_test_support GTest::gtest GTest::gtest_main)
     gtest_discover_tests(realtime_tests PROPERTIES LABELS processor DISCOVERY_TIMEOUT 60)
 endif()
+
+# Two of these save, rename and delete programs in one bank file at once for the processor tests.
+if(TARGET processor_tests)
+    add_executable(bank-hammer ${CMAKE_SOURCE_DIR}/tests/helpers/BankHammer.cpp)
+    target_link_libraries(bank-hammer PRIVATE corvala_shared)
+    target_compile_definitions(processor_tests PRIVATE CORVALA_BANK_HAMMER="$<TARGET_FILE:bank-hammer>")
+    add_dependencies(processor_tests bank-hammer)
+endif()

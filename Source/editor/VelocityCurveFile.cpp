@@ -1,66 +1,104 @@
 #include "VelocityCurveFile.h"
+#include "GlobalOptionValues.h"
+#include "UserFile.h"
+#include "UserFileLock.h"
 
-namespace VelocityCurveFile
-{
 namespace
 {
-std::unique_ptr<juce::XmlElement> parseCurveFile (const juce::File& file)
+bool isOurRoot (const juce::XmlElement& root)
 {
-    if (! file.existsAsFile())
-        return {};
-    return juce::XmlDocument::parse (file);
+    return root.getTagName().equalsIgnoreCase (VelocityCurveFile::rootTag);
 }
 
-bool isCurveRoot (const juce::XmlElement* root)
-{
-    return root != nullptr && root->getTagName().equalsIgnoreCase (rootTag);
-}
-
-juce::XmlElement* findChildNamed (juce::XmlElement& parent, const juce::String& name)
+juce::XmlElement* findChildNamed (const juce::XmlElement& parent, const juce::String& name)
 {
     for (auto* child : parent.getChildIterator())
         if (child->getStringAttribute ("Name") == name)
             return child;
+
     return nullptr;
 }
 
-/** Serialises edits of the file between instances and processes. */
-struct FileEditLock
+juce::File lockFileFor (const juce::File& file)
 {
-    juce::InterProcessLock lock { "CorvalaVelocityCurves" };
-    bool held = lock.enter (3000);
-    ~FileEditLock()
-    {
-        if (held)
-            lock.exit();
-    }
-};
+    return file.getSiblingFile (file.getFileName() + ".lock");
+}
 } // namespace
 
-juce::StringArray readCurveNames (const juce::File& file)
+std::unique_ptr<juce::XmlElement> VelocityCurveFile::readOurDocument() const
+{
+    const auto read = UserFile::readWhole (file);
+    if (read.status != UserFile::ReadStatus::ok)
+        return {};
+
+    auto root = UserFile::parseXml (read.data);
+    return root != nullptr && isOurRoot (*root) ? std::move (root) : nullptr;
+}
+
+juce::StringArray VelocityCurveFile::getCurveNames() const
 {
     juce::StringArray names;
-    if (auto root = parseCurveFile (file); isCurveRoot (root.get()))
-        for (auto* child : root->getChildWithTagNameIterator ("Preset"))
-            names.add (child->getStringAttribute ("Name"));
+    if (const auto root = readOurDocument())
+        for (auto* preset : root->getChildWithTagNameIterator ("Preset"))
+            names.add (preset->getStringAttribute ("Name"));
     return names;
 }
 
-bool saveCurve (const juce::File& file, const juce::String& name, const juce::Array<juce::Point<int>>& points)
+juce::Array<juce::Point<int>> VelocityCurveFile::readCurvePoints (const juce::String& name) const
+{
+    juce::StringPairArray pointTexts;
+
+    if (const auto root = readOurDocument())
+    {
+        if (const auto* curve = findChildNamed (*root, name))
+        {
+            for (auto* point : curve->getChildIterator())
+            {
+                const auto key = point->getStringAttribute ("Name");
+                if (! pointTexts.containsKey (key))
+                    pointTexts.set (key, point->getStringAttribute ("Value"));
+            }
+        }
+    }
+
+    juce::Array<juce::Point<int>> points;
+    for (int k = 0; k < numPoints; ++k)
+    {
+        const auto parts = juce::StringArray::fromTokens (pointTexts[juce::String (k)], ",", {});
+        points.add ({ GlobalOptionValues::leadingInteger (parts[0]), GlobalOptionValues::leadingInteger (parts[1]) });
+    }
+    return points;
+}
+
+bool VelocityCurveFile::saveCurve (const juce::String& name, const juce::Array<juce::Point<int>>& points) const
 {
     if (name.isEmpty())
         return false;
 
-    FileEditLock editLock;
-    auto root = parseCurveFile (file);
+    const UserFileLock lock (lockFileFor (file));
+    if (! lock.isLocked())
+        return false;
+
+    // The file as it is now, under the lock: another instance may have saved a curve since it was last read.
+    const auto read = UserFile::readWhole (file);
+    if (read.status == UserFile::ReadStatus::unreadable)
+        return false;
+
+    auto root = read.status == UserFile::ReadStatus::ok ? UserFile::parseXml (read.data) : nullptr;
     if (root == nullptr)
     {
-        // A file that exists but does not parse is somebody's work: keep it rather than write over it.
-        if (file.existsAsFile() && file.getSize() > 0)
-            return false;
+        // Curves in a file that does not parse may still be rescued by hand.
+        if (read.status == UserFile::ReadStatus::ok && ! read.data.isEmpty())
+        {
+            const auto keptCopy = file.getSiblingFile (file.getFileName() + ".damaged").getNonexistentSibling (true);
+            if (! UserFile::replaceWith (keptCopy, read.data.getData(), read.data.getSize()))
+                return false;
+        }
         root = std::make_unique<juce::XmlElement> (rootTag);
     }
-    if (! isCurveRoot (root.get()))
+
+    // A document of another kind is not ours to change: nothing is saved.
+    if (! isOurRoot (*root))
         return false;
 
     auto* preset = findChildNamed (*root, name);
@@ -70,15 +108,15 @@ bool saveCurve (const juce::File& file, const juce::String& name, const juce::Ar
         preset->setAttribute ("Name", name);
     }
 
-    // Keys in the text order of their indices, as the file has always had them.
+    // Points in the text order of their indices, as the file has always held them.
     juce::StringArray keys;
-    for (int i = 0; i < points.size(); ++i)
-        keys.add (juce::String (i));
+    for (int k = 0; k < points.size(); ++k)
+        keys.add (juce::String (k));
     keys.sort (false);
 
     for (const auto& key : keys)
     {
-        const auto point = points[key.getIntValue()];
+        const auto& point = points.getReference (key.getIntValue());
         auto* parameter = findChildNamed (*preset, key);
         if (parameter == nullptr)
         {
@@ -88,22 +126,29 @@ bool saveCurve (const juce::File& file, const juce::String& name, const juce::Ar
         parameter->setAttribute ("Value", juce::String (point.x) + "," + juce::String (point.y));
     }
 
-    file.getParentDirectory().createDirectory();
-    return root->writeTo (file);
+    return UserFile::replaceWithXml (file, *root);
 }
 
-bool deleteCurve (const juce::File& file, const juce::String& name)
+bool VelocityCurveFile::deleteCurve (const juce::String& name) const
 {
-    FileEditLock editLock;
-    auto root = parseCurveFile (file);
-    if (! isCurveRoot (root.get()))
+    const UserFileLock lock (lockFileFor (file));
+    if (! lock.isLocked())
         return false;
+
+    const auto read = UserFile::readWhole (file);
+    if (read.status == UserFile::ReadStatus::missing)
+        return true;
+    if (read.status == UserFile::ReadStatus::unreadable)
+        return false;
+
+    const auto root = UserFile::parseXml (read.data);
+    if (root == nullptr || ! isOurRoot (*root))
+        return true;
 
     auto* preset = findChildNamed (*root, name);
     if (preset == nullptr)
-        return false;
+        return true;
 
     root->removeChildElement (preset, true);
-    return root->writeTo (file);
+    return UserFile::replaceWithXml (file, *root);
 }
-} // namespace VelocityCurveFile

@@ -1,28 +1,49 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /**
-    The user's velocity curves, kept in "VelocityCurves.xml" in the user data folder: one Preset per curve, named,
-    with one Parameter per point ("0".."8", value "input,output").
+    The velocity-curve file "VelocityCurves.xml": the user's own curves, each a "Preset" element with a "Name" and
+    nine "Parameter" children whose "Name" is the point's index ("0" to "8") and whose "Value" is "input,output".
 
-    Writers go through a temporary file and a rename, and hold an inter-process lock while they read, change and
-    write, so two instances saving at once never lose each other's curves.
+    Every instance of the plug-in shares the file. Saving and deleting take an inter-process lock on a lock file
+    beside it (file + ".lock"), read the file again under the lock, edit what they read and write it back through
+    a temporary file and a rename; both report a failed write. A file that is there but cannot be read is never
+    replaced, and one that does not parse is kept beside it as ".damaged" before a save starts a new one.
 */
-namespace VelocityCurveFile
+class VelocityCurveFile
 {
-/** The root tag the file carries (compared ignoring case). */
-inline constexpr const char* rootTag = "VelocityCurves.xml";
+public:
+    /** Tag of the root element, the file's own name. */
+    static constexpr const char* rootTag = "VelocityCurves.xml";
 
-/** The names of the user curves, in file order; empty when the file is missing or not a curve file. */
-juce::StringArray readCurveNames (const juce::File& file);
+    /** The number of points a curve has. */
+    static constexpr int numPoints = 9;
 
-/** Writes the points under a name: an existing curve of that name is rewritten in place, else one is appended.
-    False when the file could not be written (nothing is then changed on disk), or when the file holds
-    something other than curves (it is then left alone). */
-bool saveCurve (const juce::File& file, const juce::String& name, const juce::Array<juce::Point<int>>& points);
+    /** Works on the file at that path. */
+    explicit VelocityCurveFile (juce::File curveFile) : file (std::move (curveFile)) {}
 
-/** Removes the first curve of a name. False when the curve was not there or the file could not be written. */
-bool deleteCurve (const juce::File& file, const juce::String& name);
-} // namespace VelocityCurveFile
+    /** The names of the user curves, in file order; none when the file is missing, unreadable or not ours. */
+    juce::StringArray getCurveNames() const;
+
+    /** The nine points of the first curve with that name; a point the file lacks (or every point, when there is no
+        such curve) is (0, 0). */
+    juce::Array<juce::Point<int>> readCurvePoints (const juce::String& name) const;
+
+    /** Stores the points under that name, in place when the curve exists, else as a new last curve. False when
+        nothing was saved: an empty name, a file that cannot be read or has a root of another kind, a failed
+        write. */
+    bool saveCurve (const juce::String& name, const juce::Array<juce::Point<int>>& points) const;
+
+    /** Removes the first curve with that name. True when the file holds no such curve afterwards (also when it
+        had none); false when the file could not be read or written. */
+    bool deleteCurve (const juce::String& name) const;
+
+    /** The file. */
+    const juce::File& getFile() const noexcept { return file; }
+
+private:
+    std::unique_ptr<juce::XmlElement> readOurDocument() const;
+
+    juce::File file;
+};

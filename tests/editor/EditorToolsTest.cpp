@@ -59,7 +59,7 @@ TEST_F (EditorCurves, SavedCurvesAreListedSelectedAndDeleted)
     // Factory names are refused, and factory curves cannot be deleted.
     editor->SaveVelocityCurveAs ("Fast keyboard 2");
     EXPECT_EQ (editor->dialogWindow->title, "ERROR");
-    EXPECT_EQ (VelocityCurveFile::readCurveNames (juce::File (processor->subPresets->getCurveFilePath())),
+    EXPECT_EQ (VelocityCurveFile (juce::File (processor->subPresets->getCurveFilePath())).getCurveNames(),
                juce::StringArray ({ "Heavy hands" }));
     list->setSelectedId (2);
     editor->handleUiEvent ({}, "btn_VelocityCurve_Del", 0.0);

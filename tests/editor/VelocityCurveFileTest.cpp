@@ -21,15 +21,15 @@ struct CurveFileTest : ::testing::Test
 
 TEST_F (CurveFileTest, SavesAppendsRewritesInPlaceAndDeletes)
 {
-    EXPECT_TRUE (VelocityCurveFile::readCurveNames (file).isEmpty());
+    EXPECT_TRUE (VelocityCurveFile (file).getCurveNames().isEmpty());
 
-    ASSERT_TRUE (VelocityCurveFile::saveCurve (file, "Soft", straightPoints (0)));
-    ASSERT_TRUE (VelocityCurveFile::saveCurve (file, "Hard", straightPoints (5)));
-    EXPECT_EQ (VelocityCurveFile::readCurveNames (file), juce::StringArray ({ "Soft", "Hard" }));
+    ASSERT_TRUE (VelocityCurveFile (file).saveCurve ("Soft", straightPoints (0)));
+    ASSERT_TRUE (VelocityCurveFile (file).saveCurve ("Hard", straightPoints (5)));
+    EXPECT_EQ (VelocityCurveFile (file).getCurveNames(), juce::StringArray ({ "Soft", "Hard" }));
 
     // Rewriting an existing curve keeps its place and replaces its values.
-    ASSERT_TRUE (VelocityCurveFile::saveCurve (file, "Soft", straightPoints (9)));
-    EXPECT_EQ (VelocityCurveFile::readCurveNames (file), juce::StringArray ({ "Soft", "Hard" }));
+    ASSERT_TRUE (VelocityCurveFile (file).saveCurve ("Soft", straightPoints (9)));
+    EXPECT_EQ (VelocityCurveFile (file).getCurveNames(), juce::StringArray ({ "Soft", "Hard" }));
 
     auto root = juce::XmlDocument::parse (file);
     ASSERT_NE (root, nullptr);
@@ -42,31 +42,43 @@ TEST_F (CurveFileTest, SavesAppendsRewritesInPlaceAndDeletes)
 
     EXPECT_TRUE (file.loadFileAsString().contains ("\r\n"));
 
-    EXPECT_TRUE (VelocityCurveFile::deleteCurve (file, "Soft"));
-    EXPECT_FALSE (VelocityCurveFile::deleteCurve (file, "Soft"));
-    EXPECT_EQ (VelocityCurveFile::readCurveNames (file), juce::StringArray ({ "Hard" }));
+    EXPECT_TRUE (VelocityCurveFile (file).deleteCurve ("Soft"));
+    EXPECT_TRUE (VelocityCurveFile (file).deleteCurve ("Soft")); // nothing left to delete is no failure
+    EXPECT_EQ (VelocityCurveFile (file).getCurveNames(), juce::StringArray ({ "Hard" }));
 }
 
-TEST_F (CurveFileTest, ForeignAndBrokenFilesAreNeverOverwritten)
+TEST_F (CurveFileTest, ForeignAndBrokenFilesAreNeverLost)
 {
-    struct Case { const char* content; bool readable; };
+    struct Case { const char* content; bool readable; bool saved; bool keptAside; };
     const Case cases[] = {
-        { "<velocitycurves.XML><Preset Name=\"Mine\"/></velocitycurves.XML>", true }, // case of the root tag differs
-        { "<Programs><Program Name=\"Mine\"/></Programs>", false },
-        { "<VelocityCurves.xml><Preset Name=\"Mine\"", false }, // cut short
+        { "<velocitycurves.XML><Preset Name=\"Mine\"/></velocitycurves.XML>", true, true, false }, // root tag case differs
+        { "<Programs><Program Name=\"Mine\"/></Programs>", false, false, false },                  // another kind of file
+        { "<VelocityCurves.xml><Preset Name=\"Mine\"", false, true, true },                       // cut short
     };
 
     for (const auto& c : cases)
     {
+        file.getSiblingFile (file.getFileName() + ".damaged").deleteFile();
         ASSERT_TRUE (file.replaceWithText (c.content));
-        EXPECT_EQ (VelocityCurveFile::readCurveNames (file).contains ("Mine"), c.readable) << c.content;
+        EXPECT_EQ (VelocityCurveFile (file).getCurveNames().contains ("Mine"), c.readable) << c.content;
 
-        const bool saved = VelocityCurveFile::saveCurve (file, "New", straightPoints (0));
-        EXPECT_EQ (saved, c.readable) << c.content;
-        if (! c.readable)
+        EXPECT_EQ (VelocityCurveFile (file).saveCurve ("New", straightPoints (0)), c.saved) << c.content;
+        if (! c.saved)
+        {
             EXPECT_EQ (file.loadFileAsString(), juce::String (c.content));
+        }
         else
-            EXPECT_EQ (VelocityCurveFile::readCurveNames (file), juce::StringArray ({ "Mine", "New" }));
+        {
+            const auto expected = c.readable ? juce::StringArray ({ "Mine", "New" }) : juce::StringArray ({ "New" });
+            EXPECT_EQ (VelocityCurveFile (file).getCurveNames(), expected);
+        }
+
+        const auto aside = file.getSiblingFile (file.getFileName() + ".damaged");
+        EXPECT_EQ (aside.existsAsFile(), c.keptAside) << c.content;
+        if (c.keptAside)
+        {
+            EXPECT_EQ (aside.loadFileAsString(), juce::String (c.content));
+        }
     }
 }
 
@@ -74,6 +86,6 @@ TEST_F (CurveFileTest, AFailedWriteReportsFailure)
 {
     const auto folder = file.getSiblingFile ("curve-file-folder-that-is-a-file");
     ASSERT_TRUE (folder.replaceWithText ("x"));
-    EXPECT_FALSE (VelocityCurveFile::saveCurve (folder.getChildFile ("VelocityCurves.xml"), "A", straightPoints (0)));
+    EXPECT_FALSE (VelocityCurveFile (folder.getChildFile ("VelocityCurves.xml")).saveCurve ("A", straightPoints (0)));
     folder.deleteFile();
 }
