@@ -45,14 +45,14 @@ sanitize: deps
 	cmake --build $(BUILD)-asan -j$(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j$(JOBS) -L engine
 
-# The widget kit and the UI builder under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of the shared
+# The widget kit, the UI builder and the editor under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of the shared
 # code of their own. The framework's checks are kept there, and a test fails on any of them. Leak reports are off:
 # the desktop libraries the framework loads keep their caches to the end.
-SANITIZE_UI_CTEST = ctest --output-on-failure -j$(JOBS) -L "widgets|ui"
+SANITIZE_UI_CTEST = ctest --output-on-failure -j$(JOBS) -L "widgets|ui|editor"
 
 sanitize-ui: deps
 	cmake -S . -B $(BUILD)-asan-ui -DCMAKE_BUILD_TYPE=Debug -DCORVALA_SANITIZE=ON -DCORVALA_BENCH=OFF
-	cmake --build $(BUILD)-asan-ui -j$(JOBS) --target widgets_tests ui_tests
+	cmake --build $(BUILD)-asan-ui -j$(JOBS) --target widgets_tests ui_tests editor_tests
 	cd $(BUILD)-asan-ui && export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1; \
 	    if [ -n "$${DISPLAY:-}" ]; then $(SANITIZE_UI_CTEST); else $(XVFB) $(SANITIZE_UI_CTEST); fi
 

@@ -21,9 +21,11 @@ namespace
 {
 int xErrors = 0;
 
-int countXError (Display*, XErrorEvent*)
+int countXError (Display*, XErrorEvent* error)
 {
     ++xErrors;
+    std::fprintf (stderr, "X error %d on request %d.%d for resource 0x%lx\n", (int) error->error_code,
+                  (int) error->request_code, (int) error->minor_code, (unsigned long) error->resourceid);
     return 0;
 }
 
