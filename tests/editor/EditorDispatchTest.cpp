@@ -195,3 +195,31 @@ TEST_F (EditorDispatch, TypedValuesAreConvertedLimitedAndSentToTheHost)
     EXPECT_EQ (volume->getHelpText().isEmpty() || volume->textFromValueFunction == nullptr, true);
     EXPECT_EQ (editor->pluginUI->getSlider ("sld_DelayTime")->getHelpText(), "Enter new value in ms between 1 and 500.");
 }
+
+TEST_F (EditorDispatch, APressShowsTheBubbleAndAClickOnTheBubbleOpensTypedEntry)
+{
+    auto pressOn = [this] (juce::Component& c) {
+        editor->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
+                                             0.0f, 0.0f, 0.0f, &c, &c, juce::Time(), {}, juce::Time(), 1, false));
+    };
+
+    auto* delay = editor->pluginUI->getSlider ("sld_DelayTime");
+    ASSERT_NE (delay, nullptr);
+    pressOn (*delay);
+    EXPECT_EQ (editor->bubbleTarget, delay->getBoundsInParent());
+    EXPECT_EQ (editor->valueBubble->getComponentID(), "BubbleFor=sld_DelayTime");
+
+    // A press on a choice shows no bubble and leaves the last one as it was.
+    if (auto* ampType = box ("cmb_AmpType", "panel_main"))
+    {
+        pressOn (*ampType);
+        EXPECT_EQ (editor->valueBubble->getComponentID(), "BubbleFor=sld_DelayTime");
+    }
+
+    editor->textEntry.reset();
+    pressOn (*editor->valueBubble);
+    ASSERT_NE (editor->textEntry, nullptr);
+    editor->textEntry->onTextConfirmed ("250.5");
+    pump (50);
+    EXPECT_NEAR (parameter ("sld_DelayTime"), (250.5f - 1.0f) / 499.0f, 2e-3);
+}
