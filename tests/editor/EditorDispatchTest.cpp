@@ -5,9 +5,9 @@
 
 using namespace EditorTest;
 
-using EditorDispatch = OpenEditor;
+using EditorDispatchWindow = OpenEditor;
 
-TEST_F (EditorDispatch, EachControlKindSetsItsParameterAndShowsABubbleOnlyForSliders)
+TEST_F (EditorDispatchWindow, EachControlKindSetsItsParameterAndShowsABubbleOnlyForSliders)
 {
     struct Case { const char* id; double value; float normalised; const char* bubble; };
     const Case cases[] = {
@@ -33,7 +33,7 @@ TEST_F (EditorDispatch, EachControlKindSetsItsParameterAndShowsABubbleOnlyForSli
     EXPECT_EQ (currentTabName(), "MAIN");
 }
 
-TEST_F (EditorDispatch, PageButtonsAndSettingsGoWhereTheySay)
+TEST_F (EditorDispatchWindow, PageButtonsAndSettingsGoWhereTheySay)
 {
     struct PageCase { const char* id; const char* tab; };
     for (auto c : { PageCase { "btn_Settings", "SETTINGS" }, PageCase { "btn_VelocityCurve_Open", "VELOCITY CURVE" },
@@ -57,7 +57,7 @@ TEST_F (EditorDispatch, PageButtonsAndSettingsGoWhereTheySay)
     EXPECT_FALSE (processor->receiveProgramChange.load());
 }
 
-TEST_F (EditorDispatch, FileMenuItems)
+TEST_F (EditorDispatchWindow, FileMenuItems)
 {
     setParameter ("sld_Volume", 0.1f);
     editor->handleUiEvent ({}, "cmb_FileMenu", 1.0); // Initialize Program
@@ -87,7 +87,7 @@ TEST_F (EditorDispatch, FileMenuItems)
     EXPECT_TRUE (editor->aboutScreen->isVisible());
 }
 
-TEST_F (EditorDispatch, ProgramsStepSelectSaveDeleteAndRestoreWithoutLosingAny)
+TEST_F (EditorDispatchWindow, ProgramsStepSelectSaveDeleteAndRestoreWithoutLosingAny)
 {
     const auto factory = programNames();
     ASSERT_GE (factory.size(), 3);
@@ -154,7 +154,7 @@ TEST_F (EditorDispatch, ProgramsStepSelectSaveDeleteAndRestoreWithoutLosingAny)
     EXPECT_EQ (processor->getCurrentProgram(), 0);
 }
 
-TEST_F (EditorDispatch, DeletingEveryProgramLeavesTheDefaultProgram)
+TEST_F (EditorDispatchWindow, DeletingEveryProgramLeavesTheDefaultProgram)
 {
     for (int guard = 0; guard < 100 && ! (programNames().size() == 1 && programNames()[0] == "DEFAULT PROGRAM"); ++guard)
     {
@@ -167,7 +167,7 @@ TEST_F (EditorDispatch, DeletingEveryProgramLeavesTheDefaultProgram)
     EXPECT_EQ (editor->programList->getShownText(), "DEFAULT PROGRAM");
 }
 
-TEST_F (EditorDispatch, TypedValuesAreConvertedLimitedAndSentToTheHost)
+TEST_F (EditorDispatchWindow, TypedValuesAreConvertedLimitedAndSentToTheHost)
 {
     struct Case { const char* id; const char* typed; float normalised; };
     const Case cases[] = {
@@ -196,7 +196,7 @@ TEST_F (EditorDispatch, TypedValuesAreConvertedLimitedAndSentToTheHost)
     EXPECT_EQ (editor->pluginUI->getSlider ("sld_DelayTime")->getHelpText(), "Enter new value in ms between 1 and 500.");
 }
 
-TEST_F (EditorDispatch, APressShowsTheBubbleAndAClickOnTheBubbleOpensTypedEntry)
+TEST_F (EditorDispatchWindow, APressShowsTheBubbleAndAClickOnTheBubbleOpensTypedEntry)
 {
     auto pressOn = [this] (juce::Component& c) {
         editor->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,

@@ -4,9 +4,9 @@
 
 using namespace EditorTest;
 
-using EditorMessages = OpenEditor;
+using EditorMessagesWindow = OpenEditor;
 
-TEST_F (EditorMessages, ParameterUpdatesShowOnTheirControlsWithoutComingBack)
+TEST_F (EditorMessagesWindow, ParameterUpdatesShowOnTheirControlsWithoutComingBack)
 {
     auto& ui = *editor->pluginUI;
     int reports = 0;
@@ -32,7 +32,7 @@ TEST_F (EditorMessages, ParameterUpdatesShowOnTheirControlsWithoutComingBack)
     EXPECT_EQ (reports, 0);
 }
 
-TEST_F (EditorMessages, ProgramChangesSelectTheProgramOrShowEmptyProgram)
+TEST_F (EditorMessagesWindow, ProgramChangesSelectTheProgramOrShowEmptyProgram)
 {
     auto* list = editor->programList;
     ASSERT_NE (list, nullptr);
@@ -50,7 +50,7 @@ TEST_F (EditorMessages, ProgramChangesSelectTheProgramOrShowEmptyProgram)
     EXPECT_EQ (list->getSelectedId(), 3);
 }
 
-TEST_F (EditorMessages, TheOpenEditorIsTheOnlyListenerAndAReopenedOneShowsTheState)
+TEST_F (EditorMessagesWindow, TheOpenEditorIsTheOnlyListenerAndAReopenedOneShowsTheState)
 {
     setParameter ("sld_Volume", 0.3f);
     processor->SetGlobalOption ("GlobalTuning", "13");
@@ -67,7 +67,7 @@ TEST_F (EditorMessages, TheOpenEditorIsTheOnlyListenerAndAReopenedOneShowsTheSta
     EXPECT_NEAR (editor->pluginUI->getSlider ("sld_Volume")->getValue(), 0.9, 1e-3);
 }
 
-TEST_F (EditorMessages, RefreshTurnsTheLogoWithTheLevelAndFadesMarkersOnlyWhileTheCurveShows)
+TEST_F (EditorMessagesWindow, RefreshTurnsTheLogoWithTheLevelAndFadesMarkersOnlyWhileTheCurveShows)
 {
     struct Case { float level; juce::uint32 colour; };
     for (auto c : { Case { 0.0f, 0xff595959 }, Case { 1.0f, 0xffff5980 } })
@@ -91,15 +91,12 @@ TEST_F (EditorMessages, RefreshTurnsTheLogoWithTheLevelAndFadesMarkersOnlyWhileT
     EXPECT_EQ (curve.velocityMarkers[100].load(), 1.0f) << "the curve page is not shown";
 
     editor->pluginUI->setCurrentTabByID ("panel_velocitycurve");
-    editor->setVisible (true);
-    editor->addToDesktop (0);
     editor->lastRefreshTime = 0.0;
     editor->refreshAnimations();
     EXPECT_LT (curve.velocityMarkers[100].load(), 1.0f);
-    editor->removeFromDesktop();
 }
 
-TEST (EditorLifetime, OpensAndClosesRepeatedlyWithEverythingOpen)
+TEST (EditorLifetimeWindow, OpensAndClosesRepeatedlyWithEverythingOpen)
 {
     ScratchHome home;
     PluginProjectAudioProcessor processor;
@@ -107,6 +104,7 @@ TEST (EditorLifetime, OpensAndClosesRepeatedlyWithEverythingOpen)
     {
         std::unique_ptr<juce::AudioProcessorEditor> opened (processor.createEditor());
         auto& editor = dynamic_cast<PluginProjectAudioProcessorEditor&> (*opened);
+        EditorTest::showOnScreen (editor);
         switch (round % 5)
         {
             case 0: editor.handleUiEvent ({}, "cmb_FileMenu", 2.0); break;  // a dialog

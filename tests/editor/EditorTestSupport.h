@@ -20,6 +20,14 @@ inline void pump (int milliseconds = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Puts an editor in a window of its own, as a host does: prompts and dialogs take the keyboard focus, which only
+    a component on the screen can have. Suites that do this are named "...Window" (they take turns on the display). */
+inline void showOnScreen (juce::Component& editor)
+{
+    editor.setVisible (true);
+    editor.addToDesktop (0);
+}
+
 inline int parameterIndex (const juce::String& id) { return PluginProject::getParameterIndexFromID (id); }
 
 struct OpenEditor : ::testing::Test
@@ -27,11 +35,14 @@ struct OpenEditor : ::testing::Test
     OpenEditor()
     {
         editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor->createEditor()));
+        showOnScreen (*editor);
         pump();
     }
 
     ~OpenEditor() override
     {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
         editor.reset();
         pump();
         processor.reset();

@@ -11,9 +11,9 @@
 
 using namespace EditorTest;
 
-using EditorCurves = OpenEditor;
+using EditorCurvesWindow = OpenEditor;
 
-TEST_F (EditorCurves, ChosenCurvesFillTheTableTheAudioThreadReads)
+TEST_F (EditorCurvesWindow, ChosenCurvesFillTheTableTheAudioThreadReads)
 {
     auto& curve = *processor->velocityCurveEditor;
     struct Case { const char* name; int input; int output; };
@@ -35,7 +35,7 @@ TEST_F (EditorCurves, ChosenCurvesFillTheTableTheAudioThreadReads)
     }
 }
 
-TEST_F (EditorCurves, SavedCurvesAreListedSelectedAndDeleted)
+TEST_F (EditorCurvesWindow, SavedCurvesAreListedSelectedAndDeleted)
 {
     auto& curve = *processor->velocityCurveEditor;
     auto* list = box ("cmb_SelectVelocityCurve", "panel_velocitycurve");
@@ -78,7 +78,7 @@ TEST_F (EditorCurves, SavedCurvesAreListedSelectedAndDeleted)
     EXPECT_EQ (curve.mapVelocity (64), 64);
 }
 
-TEST_F (EditorCurves, AFailedSaveIsReportedAndTheNameIsNotKept)
+TEST_F (EditorCurvesWindow, AFailedSaveIsReportedAndTheNameIsNotKept)
 {
     const juce::File curveFile (processor->subPresets->getCurveFilePath());
     // A folder with something in it where the file should be: the write must fail.
@@ -91,7 +91,7 @@ TEST_F (EditorCurves, AFailedSaveIsReportedAndTheNameIsNotKept)
     EXPECT_EQ (box ("cmb_SelectVelocityCurve", "panel_velocitycurve")->getNumItems(), 5);
 }
 
-TEST_F (EditorCurves, ClosingTheCurvePageDrawsItOnTheSettingsButtonWithoutMarkers)
+TEST_F (EditorCurvesWindow, ClosingTheCurvePageDrawsItOnTheSettingsButtonWithoutMarkers)
 {
     auto& curve = *processor->velocityCurveEditor;
     curve.velocityMarkers[90] = 1.0f;
@@ -106,12 +106,13 @@ TEST_F (EditorCurves, ClosingTheCurvePageDrawsItOnTheSettingsButtonWithoutMarker
     EXPECT_EQ (button->buttonImage.getWidth(), curve.getWidth());
 }
 
-using EditorHelp = OpenEditor;
+using EditorHelpWindow = OpenEditor;
 
-TEST_F (EditorHelp, LinksHistoryBackAndSearch)
+TEST_F (EditorHelpWindow, LinksHistoryBackAndSearch)
 {
     auto& browser = editor->helpBrowser;
     ASSERT_NE (browser.htmlView, nullptr);
+    editor->handleUiEvent ({}, "btn_Help", 0.0); // the help page, where its buttons are
     ASSERT_EQ (browser.history.size(), 1);
     EXPECT_EQ (browser.history[0].page, "help.htm");
     const auto manual = browser.htmlView->textEditor->getText();
@@ -202,7 +203,7 @@ TEST (AboutScreen, ClipsThatHoldNoWholeFrameAreRejected)
         juce::MemoryBlock zip;
         juce::ZipFile::Builder builder;
         juce::MemoryBlock entry (bytes, true);
-        builder.addEntry (new juce::MemoryInputStream (entry, true), 0, "Animation.bin", juce::Time());
+        builder.addEntry (new juce::MemoryInputStream (entry, true), 0, "Animation.bin", juce::Time (2025, 0, 1, 0, 0));
         juce::MemoryOutputStream out (zip, false);
         builder.writeToStream (out, nullptr);
         out.flush();
@@ -234,9 +235,9 @@ TEST (AboutScreen, ClipsThatHoldNoWholeFrameAreRejected)
     }
 }
 
-using EditorAbout = OpenEditor;
+using EditorAboutWindow = OpenEditor;
 
-TEST_F (EditorAbout, TheLogoOpensTheAnimatedScreenAndAClickClosesIt)
+TEST_F (EditorAboutWindow, TheLogoOpensTheAnimatedScreenAndAClickClosesIt)
 {
     editor->logo->onClick (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
                                              0.0f, 0.0f, 0.0f, editor->logo.get(), editor->logo.get(), juce::Time(),
