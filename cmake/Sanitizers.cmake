@@ -7,7 +7,7 @@ if(CORVALA_SANITIZE)
     # The interface's code paints with numbers turned into pixels: a NaN or an out-of-range value turned into an
     # integer must stop the run (GCC leaves this check out of "undefined").
     if(NOT CORVALA_ENGINE_ONLY)
-        add_compile_options(-fsanitize=float-cast-overflow)
+        add_compile_options(-fsanitize=float-cast-overflow -fno-sanitize-recover=float-cast-overflow)
         add_link_options(-fsanitize=float-cast-overflow)
     endif()
 endif()

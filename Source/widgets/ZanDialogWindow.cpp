@@ -158,9 +158,10 @@ void ZanDialogWindow::Open (int newKind, juce::String newTitle, juce::String new
                                                                      false, 1.0, 1.0);
     }
 
-    toFront (true);
+    // Only a window on the screen can take the keyboard focus.
+    toFront (isShowing());
     if (modal && ! isCurrentlyModal (false))
-        enterModalState (true, nullptr, false);
+        enterModalState (isShowing(), nullptr, false);
 }
 
 void ZanDialogWindow::Close()

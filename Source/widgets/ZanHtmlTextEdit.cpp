@@ -177,7 +177,10 @@ bool ZanHtmlTextEdit::searchAndHighlight (const juce::String& text)
 
     searchPosition = index + text.length();
     textEditor->setHighlightedRegion ({ index, index + text.length() });
-    textEditor->grabKeyboardFocus();
+
+    // Only a view on the screen can take the keyboard focus; the hit is highlighted either way.
+    if (textEditor->isShowing())
+        textEditor->grabKeyboardFocus();
 
     if (mobileStyle)
         viewport.setViewPosition (0, textEditor->getCaretRectangle().getY());

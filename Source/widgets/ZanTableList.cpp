@@ -141,7 +141,9 @@ void ZanTableList::addColumn (const juce::String& title, int width, bool sortabl
     if (sortable)
         columnFlags |= juce::TableHeaderComponent::sortable;
 
-    tableListBox.getHeader().addColumn (title, columnId, width, width, width, columnFlags);
+    // The header takes no column without width.
+    const int columnWidth = juce::jmax (1, width);
+    tableListBox.getHeader().addColumn (title, columnId, columnWidth, columnWidth, columnWidth, columnFlags);
     colExtraSpecs.add ({ columnId, toolTip, columnReadOnly });
 }
 

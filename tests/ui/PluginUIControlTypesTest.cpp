@@ -524,7 +524,11 @@ TEST (PluginUIControlTypes, DegenerateSettingsBuildPaintAndUpdateSafely)
             EXPECT_LT (s->getMinimum(), s->getMaximum());
         }
         for (auto* b : ui->toggleButtons)
+        {
             if (auto* svg = dynamic_cast<ZanSVGButton*> (b))
+            {
                 EXPECT_TRUE (std::isfinite (svg->fadeStep));
+            }
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include "ZanDialogWindow.h"
 #include "widgets/WidgetTestHelpers.h"
+#include "widgets/MouseEventMaker.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -213,8 +214,8 @@ TEST_F (DialogWindow, DraggingOnlyWhenAllowed)
         parent.addChildComponent (w);
         w.Open (3, "T", "", {});
         const auto before = w.getPosition();
-        w.mouseDown (WidgetTest::click (w, { 10.0f, 10.0f }));
-        w.mouseDrag (WidgetTest::mouseEvent (w, { 60.0f, 40.0f }, { 10.0f, 10.0f }, true));
+        w.mouseDown (MouseEventMaker::at (w, { 10.0f, 10.0f }, MouseEventMaker::leftButton()));
+        w.mouseDrag (MouseEventMaker::make (w, { 60.0f, 40.0f }, { 10.0f, 10.0f }, MouseEventMaker::leftButton(), 1, true));
         EXPECT_EQ (w.getPosition() != before, draggable);
     }
 }

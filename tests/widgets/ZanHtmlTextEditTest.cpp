@@ -8,6 +8,22 @@
 
 namespace
 {
+// Children of this process that have ended but were never collected, whose command name is one of `names`.
+int countFinishedChildrenNamed (const juce::StringArray& names)
+{
+    int count = 0;
+    const auto self = juce::String ((int) getpid());
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto comm = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self && names.contains (comm))
+            ++count;
+    }
+    return count;
+}
+
 struct HtmlView : public ::testing::Test
 {
     HtmlView()
@@ -135,9 +151,9 @@ TEST_F (HtmlView, TheSystemOpenerGetsTheAddressAndLeavesNoChildBehind)
     EXPECT_EQ (record.loadFileAsString(), address);
 
     // Nothing is left to reap: every process started for the link has been collected or handed to the system.
-    int status = 0;
-    EXPECT_EQ (waitpid (-1, &status, WNOHANG), -1);
-    EXPECT_EQ (errno, ECHILD);
+    // (The framework starts children of its own, so only the ones the link could have left are looked for.)
+    const auto ownName = juce::File ("/proc/self/comm").loadFileAsString().trim();
+    EXPECT_EQ (countFinishedChildrenNamed ({ ownName, "xdg-open" }), 0);
     folder.deleteRecursively();
 }
 
