@@ -7,7 +7,7 @@ PLUGIN      = $(BUILD)/Corvala_artefacts/$(BUILD_TYPE)/VST/Corvala.so
 HOST        = $(BUILD)/corvala-host
 
 PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev libfftw3-dev libgtest-dev \
-           libbenchmark-dev libwebkit2gtk-4.0-dev libgtk-3-dev libflac-dev libvorbis-dev xvfb xauth \
+           libbenchmark-dev libwebkit2gtk-4.0-dev libgtk-3-dev libcurl4-gnutls-dev xvfb xauth \
            fonts-dejavu-core python3 zip unzip sox clang libclang-rt-14-dev dpf-plugins-vst \
            fluidsynth fluid-soundfont-gm xdotool imagemagick
 

@@ -19,10 +19,28 @@ if(TARGET host_tests)
         target_compile_definitions(host_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
         add_dependencies(host_tests corvala-instruments)
     endif()
+
+    # A host process that unloads the plug-in and loads it again, and a library that, preloaded, makes the
+    # opening of WebKit, GTK and curl fail as on a machine without them.
+    add_executable(plugin_reload_probe ${CMAKE_SOURCE_DIR}/tests/host/probe/ReloadProbe.cpp
+                                       ${CMAKE_SOURCE_DIR}/tools/host/VstPlugin.cpp)
+    target_include_directories(plugin_reload_probe PRIVATE ${CORVALA_VST2_SHIM} ${CMAKE_SOURCE_DIR}/tools/host)
+    target_include_directories(plugin_reload_probe SYSTEM PRIVATE /usr/include/pluginterfaces)
+    target_link_libraries(plugin_reload_probe PRIVATE ${CMAKE_DL_LIBS})
+    add_library(deny_web_libraries MODULE ${CMAKE_SOURCE_DIR}/tests/host/probe/DenyWebLibraries.c)
+    target_link_libraries(deny_web_libraries PRIVATE ${CMAKE_DL_LIBS})
+    target_compile_definitions(host_tests PRIVATE
+        CORVALA_RELOAD_PROBE="$<TARGET_FILE:plugin_reload_probe>"
+        CORVALA_DENY_WEB_LIBRARIES="$<TARGET_FILE:deny_web_libraries>")
+    add_dependencies(host_tests plugin_reload_probe deny_web_libraries)
 endif()
 
-# The piano-model checks play the generated instrument data files through the processor.
-if(TARGET processor_tests AND TARGET corvala-instruments)
+# The piano-model checks play the generated instrument data files through the processor; the build of the
+# processor's tests fails without them.
+if(TARGET processor_tests)
+    if(NOT TARGET corvala-instruments)
+        message(FATAL_ERROR "the processor's tests need the piano models (target corvala-instruments)")
+    endif()
     target_compile_definitions(processor_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
     add_dependencies(processor_tests corvala-instruments)
 endif()

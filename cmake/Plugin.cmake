@@ -1,6 +1,11 @@
 # The plug-in: JUCE's VST2 client over our own VST2 headers (Debian fst plus a shim that completes it).
 find_package(JUCE CONFIG REQUIRED)
 
+# The framework's module sources (and its plug-in client's) are compiled without warnings: nothing of ours is in
+# them. Its headers reach our code as system headers (below).
+file(GLOB CORVALA_FRAMEWORK_SOURCES ${JUCE_MODULES_DIR}/*/*.cpp)
+set_source_files_properties(${CORVALA_FRAMEWORK_SOURCES} PROPERTIES COMPILE_OPTIONS -w)
+
 set(CORVALA_VST2_SHIM ${CMAKE_SOURCE_DIR}/Source/vst2shim)
 juce_set_vst2_sdk_path(${CORVALA_VST2_SHIM})
 
@@ -17,8 +22,8 @@ juce_add_plugin(Corvala
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST2_CATEGORY kPlugCategSynth
-    NEEDS_CURL TRUE
-    NEEDS_WEB_BROWSER TRUE
+    NEEDS_CURL FALSE
+    NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 # The shared code target `Corvala` is what tests, tools and benchmarks link, so the code under test is the
@@ -35,8 +40,8 @@ target_include_directories(Corvala PUBLIC
     ${CMAKE_SOURCE_DIR}/Source/programs
     ${CMAKE_SOURCE_DIR}/Source/widgets
     ${CMAKE_SOURCE_DIR}/Source/ui
-    ${CMAKE_SOURCE_DIR}/Source/editor
-    /usr/include/pluginterfaces)
+    ${CMAKE_SOURCE_DIR}/Source/editor)
+target_include_directories(Corvala SYSTEM PUBLIC ${JUCE_MODULES_DIR} /usr/include/pluginterfaces)
 
 # Embedded resources, found at run time by their mangled file names.
 file(GLOB CORVALA_RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Source/Resources/*.*)
@@ -81,12 +86,18 @@ if(CORVALA_RESOURCE_FILES)
     target_compile_definitions(Corvala PUBLIC CORVALA_HAS_RESOURCES=1)
 endif()
 
-pkg_check_modules(CORVALA_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0 gtk+-3.0)
-pkg_check_modules(CORVALA_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc)
+# The help's web view and the online services are the only users of WebKit and curl, and the plug-in must load
+# and play on a machine that has neither: the framework opens both at run time (its web view loads WebKit and GTK
+# when one is first shown; curl is loaded at the first download), so only their headers are needed here and
+# neither library is linked.
+pkg_check_modules(CORVALA_WEBKIT REQUIRED webkit2gtk-4.0 gtk+-x11-3.0)
+pkg_check_modules(CORVALA_CURL REQUIRED libcurl)
+target_include_directories(Corvala SYSTEM PRIVATE ${CORVALA_WEBKIT_INCLUDE_DIRS} ${CORVALA_CURL_INCLUDE_DIRS})
 
 target_compile_definitions(Corvala PUBLIC
     JUCE_WEB_BROWSER=1
     JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
@@ -109,8 +120,7 @@ target_link_libraries(Corvala
         juce::juce_gui_extra
         juce::juce_data_structures
     PUBLIC
-        corvala_engine
-        PkgConfig::CORVALA_WEBKIT)
+        corvala_engine)
 
 # Under the sanitizers the framework's own checks are kept and logged, so the tests can fail on them.
 if(CORVALA_SANITIZE)
@@ -121,11 +131,13 @@ endif()
 add_library(corvala_shared INTERFACE)
 target_link_libraries(corvala_shared INTERFACE Corvala)
 target_include_directories(corvala_shared INTERFACE $<TARGET_PROPERTY:Corvala,INCLUDE_DIRECTORIES>)
+target_include_directories(corvala_shared SYSTEM INTERFACE ${JUCE_MODULES_DIR} /usr/include/pluginterfaces)
 target_compile_definitions(corvala_shared INTERFACE $<TARGET_PROPERTY:Corvala,COMPILE_DEFINITIONS>)
 
 # Hosts look for the plug-in file by its product name.
 set_target_properties(Corvala_VST PROPERTIES PREFIX "")
 
-# fst marks the symbols it has not identified with #warning; our shim replaces every one the framework uses.
-target_compile_options(Corvala PRIVATE -Wno-cpp)
-target_compile_options(Corvala_VST PRIVATE -Wno-cpp)
+# The plug-in exports its entry points and nothing else (the list is in PluginExports.map).
+set(CORVALA_PLUGIN_EXPORTS ${CMAKE_SOURCE_DIR}/cmake/PluginExports.map)
+target_link_options(Corvala_VST PRIVATE -Wl,--version-script=${CORVALA_PLUGIN_EXPORTS})
+set_property(TARGET Corvala_VST APPEND PROPERTY LINK_DEPENDS ${CORVALA_PLUGIN_EXPORTS})

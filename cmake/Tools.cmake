@@ -1,9 +1,9 @@
 # corvala-host: a small VST2 host that drives a plug-in through its entry point only, as a real host does.
 file(GLOB CORVALA_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/host/*.cpp)
 add_executable(corvala-host ${CORVALA_HOST_SOURCES})
-target_include_directories(corvala-host PRIVATE ${CORVALA_VST2_SHIM} /usr/include/pluginterfaces ${CMAKE_SOURCE_DIR}/tools/host)
+target_include_directories(corvala-host PRIVATE ${CORVALA_VST2_SHIM} ${CMAKE_SOURCE_DIR}/tools/host)
+target_include_directories(corvala-host SYSTEM PRIVATE /usr/include/pluginterfaces)
 target_link_libraries(corvala-host PRIVATE ${CMAKE_DL_LIBS} Threads::Threads X11)
-target_compile_options(corvala-host PRIVATE -Wno-cpp)
 add_dependencies(corvala-host Corvala_VST)
 
 file(GLOB CORVALA_GALLERY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gallery/*.cpp)
@@ -11,9 +11,6 @@ if(CORVALA_GALLERY_SOURCES)
     add_executable(corvala-gallery ${CORVALA_GALLERY_SOURCES})
     target_link_libraries(corvala-gallery PRIVATE corvala_shared)
 endif()
-
-# Where the built plug-in lands, for tests that load it through the host.
-set(CORVALA_PLUGIN_FILE "$<TARGET_FILE:Corvala_VST>")
 
 # corvala-build-instruments: synthesises the three piano models into instrument data files at build time.
 # They are never committed; the build writes them under data/ in the build folder, laid out as the data

@@ -4,11 +4,11 @@
 #include <functional>
 
 /**
-    The notification bell: fetches the maker's notification feed in the background and tells its owner how many
-    notifications are new.
+    The notification bell. It fetches nothing yet: it knows the file that will remember which notifications were
+    opened and the server address a feed would come from, paints the bell, and never calls `onNewNotifications`.
 
     The processor creates it last, with the user data folder path, and owns it; the editor only places and shows
-    it. When the server address is empty (see `getServerUrl`) nothing is fetched at all.
+    it.
 */
 class ZanNotificationSystem : public juce::Component
 {

@@ -1,5 +1,7 @@
 #include "EngineTestInstrument.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -321,14 +323,7 @@ TEST_P (LoaderBadFileTest, RefusedWithoutCrashingAndLeavesNothingHalfLoaded)
     EXPECT_GT (engine.render (50), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (BadFiles, LoaderBadFileTest, ::testing::ValuesIn (badFileCases),
-                          [] (const auto& testInfo)
-                          {
-                              std::string name;
-                              for (const char* p = testInfo.param.name; *p != 0; ++p)
-                                  name += std::isalnum (static_cast<unsigned char> (*p)) ? *p : '_';
-                              return name;
-                          });
+INSTANTIATE_TEST_SUITE_P (BadFiles, LoaderBadFileTest, ::testing::ValuesIn (badFileCases), CaseName());
 
 TEST (LoaderTest, MissingFileIsReported)
 {
@@ -573,10 +568,4 @@ TEST_P (LoaderAcceptedFileTest, LoadsAndEveryNoteSounds)
 }
 
 INSTANTIATE_TEST_SUITE_P (AcceptedFiles, LoaderAcceptedFileTest, ::testing::ValuesIn (acceptedFileCases),
-                          [] (const auto& testInfo)
-                          {
-                              std::string name;
-                              for (const char* p = testInfo.param.name; *p != 0; ++p)
-                                  name += std::isalnum (static_cast<unsigned char> (*p)) ? *p : '_';
-                              return name;
-                          });
+                          CaseName());

@@ -1,6 +1,7 @@
 #include "ZanTableList.h"
 #include "MouseEventMaker.h"
 #include "WidgetTestHelpers.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -297,8 +298,7 @@ TEST (ZanTableList, PressReleasedBeforeTheDelayStartsNoDrag)
 
 TEST (ZanTableListWindow, RowHeldForTheDelayIsDraggedAndItsDropReported)
 {
-    if (! WidgetTest::hasDisplay())
-        GTEST_SKIP() << "dragging needs a real mouse on a window";
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "dragging needs a real mouse on a window");
 
     WidgetTest::TestWindow window (300, 200);
     TableFixture f;
