@@ -3,6 +3,7 @@
 
 #include "HostTestSupport.h"
 #include "PluginParameters.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -187,8 +188,7 @@ float numberAfter (const std::string& line, size_t words)
 
 TEST (EditorHostWindow, ControlsProgramsTypedValuesAndTheVelocityCurveReachTheHost)
 {
-    if (! haveXdotool())
-        GTEST_SKIP() << "xdotool is not installed";
+    CORVALA_REQUIRE_OR_SKIP (haveXdotool(), "xdotool is not installed (the Makefile installs it)");
 
     const auto home = makeHomeWithPianoModels();
     EditorSession editor (home);
