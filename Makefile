@@ -9,7 +9,7 @@ HOST        = $(BUILD)/corvala-host
 PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev libfftw3-dev libgtest-dev \
            libbenchmark-dev libwebkit2gtk-4.0-dev libgtk-3-dev libcurl4-gnutls-dev xvfb xauth \
            fonts-dejavu-core python3 zip unzip sox clang libclang-rt-14-dev dpf-plugins-vst \
-           fluidsynth fluid-soundfont-gm libebur128-dev
+           fluidsynth fluid-soundfont-gm libebur128-dev xdotool imagemagick
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -45,14 +45,14 @@ sanitize: deps
 	cmake --build $(BUILD)-asan -j$(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j$(JOBS) -L engine
 
-# The widget kit and the UI builder under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of the shared
+# The widget kit, the UI builder and the editor under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of the shared
 # code of their own. The framework's checks are kept there, and a test fails on any of them. Leak reports are off:
 # the desktop libraries the framework loads keep their caches to the end.
-SANITIZE_UI_CTEST = ctest --output-on-failure -j$(JOBS) -L "widgets|ui"
+SANITIZE_UI_CTEST = ctest --output-on-failure -j$(JOBS) -L "widgets|ui|editor"
 
 sanitize-ui: deps
 	cmake -S . -B $(BUILD)-asan-ui -DCMAKE_BUILD_TYPE=Debug -DCORVALA_SANITIZE=ON -DCORVALA_BENCH=OFF
-	cmake --build $(BUILD)-asan-ui -j$(JOBS) --target widgets_tests ui_tests
+	cmake --build $(BUILD)-asan-ui -j$(JOBS) --target widgets_tests ui_tests editor_tests
 	cd $(BUILD)-asan-ui && export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1; \
 	    if [ -n "$${DISPLAY:-}" ]; then $(SANITIZE_UI_CTEST); else $(XVFB) $(SANITIZE_UI_CTEST); fi
 
@@ -84,7 +84,8 @@ tsan-processor: deps
 	    if [ -n "$${DISPLAY:-}" ]; then $(TSAN_PROCESSOR_CTEST); else $(XVFB) $(TSAN_PROCESSOR_CTEST); fi
 
 bench: build
-	@set -e; for b in $(BUILD)/*_bench; do if [ -x "$$b" ]; then "$$b"; fi; done
+	@set -e; for b in $(BUILD)/*_bench; do if [ -x "$$b" ] && [ "$$(basename $$b)" != editor_bench ]; then "$$b"; fi; done
+	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $(BUILD)/editor_bench
 
 # The demo installs what a finished download and a plug-in install would leave behind, then plays our own
 # piece through the installed plug-in once per piano model and once through the effects.
@@ -101,6 +102,8 @@ demo: build
 	unzip -o -q $(DATA_ZIP) -d $(USER_DATA)
 	cp $(PLUGIN) $(HOME)/.vst/Corvala.so
 	$(HOST) info $(HOME)/.vst/Corvala.so
+	@echo "editor screenshots:"
+	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" tools/demo/editor_screenshots.sh $(HOST) $(HOME)/.vst/Corvala.so $(DEMO)
 	python3 tools/midi/make_midi.py demo $(DEMO)/demo.mid
 	@set -e; for model in mellow:0 bright:0.5 dark:1; do \
 	    name=$${model%%:*}; value=$${model#*:}; \

@@ -80,6 +80,6 @@ void PluginProjectAudioProcessor::LoadCurve (const juce::String& name)
 
     // The rebuild limits every point to 0..127 and copes with repeated or unsorted inputs, so a hand-edited
     // curve file can neither write outside the table nor divide by zero.
-    curve.rebuildVelocityTable();
+    curve.RebuildVelocityTable();
     curve.repaint();
 }

@@ -14,6 +14,11 @@ if(TARGET host_tests)
         CORVALA_HOST_EXE="$<TARGET_FILE:corvala-host>"
         CORVALA_PLUGIN_SO="$<TARGET_FILE:Corvala_VST>")
     add_dependencies(host_tests corvala-host Corvala_VST)
+    # The editor test plays notes through the generated piano models.
+    if(TARGET corvala-instruments)
+        target_compile_definitions(host_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
+        add_dependencies(host_tests corvala-instruments)
+    endif()
 
     # A host process that unloads the plug-in and loads it again, and a library that, preloaded, makes the
     # opening of WebKit, GTK and curl fail as on a machine without them.

@@ -46,6 +46,33 @@ target_include_directories(Corvala SYSTEM PUBLIC ${JUCE_MODULES_DIR} /usr/includ
 # Embedded resources, found at run time by their mangled file names.
 file(GLOB CORVALA_RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Source/Resources/*.*)
 list(FILTER CORVALA_RESOURCE_FILES EXCLUDE REGEX "README|\\.md$")
+
+# The about screen's clip is drawn at build time by our own program and packed as the editor reads it: a ZIP
+# whose one entry holds the frames. A fixed file time keeps the archive the same from build to build.
+add_executable(corvala-make-animation ${CMAKE_SOURCE_DIR}/tools/animation/MakeAnimation.cpp)
+find_program(CORVALA_ZIP_FOR_RESOURCES zip REQUIRED)
+set(CORVALA_GENERATED_RESOURCES ${CMAKE_BINARY_DIR}/generated-resources)
+set(CORVALA_ANIMATION_ZIP ${CORVALA_GENERATED_RESOURCES}/Animation.zip)
+add_custom_command(OUTPUT ${CORVALA_ANIMATION_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CORVALA_GENERATED_RESOURCES}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${CORVALA_ANIMATION_ZIP} Animation.bin
+    COMMAND corvala-make-animation Animation.bin
+    COMMAND touch -d "2025-01-01 00:00:00 UTC" Animation.bin
+    COMMAND ${CORVALA_ZIP_FOR_RESOURCES} -X -q -9 ${CORVALA_ANIMATION_ZIP} Animation.bin
+    COMMAND ${CMAKE_COMMAND} -E rm -f Animation.bin
+    # The framework's resource step watches only its list of files, not the files: touching the list makes it
+    # embed the new clip.
+    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/juce_binarydata_CorvalaResources/JuceLibraryCode/input_file_list
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DEPENDS corvala-make-animation
+    COMMENT "Drawing the about screen's clip")
+# The framework's resource step wants its files to exist when the build is configured: an empty stand-in is
+# left there, older than the program that draws the clip, so the first build replaces it.
+if(NOT EXISTS ${CORVALA_ANIMATION_ZIP})
+    file(WRITE ${CORVALA_ANIMATION_ZIP} "")
+    file(TOUCH_NOCREATE ${CORVALA_ANIMATION_ZIP})
+endif()
+list(APPEND CORVALA_RESOURCE_FILES ${CORVALA_ANIMATION_ZIP})
 if(CORVALA_RESOURCE_FILES)
     juce_add_binary_data(CorvalaResources HEADER_NAME BinaryData.h NAMESPACE BinaryData
         SOURCES ${CORVALA_RESOURCE_FILES})
@@ -54,6 +81,8 @@ if(CORVALA_RESOURCE_FILES)
     add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_CorvalaResources/JuceLibraryCode/BinaryData1.cpp
         APPEND DEPENDS ${CORVALA_RESOURCE_FILES})
     target_link_libraries(Corvala PRIVATE CorvalaResources)
+    add_custom_target(corvala-animation DEPENDS ${CORVALA_ANIMATION_ZIP})
+    add_dependencies(CorvalaResources corvala-animation)
     target_compile_definitions(Corvala PUBLIC CORVALA_HAS_RESOURCES=1)
 endif()
 
