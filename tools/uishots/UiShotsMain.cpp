@@ -44,7 +44,7 @@ void showVelocityCurve (PluginUI& ui, ZanVelocityCurveEditor& curve)
         const auto in = juce::jmin (127, 16 * k);
         curve.curvePoints.add ({ in, (int) (127.0f * std::pow ((float) in / 127.0f, 0.825f)) });
     }
-    curve.rebuildVelocityTable();
+    curve.RebuildVelocityTable();
     curve.setBounds (10, 100, panel->getWidth() - 20, 400);
     panel->addAndMakeVisible (curve);
 
