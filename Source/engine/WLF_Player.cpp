@@ -118,12 +118,23 @@ WLF_Player::~WLF_Player() = default;
 WLF_Player::RenderScope::RenderScope (WLF_Player& player) noexcept
     : owner (player), previous (renderingPlayer)
 {
+    // Only a render that finds the player ready stays registered: a load or a suspend that has cleared
+    // `ready` waits for the registered ones to leave, and renders that keep coming back to back must not
+    // hold it off by registering while it waits.
     owner.renderersInside.fetch_add (1, std::memory_order_seq_cst);
+    if (owner.ready.load (std::memory_order_seq_cst) != 1)
+    {
+        owner.renderersInside.fetch_sub (1, std::memory_order_seq_cst);
+        return;
+    }
+    isInside = true;
     renderingPlayer = &owner;
 }
 
 WLF_Player::RenderScope::~RenderScope()
 {
+    if (! isInside)
+        return;
     renderingPlayer = previous;
     owner.renderersInside.fetch_sub (1, std::memory_order_seq_cst);
 }
