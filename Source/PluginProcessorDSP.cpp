@@ -41,7 +41,7 @@ bool PluginProjectAudioProcessor::callerMayBlock() const noexcept
     // Which thread renders cannot be told from the last block alone: hosts render on several threads, and
     // automate or switch the plug-in on from threads that render later. So only the message thread, and
     // only outside a render, counts as a thread that may wait.
-    return rendersOnThisThread == 0 && juce::MessageManager::existsAndIsCurrentThread();
+    return rendersOnThisThread == 0 && messageThreadId.load() == std::this_thread::get_id();
 }
 
 bool PluginProjectAudioProcessor::isPianoLoadPending() const noexcept
