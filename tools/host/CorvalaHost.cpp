@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ int usage()
                   "  corvala-host info PLUGIN.so\n"
                   "  corvala-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate HZ] [--block N]\n"
                   "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N]\n"
+                  "                      [--offline] [--automate] [--count-realtime]\n"
                   "  corvala-host validate PLUGIN.so\n");
     return 2;
 }
@@ -126,6 +128,25 @@ struct RenderOptions
     double tail = 2.0;
     int program = -1;
     std::vector<std::pair<int, float>> params;
+    bool offline = false;       // answer "offline" when the plug-in asks for the process level
+    bool automate = false;      // set one parameter (each in turn) before every block, on the rendering thread
+    bool countRealtime = false; // count heap and lock calls on the rendering thread (needs the counting library)
+};
+
+/** The counting library's entry points, found in the process when it was preloaded. */
+struct RealtimeCounting
+{
+    void (*setCounting) (int) = nullptr;
+    long (*heapCalls)() = nullptr;
+    long (*lockCalls)() = nullptr;
+
+    bool find()
+    {
+        setCounting = (void (*) (int)) dlsym (RTLD_DEFAULT, "corvala_realtime_counting");
+        heapCalls = (long (*)()) dlsym (RTLD_DEFAULT, "corvala_realtime_heap_calls");
+        lockCalls = (long (*)()) dlsym (RTLD_DEFAULT, "corvala_realtime_lock_calls");
+        return setCounting != nullptr && heapCalls != nullptr && lockCalls != nullptr;
+    }
 };
 
 int commandRender (const RenderOptions& o)
@@ -135,6 +156,11 @@ int commandRender (const RenderOptions& o)
     if (! readMidiFile (o.midi, messages, error))
         return std::fprintf (stderr, "error: %s\n", error.c_str()), 1;
 
+    RealtimeCounting counting;
+    if (o.countRealtime && ! counting.find())
+        return std::fprintf (stderr, "error: --count-realtime needs the counting library in LD_PRELOAD\n"), 1;
+
+    VstPlugin::processLevel = o.offline ? 4 : 2;
     VstPlugin plugin;
     if (! plugin.load (o.plugin, error))
         return std::fprintf (stderr, "error: %s\n", error.c_str()), 1;
@@ -169,8 +195,28 @@ int commandRender (const RenderOptions& o)
     size_t next = 0;
     std::vector<VstMidiEvent> events;
     std::vector<float> interleaved;
+    events.reserve (messages.size());
+    interleaved.reserve ((size_t) o.block * 2);
+    long blocks = 0, automations = 0, changes = 0;
+    if (o.countRealtime)
+        VstPlugin::countingSwitch = counting.setCounting;
     for (int64_t start = 0; start < totalFrames; start += o.block)
     {
+        if (o.automate && e->numParams > 0)
+        {
+            // Each parameter in turn, as a host's automation lane plays, on the thread that renders.
+            const int index = (int) (blocks % e->numParams);
+            const float value = (float) ((blocks * 29) % 101) / 100.0f;
+            changes += e->getParameter (e, index) != value ? 1 : 0; // only a change reaches the listeners
+            if (o.countRealtime)
+                counting.setCounting (1);
+            e->setParameter (e, index, value);
+            if (o.countRealtime)
+                counting.setCounting (0);
+            ++automations;
+        }
+        ++blocks;
+
         const int frames = (int) std::min<int64_t> (o.block, totalFrames - start);
         events.clear();
         while (next < messages.size() && (int64_t) std::llround (messages[next].seconds * o.rate) < start + frames)
@@ -205,8 +251,17 @@ int commandRender (const RenderOptions& o)
         wav.write (interleaved.data(), frames);
     }
 
+    VstPlugin::countingSwitch = nullptr;
     plugin.close();
     std::printf ("wrote %s: %lld frames at %g Hz\n", o.out.c_str(), (long long) totalFrames, o.rate);
+    if (o.countRealtime)
+    {
+        std::printf ("realtime-blocks: %ld\n", blocks);
+        std::printf ("realtime-parameter-calls: %ld\n", automations);
+        std::printf ("realtime-parameter-changes: %ld\n", changes);
+        std::printf ("realtime-heap-calls: %ld\n", counting.heapCalls());
+        std::printf ("realtime-lock-calls: %ld\n", counting.lockCalls());
+    }
     return 0;
 }
 } // namespace
@@ -230,6 +285,11 @@ int main (int argc, char** argv)
         for (int i = 3; i < argc; ++i)
         {
             const std::string a = argv[i];
+            if (a == "--offline" || a == "--automate" || a == "--count-realtime")
+            {
+                (a == "--offline" ? o.offline : a == "--automate" ? o.automate : o.countRealtime) = true;
+                continue;
+            }
             auto value = [&] () -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
             const char* v = value();
             if (v == nullptr)
