@@ -23,7 +23,6 @@ public:
         std::function<void (int)> hostNotice;       ///< tell the host that parameter index changed
         std::function<void()> programChanged;       ///< a program was recalled
         std::function<void()> idle;                 ///< runs about every 200 ms
-        std::function<void()> tick;                 ///< runs at every turn of the timer, first
     };
 
     /** Starts the timer; the handlers run on the message thread. */
@@ -68,8 +67,6 @@ private:
 
     void timerCallback() override
     {
-        if (handlers.tick)
-            handlers.tick();
         deliverNow();
         if (++ticks >= idleTicks)
         {

@@ -54,12 +54,6 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
         updateHostDisplay();
     };
     handlers.idle = [this] { refreshProgramSnapshot(); };
-    // The framework's own check of the message thread takes a lock, so the processor keeps its own record of
-    // it: the thread that builds it, then the thread that runs its timer (a plug-in wrapper may hand the
-    // message loop to a thread of its own after construction).
-    handlers.tick = [this] { messageThreadId.store (std::this_thread::get_id()); };
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        messageThreadId.store (std::this_thread::get_id());
     parameterMessages = std::make_unique<ParameterMessageRelay> (std::move (handlers));
 
     userDataFolder = findUserDataFolder();

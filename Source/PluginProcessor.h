@@ -216,7 +216,6 @@ private:
     std::atomic<std::uint64_t> deferredParameters { 0 };
     std::atomic<bool> tuningDeferred { false }; // a retune arrived while the units were taken
     std::atomic<std::thread::id> rebuildThreadId {}; // the thread inside a rebuild, if any
-    std::atomic<std::thread::id> messageThreadId {};  // the message thread, as last seen by the processor
     std::atomic<std::thread::id> midiRecallThread {}; // the thread recalling a program for a MIDI program change
     std::atomic<std::thread::id> hostEchoThread {};   // the message thread while it tells the host of a change
     std::unique_ptr<PianoLoaderThread> pianoLoader;   // every load outside a rebuild on the message thread

@@ -40,8 +40,12 @@ bool PluginProjectAudioProcessor::callerMayBlock() const noexcept
 {
     // Which thread renders cannot be told from the last block alone: hosts render on several threads, and
     // automate or switch the plug-in on from threads that render later. So only the message thread, and
-    // only outside a render, counts as a thread that may wait.
-    return rendersOnThisThread == 0 && messageThreadId.load() == std::this_thread::get_id();
+    // only outside a render, counts as a thread that may wait. (The framework's isThisTheMessageThread takes
+    // a lock; the message thread's identity itself is read without one.)
+    if (rendersOnThisThread != 0)
+        return false;
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
 
 bool PluginProjectAudioProcessor::isPianoLoadPending() const noexcept
