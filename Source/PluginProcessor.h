@@ -226,7 +226,7 @@ private:
     CSynth* loaderTarget = nullptr;
     std::unique_ptr<CSynth> retiredSynth;
 
-    static thread_local int rendersOnThisThread;
+    __attribute__ ((tls_model ("initial-exec"))) static thread_local int rendersOnThisThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
 };

@@ -34,7 +34,8 @@ void PluginProjectAudioProcessor::leaveUnits() noexcept
     unitUsers.fetch_sub (1);
 }
 
-thread_local int PluginProjectAudioProcessor::rendersOnThisThread = 0;
+// Initial-exec, as the engine's own: a host's audio thread does not allocate it on its first render.
+__attribute__ ((tls_model ("initial-exec"))) thread_local int PluginProjectAudioProcessor::rendersOnThisThread = 0;
 
 bool PluginProjectAudioProcessor::callerMayBlock() const noexcept
 {

@@ -35,7 +35,9 @@ namespace
 
     // The thread's current render, so that a change made by the render thread itself applies at once and a
     // load asked for on it is refused instead of waiting for itself.
-    thread_local const WLF_Player* renderingPlayer = nullptr;
+    // Initial-exec: in a plug-in loaded with dlopen the variable then lives in the static block every thread
+    // gets when it starts, so a host's audio thread does not allocate it on its first render.
+    __attribute__ ((tls_model ("initial-exec"))) thread_local const WLF_Player* renderingPlayer = nullptr;
 
     bool isValidKey (int note) noexcept { return note >= 0 && note < WLF_Player::numKeys; }
 

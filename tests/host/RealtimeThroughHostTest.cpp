@@ -99,25 +99,38 @@ TEST (RealtimeThroughHost, TheRenderingThreadNeitherAllocatesNorLocksBeyondTheWr
     ASSERT_FALSE (home.empty());
     writeMidiFile (home + "/busy.mid", makeBusyPiece ({ { ticksPerSecond, 1 }, { 2 * ticksPerSecond, 0 } }));
 
-    // Small blocks, and a parameter (each in turn, the piano type among them) set before every block.
-    const auto result = render (home, home + "/busy.mid", home + "/busy.wav", "--block 64 --automate --count-realtime", countingSo);
-    ASSERT_EQ (result.exitCode, 0) << result.output;
-    const auto counts = parseKeyValues (result.output);
-    const long blocks = std::stol (counts.at ("realtime-blocks"));
-    const long parameterChanges = std::stol (counts.at ("realtime-parameter-changes"));
-    ASSERT_GT (blocks, 2000);
+    // Small blocks on a thread started for the render, as a host's audio thread, so its first block is counted
+    // too; once with only the MIDI, once with a parameter (each in turn, piano type included) set before every block.
+    struct Case { const char* flags; long allowedHeapCalls; };
+    const Case cases[] = {
+        { "", 0 },
+        // The framework's plug-in wrapper keeps a per-thread flag for the host's setParameter; it allocates its
+        // holder the first time a thread calls setParameter, once.
+        { "--automate", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.flags);
+        const auto result = render (home, home + "/busy.mid", home + "/busy.wav",
+                                    std::string ("--block 64 --count-realtime --render-thread ") + c.flags, countingSo);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto counts = parseKeyValues (result.output);
+        const long blocks = std::stol (counts.at ("realtime-blocks"));
+        const long parameterChanges = std::stol (counts.at ("realtime-parameter-changes"));
+        ASSERT_GT (blocks, 2000);
 
-    EXPECT_EQ (std::stol (counts.at ("realtime-heap-calls")), 0) << result.output;
-    // The framework's plug-in wrapper locks the processor's callback lock once per block, and the parameter's
-    // listener lock once in a host's setParameter that changes the value; nothing else may lock.
-    EXPECT_EQ (std::stol (counts.at ("realtime-lock-calls")), blocks + parameterChanges) << result.output;
+        EXPECT_LE (std::stol (counts.at ("realtime-heap-calls")), c.allowedHeapCalls) << result.output;
+        // The wrapper locks the processor's callback lock once per block, and the parameter's listener lock once
+        // in a host's setParameter that changes the value; nothing else may lock.
+        EXPECT_EQ (std::stol (counts.at ("realtime-lock-calls")), blocks + parameterChanges) << result.output;
 
-    int channels = 0, rate = 0;
-    const auto samples = readFloatWav (home + "/busy.wav", channels, rate);
-    float peak = 0.0f;
-    for (auto s : samples)
-        peak = std::max (peak, std::abs (s));
-    EXPECT_GT (peak, 0.01f) << "the passage must be heard for the count to mean anything";
+        int channels = 0, rate = 0;
+        const auto samples = readFloatWav (home + "/busy.wav", channels, rate);
+        float peak = 0.0f;
+        for (auto s : samples)
+            peak = std::max (peak, std::abs (s));
+        EXPECT_GT (peak, 0.01f) << "the passage must be heard for the count to mean anything";
+    }
 }
 
 TEST (RealtimeThroughHost, CountingNeedsTheLibrary)
