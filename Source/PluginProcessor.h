@@ -211,7 +211,8 @@ private:
     void waitForLoadsWhenOffline();
 
     std::mutex rebuildMutex;                 // one rebuild at a time
-    std::atomic<int> unitUsers { 0 };        // renders and mappings inside the units right now
+    std::atomic<int> unitUsers { 0 };        // mappings and loader hand-overs inside the units right now
+    std::atomic<int> renderUsers { 0 };      // renders inside the units right now
     std::atomic<bool> rebuilding { false };
     std::atomic<std::uint64_t> deferredParameters { 0 };
     std::atomic<bool> tuningDeferred { false }; // a retune arrived while the units were taken

@@ -79,15 +79,18 @@ void PluginProjectAudioProcessor::runWithUnitsToItself (const std::function<void
     // Stop new renders and mappings from entering the units, then wait for those inside to leave. The render
     // returns silence meanwhile instead of waiting, so the host's audio thread is never blocked here.
     rebuilding.store (true);
-    while (unitUsers.load() != 0)
+    while (unitUsers.load() != 0 || renderUsers.load() != 0)
         std::this_thread::yield();
 
     rebuildThreadId.store (std::this_thread::get_id());
     work();
     rebuildThreadId.store ({});
 
+    // A mapping (or a retune) that saw the rebuild has marked its change once it has left. Renders are not
+    // waited for here: they enter again as soon as the rebuild ends, and back-to-back renders on several
+    // threads would hold this wait off for ever.
     rebuilding.store (false);
-    while (unitUsers.load() != 0) // a mapping that saw the rebuild has marked its parameter by now
+    while (unitUsers.load() != 0)
         std::this_thread::yield();
     applyDeferredParameters();
     if (tuningDeferred.exchange (false) && synth != nullptr)

@@ -41,8 +41,12 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     // a real-time render would play on in silence.
     waitForLoadsWhenOffline();
 
-    if (! tryEnterUnits())
+    // Renders register apart from the mappings: a rebuild waits for both before it starts, but only for the
+    // mappings once it has ended (see runWithUnitsToItself).
+    renderUsers.fetch_add (1);
+    if (rebuilding.load())
     {
+        renderUsers.fetch_sub (1);
         // A rebuild is replacing the units: render silence rather than wait for it.
         buffer.clear();
         midi.clear();
@@ -51,7 +55,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     if (synth != nullptr)
         renderBlock (buffer, midi);
-    leaveUnits();
+    renderUsers.fetch_sub (1);
 }
 
 void PluginProjectAudioProcessor::waitForLoadsWhenOffline()

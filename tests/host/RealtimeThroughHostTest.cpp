@@ -95,6 +95,9 @@ std::string readBytes (const std::string& path)
 
 TEST (RealtimeThroughHost, TheRenderingThreadNeitherAllocatesNorLocksBeyondTheWrappersOwnLocks)
 {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer owns the allocation and locking functions of the plug-in in this build";
+#endif
     const auto home = makeHome ("rt-count");
     ASSERT_FALSE (home.empty());
     writeMidiFile (home + "/busy.mid", makeBusyPiece ({ { ticksPerSecond, 1 }, { 2 * ticksPerSecond, 0 } }));
