@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace ProcessorTest;
@@ -115,9 +116,11 @@ TEST (ProgramChangeTiming, LoadsAndSuspendsFinishWhileRendersComeBackToBack)
     PluginProjectAudioProcessor processor;
     prepare (processor, rate, 32);
 
-    // Three host threads render small blocks without a pause between them, overlapping one another.
+    // Three host threads render small blocks in turn (the plug-in wrapper's callback lock lets one in at a time),
+    // each waiting to render again at once: the renders follow one another without a pause.
     std::atomic<bool> stop { false };
     std::atomic<long> blocks { 0 };
+    std::mutex callbackLock;
     std::vector<std::thread> renderers;
     for (int t = 0; t < 3; ++t)
         renderers.emplace_back ([&] {
@@ -127,6 +130,7 @@ TEST (ProgramChangeTiming, LoadsAndSuspendsFinishWhileRendersComeBackToBack)
             {
                 const juce::uint8 on[] = { 0x90, (juce::uint8) (50 + blocks.load() % 30), 90 };
                 midi.addEvent (on, 3, 0);
+                const std::lock_guard<std::mutex> oneAtATime (callbackLock);
                 processor.processBlock (buffer, midi);
                 blocks.fetch_add (1);
             }
