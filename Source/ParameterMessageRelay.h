@@ -6,37 +6,81 @@
 #include <functional>
 
 /**
-    Carries "this parameter changed" notices from the audio thread to the message thread.
+    Carries notices from threads that must not post messages (the host's audio thread above all) to the
+    message thread.
 
-    Posting an action message allocates, which the audio thread must not do while notes play (a mapped MIDI
-    controller changes parameters there). The audio thread only marks the parameter and triggers one update;
-    the message thread then sends the notices of every marked parameter, in index order.
+    Posting a message takes the message queue's lock and allocates, so such a thread only sets bits in atomic
+    words; a timer on the message thread collects them every few milliseconds and delivers each notice there,
+    in index order. Several marks of one notice before the timer comes round give one delivery.
 */
-class ParameterMessageRelay : private juce::AsyncUpdater
+class ParameterMessageRelay : private juce::Timer
 {
 public:
-    /** `send` runs on the message thread with the index of each marked parameter. */
-    explicit ParameterMessageRelay (std::function<void (int)> send) : sendNotice (std::move (send)) {}
-    ~ParameterMessageRelay() override { cancelPendingUpdate(); }
-
-    /** Marks parameter index (0..63) as changed; never waits and never allocates. */
-    void mark (int index) noexcept
+    /** What the message thread does with each kind of notice; any of them may be empty. */
+    struct Handlers
     {
-        marked.fetch_or (std::uint64_t { 1 } << index, std::memory_order_acq_rel);
-        triggerAsyncUpdate();
+        std::function<void (int)> parameterChanged; ///< tell the editor that parameter index changed
+        std::function<void (int)> hostNotice;       ///< tell the host that parameter index changed
+        std::function<void()> programChanged;       ///< a program was recalled
+        std::function<void()> idle;                 ///< runs about every 200 ms
+    };
+
+    /** Starts the timer; the handlers run on the message thread. */
+    explicit ParameterMessageRelay (Handlers h) : handlers (std::move (h)) { startTimer (timerMs); }
+    ~ParameterMessageRelay() override { stopTimer(); }
+
+    /** Marks parameter index (0..63) for the editor. Never waits, never allocates. */
+    void mark (int index) noexcept { editorMarks.fetch_or (bit (index), std::memory_order_acq_rel); }
+
+    /** Marks parameter index (0..63) for the host. Never waits, never allocates. */
+    void markForHost (int index) noexcept { hostMarks.fetch_or (bit (index), std::memory_order_acq_rel); }
+
+    /** Marks a program recall. Never waits, never allocates. */
+    void markProgramChanged() noexcept { programMark.store (true, std::memory_order_release); }
+
+    /** Delivers every notice marked so far, now. Message thread. */
+    void deliverNow()
+    {
+        deliver (hostMarks, handlers.hostNotice);
+        deliver (editorMarks, handlers.parameterChanged);
+        if (programMark.exchange (false, std::memory_order_acq_rel) && handlers.programChanged)
+            handlers.programChanged();
     }
 
 private:
-    void handleAsyncUpdate() override
+    static constexpr int timerMs = 10;
+    static constexpr int idleTicks = 20;
+
+    static std::uint64_t bit (int index) noexcept
     {
-        const auto mask = marked.exchange (0, std::memory_order_acq_rel);
-        for (int i = 0; i < 64; ++i)
-            if (mask & (std::uint64_t { 1 } << i))
-                sendNotice (i);
+        return index >= 0 && index < 64 ? std::uint64_t { 1 } << index : 0;
     }
 
-    std::atomic<std::uint64_t> marked { 0 };
-    std::function<void (int)> sendNotice;
+    static void deliver (std::atomic<std::uint64_t>& marks, const std::function<void (int)>& handler)
+    {
+        const auto mask = marks.exchange (0, std::memory_order_acq_rel);
+        if (handler)
+            for (int i = 0; i < 64; ++i)
+                if (mask & (std::uint64_t { 1 } << i))
+                    handler (i);
+    }
+
+    void timerCallback() override
+    {
+        deliverNow();
+        if (++ticks >= idleTicks)
+        {
+            ticks = 0;
+            if (handlers.idle)
+                handlers.idle();
+        }
+    }
+
+    Handlers handlers;
+    std::atomic<std::uint64_t> editorMarks { 0 };
+    std::atomic<std::uint64_t> hostMarks { 0 };
+    std::atomic<bool> programMark { false };
+    int ticks = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterMessageRelay)
 };

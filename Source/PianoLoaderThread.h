@@ -1,28 +1,48 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <semaphore.h>
+#include <thread>
 
 /**
-    A thread that carries out piano-model loads asked for where loading is not allowed: the host's audio
-    thread never reads a data file, so a model change that arrives there is handed over here.
+    A thread of the plug-in's own that carries out piano-model loads: no host thread that may be rendering
+    ever reads a data file, so a model change asked for there is handed over here.
+
+    Handing over never waits and never allocates: the request is one atomic word, and the thread is woken
+    by a semaphore post, which takes no lock. A newer request replaces one not yet started.
 */
-class PianoLoaderThread : private juce::Thread
+class PianoLoaderThread
 {
 public:
     /** Starts the thread; load is called on it with each requested piano type. */
     explicit PianoLoaderThread (std::function<void (int)> load);
 
     /** Stops the thread after the load in progress, if any. */
-    ~PianoLoaderThread() override;
+    ~PianoLoaderThread();
 
-    /** Asks for a load of pianoType; a newer request replaces one not yet started. Never waits or allocates. */
-    void request (int pianoType) noexcept;
+    /** Asks for a load of pianoType (0..255) and returns a ticket for waitFor. Never waits or allocates. */
+    std::uint64_t request (int pianoType) noexcept;
+
+    /** Blocks until the request of ticket (or a later one that replaced it) has been carried out, or until
+        giveUp returns true (asked every millisecond). Only for threads that may block. */
+    void waitFor (std::uint64_t ticket, const std::function<bool()>& giveUp = {}) const;
+
+    /** True while a request waits or a load runs. */
+    bool isBusy() const noexcept;
+
+    PianoLoaderThread (const PianoLoaderThread&) = delete;
+    PianoLoaderThread& operator= (const PianoLoaderThread&) = delete;
 
 private:
-    void run() override;
+    void run();
 
     std::function<void (int)> loadFunction;
-    std::atomic<int> requested { -1 };
+    std::atomic<std::uint64_t> lastTicket { 0 };
+    std::atomic<std::uint64_t> pending { 0 };   // ticket << 8 | piano type, 0 for none
+    std::atomic<std::uint64_t> completed { 0 }; // ticket of the last request carried out
+    std::atomic<bool> shouldExit { false };
+    sem_t wakeUp;
+    std::thread thread;
 };

@@ -5,7 +5,7 @@
 #include "HostParameter.h"
 #include "ParameterMessageRelay.h"
 #include "PluginEditor.h"
-#include "ProgramRecallRequest.h"
+#include "ProgramBankSnapshot.h"
 #include "WLF_Synth.h"
 #include "ZanProgramManager.h"
 #include "ZanNotificationSystem.h"
@@ -39,9 +39,23 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
         dataFileNames.add (dataFolderName + name);
 
     CrashLog::install();
-    parameterMessages = std::make_unique<ParameterMessageRelay> ([this] (int index) {
-        sendActionMessage ("UpdateParameter=" + juce::String (index));
-    });
+    ParameterMessageRelay::Handlers handlers;
+    handlers.parameterChanged = [this] (int index) { sendActionMessage ("UpdateParameter=" + juce::String (index)); };
+    handlers.hostNotice = [this] (int index) {
+        // The change is applied already: this only tells the host and the parameter's other listeners.
+        if (auto* parameter = getParameters()[index])
+        {
+            hostEchoThread.store (std::this_thread::get_id());
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+            hostEchoThread.store ({});
+        }
+    };
+    handlers.programChanged = [this] {
+        sendActionMessage ("ProgramChanged");
+        updateHostDisplay();
+    };
+    handlers.idle = [this] { refreshProgramSnapshot(); };
+    parameterMessages = std::make_unique<ParameterMessageRelay> (std::move (handlers));
 
     userDataFolder = findUserDataFolder();
     tempArchivePath = userDataFolder + "/TmpDataFile.zip";
@@ -77,7 +91,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     if (! programManager->LoadProgramBankFromFile())
         programManager->ReloadFactoryBank();
     programManager->RecallProgramAtIndex (0);
-    programRecallRequest = std::make_unique<ProgramRecallRequest> ([this] (int index) { setCurrentProgram (index); });
+    programSnapshot = std::make_unique<ProgramBankSnapshot>();
+    programSnapshot->refresh (*programManager, true);
 
     notificationSystem = std::make_unique<ZanNotificationSystem> (userDataFolder);
     notificationSystem->onNewNotifications = [this] (int numNew) {
@@ -89,7 +104,6 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 {
     globalOptions->saveIfNeeded();
-    programRecallRequest.reset();
     parameterMessages.reset();
 
     for (auto* parameter : getParameters())

@@ -32,7 +32,7 @@ namespace fftconvolver
 class FFTConvolver;
 }
 class ZanProgramManager;
-class ProgramRecallRequest;
+class ProgramBankSnapshot;
 class ParameterMessageRelay;
 
 /**
@@ -82,7 +82,8 @@ public:
     void ResetDSP (float sampleRate);
 
     /** Loads the instrument data file of a piano type (0..2) into the engine, unless it is already loaded or
-        missing. Never runs on the audio thread: a request from there is handed to the loader thread. */
+        missing. The load runs on the loader thread; only the message thread (outside a render) waits for it to
+        end, every other caller returns at once and the engine stays silent until it is loaded. */
     void SetPianoType (int pianoType);
 
     /** Maps one parameter's normalised value onto the engine and the effect units. Any thread. */
@@ -117,14 +118,22 @@ public:
         stores its name and rebuilds the velocity table. */
     void LoadCurve (const juce::String& name);
 
-    /** Asks for a recall of the program at `index` on the message thread, with the same result as
-        setCurrentProgram there. Safe to call from the audio thread: it neither waits nor allocates. */
-    void requestProgramRecall (int index) noexcept;
+    /** Recalls the program at `index` from the in-memory copy of the bank, on the calling thread, at once:
+        neither waits nor allocates nor reads a file. The editor and the host hear of it on the message thread.
+        False when the index lies outside the bank. */
+    bool recallProgramFromMemory (int index) noexcept;
+
+    /** Brings the in-memory copy of the bank up to date with the bank file now (it also follows the file by
+        itself a few times a second). Message thread. */
+    void refreshProgramSnapshot();
+
+    /** True while a piano-model load waits or runs on the loader thread. */
+    bool isPianoLoadPending() const noexcept;
 
     //==============================================================================
     std::unique_ptr<ZanProgramManager> programManager;          ///< the program bank and its file
-    std::unique_ptr<ProgramRecallRequest> programRecallRequest; ///< program changes handed to the message thread
-    std::unique_ptr<ParameterMessageRelay> parameterMessages;   ///< "UpdateParameter=" notices from the audio thread
+    std::unique_ptr<ProgramBankSnapshot> programSnapshot;       ///< the bank's values, for recalls off the message thread
+    std::unique_ptr<ParameterMessageRelay> parameterMessages;   ///< notices to the editor and the host, from any thread
     std::unique_ptr<ZanVelocityCurveEditor> velocityCurveEditor;
     std::unique_ptr<ZanSubPresets> subPresets;
     std::unique_ptr<CSynth> synth;
@@ -189,23 +198,50 @@ private:
     /** Runs `work` with the units to itself, as a rebuild does: renders return silence and mappings are
         deferred meanwhile, then the deferred mappings are applied. Never called from inside a render. */
     void runWithUnitsToItself (const std::function<void()>& work);
-    bool isAudioThread() const noexcept;
-    void applyParameter (int index, float normalisedValue);
-    /** Tells the editor that a parameter changed: at once, or through the relay when on the audio thread. */
+    /** True on the message thread outside a render: the one kind of caller that may wait for a load, read
+        files and post messages. Every other thread (a host's audio or automation threads, before or after
+        the first block) is treated as one that must not. */
+    bool callerMayBlock() const noexcept;
+    /** Applies a parameter; returns the ticket of a piano-model load it asked for, 0 for none. */
+    std::uint64_t applyParameter (int index, float normalisedValue);
+    /** Asks the loader for a model (or loads it at once inside a rebuild on the message thread); the ticket. */
+    std::uint64_t requestPianoType (int pianoType);
+    /** Reads the data file of pianoType into target; bookkeeping only when target is the engine in use. */
+    void loadPianoTypeInto (CSynth& target, int pianoType);
+    /** Sets a parameter from the render path or another thread that must not post: the value is stored, the
+        mapping runs at once, and the host hears of it on the message thread. */
+    void setParameterWithoutPosting (int index, float normalisedValue);
+    /** Tells the editor that a parameter changed: at once on the message thread, else through the relay. */
     void postUpdateMessage (int index);
     void queueSwitchAction (int setting, float value);
+    void runSwitchAction (int setting, float value);
+    /** Applies the current value of a switch setting whose change found the muting queue full. */
+    void catchUpSwitchSetting (int setting);
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    void handleMidiEvent (const juce::uint8* data, int numBytes);
+    void renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    /** Handles one event; true when it recalled a program. */
+    bool handleMidiEvent (const juce::uint8* data, int numBytes);
+    /** In an offline render, waits for a pending model load, unless a rebuild starts meanwhile. */
+    void waitForLoadsWhenOffline();
 
     std::mutex rebuildMutex;                 // one rebuild at a time
-    std::mutex pianoTypeMutex;               // one instrument load at a time
-    std::atomic<int> unitUsers { 0 };        // renders and mappings inside the units right now
+    std::atomic<int> unitUsers { 0 };        // mappings and loader hand-overs inside the units right now
+    std::atomic<int> renderUsers { 0 };      // renders inside the units right now
     std::atomic<bool> rebuilding { false };
     std::atomic<std::uint64_t> deferredParameters { 0 };
     std::atomic<bool> tuningDeferred { false }; // a retune arrived while the units were taken
     std::atomic<std::thread::id> rebuildThreadId {}; // the thread inside a rebuild, if any
-    std::atomic<std::thread::id> audioThreadId {};   // the thread that last rendered
-    std::unique_ptr<PianoLoaderThread> pianoLoader; // loads asked for on the audio thread
+    std::atomic<std::thread::id> midiRecallThread {}; // the thread recalling a program for a MIDI program change
+    std::atomic<std::thread::id> hostEchoThread {};   // the message thread while it tells the host of a change
+    std::unique_ptr<PianoLoaderThread> pianoLoader;   // every load outside a rebuild on the message thread
+
+    // A rebuild replaces the engine without waiting for a load that the loader thread is making into the old
+    // one: the old engine is then handed over here, and the loader deletes it when its load ends.
+    std::mutex loaderHandOverMutex;
+    CSynth* loaderTarget = nullptr;
+    std::unique_ptr<CSynth> retiredSynth;
+
+    __attribute__ ((tls_model ("initial-exec"))) static thread_local int rendersOnThisThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
 };

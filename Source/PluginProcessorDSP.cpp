@@ -5,6 +5,7 @@
 #include "WLF_Synth.h"
 #include "ZanResources.h"
 
+#include <chrono>
 #include <thread>
 
 #include "PianoLoaderThread.h"
@@ -33,14 +34,24 @@ void PluginProjectAudioProcessor::leaveUnits() noexcept
     unitUsers.fetch_sub (1);
 }
 
-bool PluginProjectAudioProcessor::isAudioThread() const noexcept
+// Initial-exec, as the engine's own: a host's audio thread does not allocate it on its first render.
+__attribute__ ((tls_model ("initial-exec"))) thread_local int PluginProjectAudioProcessor::rendersOnThisThread = 0;
+
+bool PluginProjectAudioProcessor::callerMayBlock() const noexcept
 {
-    // The thread that renders (hosts also deliver automation there between blocks), unless it is running a
-    // rebuild: a host may prepare and render from one thread, and the rebuild's own load must run at once, or
-    // it would be handed to the loader thread, which gives way to the rebuild, and the load would be lost.
-    // Only thread identities are read here: the engine may be being replaced while this is asked.
-    const auto self = std::this_thread::get_id();
-    return rebuildThreadId.load() != self && audioThreadId.load (std::memory_order_relaxed) == self;
+    // Which thread renders cannot be told from the last block alone: hosts render on several threads, and
+    // automate or switch the plug-in on from threads that render later. So only the message thread, and
+    // only outside a render, counts as a thread that may wait. (The framework's isThisTheMessageThread takes
+    // a lock; the message thread's identity itself is read without one.)
+    if (rendersOnThisThread != 0)
+        return false;
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
+
+bool PluginProjectAudioProcessor::isPianoLoadPending() const noexcept
+{
+    return pianoLoader != nullptr && pianoLoader->isBusy();
 }
 
 void PluginProjectAudioProcessor::applyDeferredParameters()
@@ -68,15 +79,18 @@ void PluginProjectAudioProcessor::runWithUnitsToItself (const std::function<void
     // Stop new renders and mappings from entering the units, then wait for those inside to leave. The render
     // returns silence meanwhile instead of waiting, so the host's audio thread is never blocked here.
     rebuilding.store (true);
-    while (unitUsers.load() != 0)
+    while (unitUsers.load() != 0 || renderUsers.load() != 0)
         std::this_thread::yield();
 
     rebuildThreadId.store (std::this_thread::get_id());
     work();
     rebuildThreadId.store ({});
 
+    // A mapping (or a retune) that saw the rebuild has marked its change once it has left. Renders are not
+    // waited for here: they enter again as soon as the rebuild ends, and back-to-back renders on several
+    // threads would hold this wait off for ever.
     rebuilding.store (false);
-    while (unitUsers.load() != 0) // a mapping that saw the rebuild has marked its parameter by now
+    while (unitUsers.load() != 0)
         std::this_thread::yield();
     applyDeferredParameters();
     if (tuningDeferred.exchange (false) && synth != nullptr)
@@ -90,14 +104,34 @@ void PluginProjectAudioProcessor::ResetDSP (float sampleRate)
 
     if (pianoLoader == nullptr)
         pianoLoader = std::make_unique<PianoLoaderThread> ([this] (int type) {
-            // A rebuild or a suspend may have the units: wait until it ends, then load. A rebuild has loaded
-            // the current type itself by then, and the load below finds nothing to do.
-            while (! tryEnterUnits())
+            // The engine is taken while no rebuild or suspend has the units (the loader waits for one to
+            // end), then the units are left again at once: a rebuild that starts during the file load does
+            // not wait for it, it hands the old engine back here instead (see ResetDSP).
+            CSynth* target = nullptr;
+            for (;;)
             {
-                const std::lock_guard<std::mutex> waitForTheOwner (rebuildMutex);
+                if (tryEnterUnits())
+                {
+                    {
+                        const std::lock_guard<std::mutex> handOver (loaderHandOverMutex);
+                        target = synth.get();
+                        loaderTarget = target;
+                    }
+                    leaveUnits();
+                    break;
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
-            SetPianoType (type);
-            leaveUnits();
+
+            if (target != nullptr)
+                loadPianoTypeInto (*target, type);
+
+            std::unique_ptr<CSynth> retired;
+            {
+                const std::lock_guard<std::mutex> handOver (loaderHandOverMutex);
+                loaderTarget = nullptr;
+                retired = std::move (retiredSynth);
+            }
         });
 
     const float tuning = tuningHz.load();
@@ -106,9 +140,18 @@ void PluginProjectAudioProcessor::ResetDSP (float sampleRate)
     newSynth->player->AllSoundsOff();
     newSynth->player->SetTuning (440.0f);
     newSynth->player->SetTuning (tuning);
-    synth = std::move (newSynth);
 
-    currentPianoType.store (-1);
+    std::unique_ptr<CSynth> oldSynth;
+    {
+        const std::lock_guard<std::mutex> handOver (loaderHandOverMutex);
+        if (synth != nullptr && synth.get() == loaderTarget)
+            retiredSynth = std::move (synth); // the loader is reading a file into it: it deletes it afterwards
+        oldSynth = std::move (synth);
+        synth = std::move (newSynth);
+        currentPianoType.store (-1);
+    }
+    oldSynth.reset();
+
     SetPianoType (0);
 
     equaliser = std::make_unique<MonoSemiParametricEQ> (sampleRate);
@@ -141,7 +184,7 @@ void PluginProjectAudioProcessor::ResetDSP (float sampleRate)
     reverb = std::move (newReverb);
 
     outputGain = std::make_unique<OutputGain> (sampleRate);
-    mutingSystem = std::make_unique<CMutingSystem> (sampleRate);
+    mutingSystem = std::make_unique<CMutingSystem> (sampleRate, [this] (int setting) { catchUpSwitchSetting (setting); });
 }
 
 juce::AudioBuffer<float> PluginProjectAudioProcessor::LoadCabinetImpulse (int ampType, double sampleRate)
@@ -188,28 +231,53 @@ juce::AudioBuffer<float> PluginProjectAudioProcessor::LoadCabinetImpulse (int am
 //==============================================================================
 void PluginProjectAudioProcessor::SetPianoType (int pianoType)
 {
-    if (pianoType < 0 || pianoType > 2 || synth == nullptr)
-        return;
+    const auto ticket = requestPianoType (pianoType);
+    if (ticket != 0 && callerMayBlock() && rebuildThreadId.load() != std::this_thread::get_id())
+        pianoLoader->waitFor (ticket);
+}
 
-    if (isAudioThread())
+std::uint64_t PluginProjectAudioProcessor::requestPianoType (int pianoType)
+{
+    if (pianoType < 0 || pianoType > 2 || synth == nullptr || pianoLoader == nullptr)
+        return 0;
+
+    // A rebuild on the message thread has the new engine to itself and loads into it at once, as the host
+    // expects of a rebuild there; a rebuild elsewhere (a host thread, or the audio thread switching the
+    // plug-in on) never reads a file and leaves the load to the loader.
+    if (rebuildThreadId.load() == std::this_thread::get_id() && callerMayBlock())
     {
-        pianoLoader->request (pianoType);
-        return;
+        loadPianoTypeInto (*synth, pianoType);
+        return 0;
     }
 
-    const std::lock_guard<std::mutex> lock (pianoTypeMutex);
-    const auto path = userDataFolder + dataFileNames[pianoType];
-    dataFilesPresent.store (juce::File (path).existsAsFile());
-    if (! dataFilesPresent.load() || pianoType == currentPianoType.load())
-        return;
+    return pianoLoader->request (pianoType);
+}
 
-    currentPianoType.store (pianoType);
-    const auto result = synth->LoadInstrument (path.toStdString(), [this] (const std::string& id) {
+void PluginProjectAudioProcessor::loadPianoTypeInto (CSynth& target, int pianoType)
+{
+    const auto path = userDataFolder + dataFileNames[pianoType];
+    const bool present = juce::File (path).existsAsFile();
+    {
+        const std::lock_guard<std::mutex> handOver (loaderHandOverMutex);
+        if (&target != synth.get())
+            return; // replaced by a rebuild meanwhile, which asks for its own load
+        dataFilesPresent.store (present);
+        if (! present || pianoType == currentPianoType.load())
+            return;
+        currentPianoType.store (pianoType);
+    }
+
+    const auto result = target.LoadInstrument (path.toStdString(), [this] (const std::string& id) {
         const int index = PluginProject::getParameterIndexFromID (juce::String (id));
         return index >= 0 ? getParameters()[index]->getValue() : 0.0f;
     });
-    const std::lock_guard<std::mutex> errorLock (loadErrorMutex);
-    lastLoadError = result.ok ? juce::String() : juce::String (result.error);
+
+    const std::lock_guard<std::mutex> handOver (loaderHandOverMutex);
+    if (&target == synth.get())
+    {
+        const std::lock_guard<std::mutex> errorLock (loadErrorMutex);
+        lastLoadError = result.ok ? juce::String() : juce::String (result.error);
+    }
 }
 
 void PluginProjectAudioProcessor::releaseResources()

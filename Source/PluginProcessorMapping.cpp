@@ -6,6 +6,8 @@
 #include "WLF_Synth.h"
 
 #include <array>
+#include <iterator>
+#include <thread>
 #include <cmath>
 #include <string>
 
@@ -49,6 +51,10 @@ const std::string& engineId (int index)
 
 void PluginProjectAudioProcessor::parameterValueChanged (int parameterIndex, float)
 {
+    // The message thread telling the host of a change made elsewhere: that change is applied already.
+    if (hostEchoThread.load() == std::this_thread::get_id())
+        return;
+
     // The framework hands listeners the raw value, but stores (and reports, saves and restores) the snapped
     // one; the sound follows what is stored so that all of them agree.
     if (parameterIndex >= 0 && parameterIndex < PluginProject::numParameters)
@@ -59,10 +65,30 @@ void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
 
 void PluginProjectAudioProcessor::postUpdateMessage (int index)
 {
-    if (parameterMessages != nullptr && isAudioThread())
+    if (parameterMessages != nullptr && ! callerMayBlock())
         parameterMessages->mark (index);
     else
         sendActionMessage (updateMessage (index));
+}
+
+void PluginProjectAudioProcessor::setParameterWithoutPosting (int index, float normalisedValue)
+{
+    if (index < 0 || index >= PluginProject::numParameters)
+        return;
+
+    if (callerMayBlock() || parameterMessages == nullptr)
+    {
+        getParameters()[index]->setValueNotifyingHost (normalisedValue);
+        return;
+    }
+
+    // The framework's notification takes the parameter's listener lock and, in the plug-in wrapper, calls
+    // the host: neither belongs on the audio thread. The value is stored and mapped here; the host and the
+    // parameter's other listeners hear of it from the message thread.
+    auto* parameter = getParameters()[index];
+    parameter->setValue (normalisedValue);
+    SetPararameterInternal (index, parameter->getValue());
+    parameterMessages->markForHost (index);
 }
 
 void PluginProjectAudioProcessor::SetPararameterInternal (int index, float normalisedValue)
@@ -75,7 +101,7 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
     {
         // The rebuild has the units to itself.
         postUpdateMessage (index);
-        applyParameter (index, normalisedValue);
+        (void) applyParameter (index, normalisedValue);
         return;
     }
 
@@ -91,55 +117,84 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
         return;
     }
 
+    std::uint64_t loadTicket = 0;
     if (synth != nullptr) // none only while the constructor builds the first one
     {
         postUpdateMessage (index);
-        applyParameter (index, normalisedValue);
+        loadTicket = applyParameter (index, normalisedValue);
     }
     leaveUnits();
+
+    // Only the message thread waits for a model it asked for, and only once out of the units, so that a
+    // rebuild on another thread never waits for a file load.
+    if (loadTicket != 0 && callerMayBlock())
+        pianoLoader->waitFor (loadTicket);
 }
 
 void PluginProjectAudioProcessor::queueSwitchAction (int setting, float value)
 {
+    // A pointer, an int and a float: small enough for the callable's own storage, so queuing allocates nothing.
     auto* processor = this;
-    CMutingSystem::Action action;
+    mutingSystem->MuteQ ([processor, setting, value] { processor->runSwitchAction (setting, value); }, setting);
+}
+
+void PluginProjectAudioProcessor::runSwitchAction (int setting, float value)
+{
     switch (setting)
     {
         case tremoloToggleSetting:
-            action = [processor, value] { processor->tremolo->bypassed = ! (value > 0.0f); };
+            tremolo->bypassed = ! (value > 0.0f);
             break;
         case tremoloTypeSetting:
-            action = [processor, value] { processor->tremolo->SetType (value > 0.0f ? 1 : 0); };
+            tremolo->SetType (value > 0.0f ? 1 : 0);
             break;
         case phaserToggleSetting:
-            action = [processor, value] { processor->phaser->bypassed = ! (value > 0.0f); };
+            phaser->bypassed = ! (value > 0.0f);
             break;
         case phaserTypeSetting:
-            action = [processor, value] { processor->phaser->ApplyPreset ((int) value); };
+            phaser->ApplyPreset ((int) value);
             break;
         case ampTypeSetting:
-            action = [processor, value] {
-                // Only a choice among convolvers prepared by the rebuild: nothing slow runs at the silent sample.
-                const int type = (int) value;
-                processor->cabinetLoaded.store (false);
-                processor->cabinetConvolver.store (nullptr);
-                if (type < 1 || type > numCabinets)
-                    return;
-                auto* convolver = processor->cabinetConvolvers[(size_t) type - 1].get();
-                if (convolver == nullptr || convolver->getBlockSize() == 0)
-                    return;
-                convolver->clearHistory();
-                processor->cabinetConvolver.store (convolver);
-                processor->cabinetLoaded.store (true);
-            };
+        {
+            // Only a choice among convolvers prepared by the rebuild: nothing slow runs at the silent sample.
+            const int type = (int) value;
+            cabinetLoaded.store (false);
+            cabinetConvolver.store (nullptr);
+            if (type < 1 || type > numCabinets)
+                return;
+            auto* convolver = cabinetConvolvers[(size_t) type - 1].get();
+            if (convolver == nullptr || convolver->getBlockSize() == 0)
+                return;
+            convolver->clearHistory();
+            cabinetConvolver.store (convolver);
+            cabinetLoaded.store (true);
             break;
+        }
         default:
-            return;
+            break;
     }
-    mutingSystem->MuteQ (std::move (action), setting);
 }
 
-void PluginProjectAudioProcessor::applyParameter (int index, float v)
+void PluginProjectAudioProcessor::catchUpSwitchSetting (int setting)
+{
+    const char* const ids[] = { "btn_TremoloToggle", "btn_TremoloType", "btn_PhaserToggle", "cmb_PhaserType", "cmb_AmpType" };
+    if (setting < 0 || setting >= (int) std::size (ids))
+        return;
+
+    int index = -1; // found by comparing in place: no text is built on the audio thread
+    for (int i = 0; i < PluginProject::numParameters && index < 0; ++i)
+        if (PluginProject::Parameters[i].ID == ids[setting])
+            index = i;
+    if (index < 0)
+        return;
+
+    // The same value the mapping would have queued: the raw value for the switches, own units otherwise.
+    const float v = getParameters()[index]->getValue();
+    const bool isSwitch = setting == tremoloToggleSetting || setting == tremoloTypeSetting || setting == phaserToggleSetting;
+    runSwitchAction (setting, isSwitch ? v : PluginProject::toOwnUnits (PluginProject::Parameters[index], v));
+}
+
+std::uint64_t PluginProjectAudioProcessor::applyParameter (int index, float v)
 {
     const auto& row = PluginProject::Parameters[index];
     const auto& id = row.ID;
@@ -147,13 +202,13 @@ void PluginProjectAudioProcessor::applyParameter (int index, float v)
     if (id == "sld_Volume")
     {
         outputGain->target = v;
-        return;
+        return 0;
     }
 
     synth->SetParameter (engineId (index), v);
     const float x = PluginProject::toOwnUnits (row, v);
 
-    if (id == "cmb_PianoType")               SetPianoType ((int) x);
+    if (id == "cmb_PianoType")               return requestPianoType ((int) x);
     else if (id == "cmb_AmpType")            queueSwitchAction (ampTypeSetting, x);
     else if (id == "sld_AmpDrive")           ampDrive.store (v);
     else if (id == "sld_AmpChorus")          chorus->depth = v;
@@ -178,4 +233,5 @@ void PluginProjectAudioProcessor::applyParameter (int index, float v)
     else if (id == "sld_ReverbDecay")        reverb->decay = 0.85f * v;
     else if (id == "sld_ReverbDamp")         reverb->SetDamp (v);
     else if (id == "sld_ReverbSize")         reverb->MakeRevBuffers (v + 0.5f);
+    return 0;
 }

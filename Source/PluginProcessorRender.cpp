@@ -5,7 +5,9 @@
 #include "ZanVelocityCurveEditor.h"
 #include "WLF_Synth.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 
 namespace
@@ -14,13 +16,37 @@ constexpr int kDamperController = 64;
 constexpr int kAllChannels = 17;
 } // namespace
 
+namespace
+{
+/** Counts the renders running on this thread: nothing inside one may wait, read a file or post a message. */
+struct ScopedRender
+{
+    explicit ScopedRender (int& depth) noexcept : count (depth) { ++count; }
+    ~ScopedRender() { --count; }
+    int& count;
+};
+
+bool isProgramChange (const juce::uint8* data, int numBytes) noexcept
+{
+    return numBytes >= 2 && (data[0] & 0xf0) == 0xc0;
+}
+} // namespace
+
 void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    audioThreadId.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    const ScopedRender rendering (rendersOnThisThread);
 
-    if (! tryEnterUnits())
+    // An offline bounce must sound the same every time: it lets a model load finish before it goes on, where
+    // a real-time render would play on in silence.
+    waitForLoadsWhenOffline();
+
+    // Renders register apart from the mappings: a rebuild waits for both before it starts, but only for the
+    // mappings once it has ended (see runWithUnitsToItself).
+    renderUsers.fetch_add (1);
+    if (rebuilding.load())
     {
+        renderUsers.fetch_sub (1);
         // A rebuild is replacing the units: render silence rather than wait for it.
         buffer.clear();
         midi.clear();
@@ -29,13 +55,22 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     if (synth != nullptr)
         renderBlock (buffer, midi);
-    leaveUnits();
+    renderUsers.fetch_sub (1);
 }
 
-void PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
+void PluginProjectAudioProcessor::waitForLoadsWhenOffline()
+{
+    if (! isNonRealtime() || pianoLoader == nullptr)
+        return;
+
+    while (pianoLoader->isBusy() && ! rebuilding.load())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+bool PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
 {
     if (numBytes < 1)
-        return;
+        return false;
 
     const int status = data[0];
     const int channelFilter = midiChannel.load (std::memory_order_relaxed);
@@ -43,7 +78,7 @@ void PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int 
     {
         const int channel = status >= 0xf0 ? 0 : (status & 0x0f) + 1;
         if (channel != channelFilter)
-            return;
+            return false;
     }
 
     const int type = status & 0xf0;
@@ -52,7 +87,7 @@ void PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int 
     if (type == 0x80 || type == 0x90)
     {
         if (numBytes < 3)
-            return;
+            return false;
         const int note = data[1] & 0x7f;
         const int incoming = data[2] & 0x7f;
         const int mapped = velocityCurveEditor->mapVelocity (incoming);
@@ -60,49 +95,56 @@ void PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int 
         if (noteOn)
             velocityCurveEditor->velocityMarkers[incoming].store (1.0f, std::memory_order_relaxed);
         if (loading)
-            return;
+            return false;
 
         const unsigned char message[3] = { (unsigned char) (noteOn ? 0x90 : 0x80), (unsigned char) note,
                                            (unsigned char) mapped };
         synth->player->ProcessMidi (message, 3);
-        return;
+        return false;
     }
 
     if (type == 0xb0)
     {
         if (numBytes < 3)
-            return;
+            return false;
         const int controller = data[1] & 0x7f;
         const float value = (float) (data[2] & 0x7f) / 127.0f;
 
         if (controller == kDamperController)
         {
             if (loading)
-                return;
+                return false;
             const bool down = value >= 0.5f;
             synth->sustain.store (down, std::memory_order_relaxed);
             const unsigned char message[3] = { 0xb0, (unsigned char) kDamperController, (unsigned char) (down ? 127 : 0) };
             synth->player->ProcessMidi (message, 3);
-            return;
+            return false;
         }
 
         if (! receiveControlChange.load (std::memory_order_relaxed))
-            return;
+            return false;
         for (int i = 0; i < PluginProject::numParameters; ++i)
             if (PluginProject::Parameters[i].MidiCC == controller)
-                getParameters()[i]->setValueNotifyingHost (value);
-        return;
+                setParameterWithoutPosting (i, value);
+        return false;
     }
 
     if (type == 0xc0)
     {
         if (numBytes < 2 || ! receiveProgramChange.load (std::memory_order_relaxed))
-            return;
-        // The recall reads the bank file: it is handed to the message thread, never done here.
+            return false;
         const int program = data[1] & 0x7f;
-        if (program < getNumPrograms())
-            requestProgramRecall (program);
+        if (program >= getNumPrograms())
+            return false;
+
+        // Marked as a MIDI recall: it comes from the in-memory bank at once, timed by the event, not by the
+        // wall clock that guards recalls after a restored host state.
+        midiRecallThread.store (std::this_thread::get_id());
+        setCurrentProgram (program);
+        midiRecallThread.store ({});
+        return true;
     }
+    return false;
 }
 
 void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -110,25 +152,48 @@ void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer,
     buffer.clear();
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
+    const bool canRender = numSamples > 0 && numChannels > 0;
 
+    // Events are handled before the audio they precede, as one batch at the start of the block; a program
+    // change splits the block, so that the recalled program takes effect at its own sample and the events
+    // after it with it.
+    int rendered = 0;
+    for (const auto event : midi)
     {
-        WLF_Player::RenderScope renderScope (*synth->player);
-        for (const auto event : midi)
-            handleMidiEvent (event.data, event.numBytes);
+        if (canRender && isProgramChange (event.data, event.numBytes) && event.samplePosition > rendered)
+        {
+            const int until = juce::jmin (event.samplePosition, numSamples);
+            renderSegment (buffer, rendered, until - rendered);
+            rendered = until;
+        }
+
+        bool recalled = false;
+        {
+            WLF_Player::RenderScope renderScope (*synth->player);
+            recalled = handleMidiEvent (event.data, event.numBytes);
+        }
+        if (recalled)
+            waitForLoadsWhenOffline();
     }
     midi.clear();
 
-    if (numSamples <= 0 || numChannels <= 0)
+    if (canRender)
+        renderSegment (buffer, rendered, numSamples - rendered);
+}
+
+void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    if (numSamples <= 0)
         return;
 
-    auto* left = buffer.getWritePointer (0);
-    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    auto* left = buffer.getWritePointer (0) + start;
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) + start : nullptr;
     auto& player = *synth->player;
     const float bodyLevel = synth->bodyLevel.load (std::memory_order_relaxed);
 
     {
         WLF_Player::RenderScope renderScope (player);
-        const bool ready = player.ready.load (std::memory_order_acquire) == 1;
+        const bool ready = renderScope.entered();
 
         // The engine renders a chunk at a time into the left halves of the four buses the mix reads.
         constexpr int chunk = 256;
@@ -136,9 +201,9 @@ void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer,
         float busFrames[mixedBuses][chunk];
         float* const busLeft[mixedBuses] = { busFrames[0], busFrames[1], busFrames[2], busFrames[3] };
 
-        for (int start = 0; start < numSamples; start += chunk)
+        for (int offset = 0; offset < numSamples; offset += chunk)
         {
-            const int n = std::min (chunk, numSamples - start);
+            const int n = std::min (chunk, numSamples - offset);
             std::memset (busFrames, 0, sizeof (busFrames));
             if (ready)
                 player.RenderBlock (busLeft, mixedBuses, n);
@@ -150,9 +215,9 @@ void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer,
                 x = equaliser->Process (x);
                 x = phaser->Process (x);
                 x = limiter->Process (x);
-                left[start + k] = x;
+                left[offset + k] = x;
                 if (right != nullptr)
-                    right[start + k] = x;
+                    right[offset + k] = x;
             }
         }
 

@@ -1,7 +1,8 @@
 // The host's view of programs (select, name, rename) and the host state saved in the host's project.
 
 #include "PluginProcessor.h"
-#include "ProgramRecallRequest.h"
+#include "ParameterMessageRelay.h"
+#include "ProgramBankSnapshot.h"
 #include "ZanProgramManager.h"
 
 #include <cmath>
@@ -27,17 +28,57 @@ int PluginProjectAudioProcessor::getCurrentProgram()
 
 void PluginProjectAudioProcessor::setCurrentProgram (int index)
 {
-    if (programManager == nullptr || ! programManager->RecallProgramAtIndex (index))
+    if (programManager == nullptr)
+        return;
+
+    if (! callerMayBlock() && programSnapshot != nullptr)
+    {
+        // A host thread or the render: no file, no lock, no message here. The guard after a restored host
+        // state holds for the host's own selections, not for MIDI program changes, which are part of the music.
+        if (midiRecallThread.load() != std::this_thread::get_id())
+        {
+            const auto now = juce::Time::currentTimeMillis();
+            if (now - programManager->lastRecallTime.load() < ZanProgramManager::recallGuardMs)
+            {
+                programManager->lastRecallTime.store (now);
+                return;
+            }
+        }
+        recallProgramFromMemory (index);
+        return;
+    }
+
+    if (! programManager->RecallProgramAtIndex (index))
         return;
 
     sendActionMessage ("ProgramChanged");
     updateHostDisplay();
 }
 
-void PluginProjectAudioProcessor::requestProgramRecall (int index) noexcept
+bool PluginProjectAudioProcessor::recallProgramFromMemory (int index) noexcept
 {
-    if (programRecallRequest != nullptr)
-        programRecallRequest->request (index);
+    if (programManager == nullptr || programSnapshot == nullptr)
+        return false;
+
+    ProgramBankSnapshot::Program program;
+    if (! programSnapshot->read (index, program))
+        return false;
+
+    // The same order and the same values as a recall from the file: every stored parameter in table order.
+    for (int i = 0; i < PluginProject::numParameters; ++i)
+        if ((program.stored & (std::uint64_t { 1 } << i)) != 0)
+            setParameterWithoutPosting (i, program.values[i]);
+
+    programManager->currentProgramIndex.store (index);
+    if (parameterMessages != nullptr)
+        parameterMessages->markProgramChanged();
+    return true;
+}
+
+void PluginProjectAudioProcessor::refreshProgramSnapshot()
+{
+    if (programManager != nullptr && programSnapshot != nullptr)
+        programSnapshot->refresh (*programManager);
 }
 
 const juce::String PluginProjectAudioProcessor::getProgramName (int index)

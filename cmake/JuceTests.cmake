@@ -7,13 +7,16 @@ foreach(label processor widgets ui editor online host)
 endforeach()
 
 # The host suite drives the built plug-in (and a third-party one) through corvala-host, as a real host would.
+# The counting library is preloaded into corvala-host to count what the plug-in does on the rendering thread.
 if(TARGET host_tests)
+    add_library(corvala-realtime-counting SHARED ${CMAKE_SOURCE_DIR}/tests/rtcount/RealtimeCountingPreload.cpp)
     target_sources(host_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/host/MidiFile.cpp)
     target_include_directories(host_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/host)
     target_compile_definitions(host_tests PRIVATE
         CORVALA_HOST_EXE="$<TARGET_FILE:corvala-host>"
-        CORVALA_PLUGIN_SO="$<TARGET_FILE:Corvala_VST>")
-    add_dependencies(host_tests corvala-host Corvala_VST)
+        CORVALA_PLUGIN_SO="$<TARGET_FILE:Corvala_VST>"
+        CORVALA_REALTIME_COUNTING_SO="$<TARGET_FILE:corvala-realtime-counting>")
+    add_dependencies(host_tests corvala-host Corvala_VST corvala-realtime-counting)
     # The editor test plays notes through the generated piano models.
     if(TARGET corvala-instruments)
         target_compile_definitions(host_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")

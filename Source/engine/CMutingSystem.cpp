@@ -5,88 +5,90 @@
 namespace
 {
     constexpr float kFadeSeconds = 0.05f;
+    constexpr std::uint64_t kMask = CMutingSystem::kCapacity - 1;
+    static_assert ((CMutingSystem::kCapacity & (CMutingSystem::kCapacity - 1)) == 0, "the ring's size is a power of two");
 }
 
-CMutingSystem::CMutingSystem (float sampleRate)
+CMutingSystem::CMutingSystem (float sampleRate, CatchUp catchUpFunction)
     : gainStep (1.0f / (kFadeSeconds * sampleRate)),
-      countdownLength ((int) (kFadeSeconds * sampleRate))
+      countdownLength ((int) (kFadeSeconds * sampleRate)),
+      slots (new Slot[kCapacity]),
+      catchUp (std::move (catchUpFunction))
 {
+    // Each slot's sequence says whose turn it is: equal to a position, the slot is free for the producer
+    // of that position; one more, it holds that position's change for the consumer.
+    for (std::uint64_t i = 0; i < kCapacity; ++i)
+        slots[i].sequence.store (i, std::memory_order_relaxed);
 }
 
-CMutingSystem::~CMutingSystem()
-{
-    for (int i = 0; i < kMaxSettings; ++i)
-    {
-        delete pending[i].exchange (nullptr);
-        delete spare[i].exchange (nullptr);
-    }
-}
+CMutingSystem::~CMutingSystem() = default;
 
 bool CMutingSystem::MuteQ (Action action, int setting)
 {
     if (! action || setting < 0 || setting >= kMaxSettings)
         return false;
 
-    Node* node = spare[setting].exchange (nullptr, std::memory_order_acquire);
-    if (node == nullptr)
-        node = new Node();
+    auto position = enqueuePosition.load (std::memory_order_relaxed);
+    for (;;)
+    {
+        auto& slot = slots[position & kMask];
+        const auto sequence = slot.sequence.load (std::memory_order_acquire);
+        const auto difference = (std::int64_t) (sequence - position);
 
-    node->action = std::move (action);
-    node->order = nextOrder.fetch_add (1, std::memory_order_relaxed);
+        if (difference == 0)
+        {
+            if (enqueuePosition.compare_exchange_weak (position, position + 1, std::memory_order_relaxed))
+            {
+                slot.action = std::move (action);
+                slot.sequence.store (position + 1, std::memory_order_release);
+                break;
+            }
+        }
+        else if (difference < 0)
+        {
+            overflowedSettings.fetch_or (1u << setting, std::memory_order_acq_rel);
+            break;
+        }
+        else
+        {
+            position = enqueuePosition.load (std::memory_order_relaxed);
+        }
+    }
 
     // The change is in place before the wait restarts, so a countdown never expires without it.
-    if (Node* replaced = pending[setting].exchange (node, std::memory_order_acq_rel))
-        recycle (setting, replaced);
-
     countdown.store (countdownLength, std::memory_order_release);
     return true;
 }
 
-void CMutingSystem::recycle (int setting, Node* node) noexcept
-{
-    node->action = nullptr;
-    Node* expected = nullptr;
-    if (! spare[setting].compare_exchange_strong (expected, node, std::memory_order_release))
-        delete node;
-}
-
 bool CMutingSystem::hasPendingActions() const noexcept
 {
-    for (const auto& slot : pending)
-        if (slot.load (std::memory_order_acquire) != nullptr)
-            return true;
-    return false;
+    return enqueuePosition.load (std::memory_order_acquire) != dequeuePosition.load (std::memory_order_relaxed)
+        || overflowedSettings.load (std::memory_order_acquire) != 0;
 }
 
 void CMutingSystem::runPendingActions()
 {
-    Node* taken[kMaxSettings];
-    int settingOf[kMaxSettings];
-    int count = 0;
-
-    for (int i = 0; i < kMaxSettings; ++i)
+    // Changes run front to back; one still being written by its producer ends this run, and what follows
+    // it waits for the next silence (its own MuteQ restarts the wait).
+    for (auto position = dequeuePosition.load (std::memory_order_relaxed);; ++position)
     {
-        if (Node* node = pending[i].exchange (nullptr, std::memory_order_acq_rel))
+        auto& slot = slots[position & kMask];
+        if (slot.sequence.load (std::memory_order_acquire) != position + 1)
         {
-            taken[count] = node;
-            settingOf[count] = i;
-            ++count;
-        }
-    }
-
-    // Run in the order the changes were asked for (insertion sort: a handful of entries).
-    for (int i = 1; i < count; ++i)
-        for (int j = i; j > 0 && taken[j]->order < taken[j - 1]->order; --j)
-        {
-            std::swap (taken[j], taken[j - 1]);
-            std::swap (settingOf[j], settingOf[j - 1]);
+            dequeuePosition.store (position, std::memory_order_relaxed);
+            break;
         }
 
-    for (int i = 0; i < count; ++i)
-    {
-        taken[i]->action();
-        recycle (settingOf[i], taken[i]);
+        Action action (std::move (slot.action));
+        slot.action = nullptr;
+        slot.sequence.store (position + kCapacity, std::memory_order_release);
+        action();
     }
+
+    const auto overflowed = overflowedSettings.exchange (0, std::memory_order_acq_rel);
+    for (int setting = 0; setting < kMaxSettings; ++setting)
+        if ((overflowed & (1u << setting)) != 0 && catchUp)
+            catchUp (setting);
 }
 
 void CMutingSystem::Process (float& left, float& right)

@@ -2,18 +2,20 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 /** Runs switch-type changes at silence: after 50 ms without a further change the output fades out over
-    50 ms, the waiting changes run in the order they were asked for, and the output fades back in.
+    50 ms, every waiting change runs in the order it was asked for, and the output fades back in.
 
-    Each change names the setting it belongs to; a newer change of the same setting replaces one still
-    waiting, so the waiting room never holds more than one change per setting and a burst of changes
-    ends in one fade cycle that applies the latest state of each.
+    Hand-over: a bounded ring of slots made at construction, filled by MuteQ on any thread (the audio
+    thread included) and emptied by the audio thread at the silent sample. Nobody waits and nothing is
+    allocated after construction, as long as the changes' own callables fit the small-object storage of
+    std::function (a pointer and a value or two do).
 
-    Hand-over: every setting has one mailbox, an atomic pointer. MuteQ (on any thread, the audio thread
-    included) swaps its change in; the audio thread swaps the mailboxes empty at the silent sample. A
-    change is owned by exactly one side at a time, nobody ever waits, and a run change's storage is given
-    back for the next MuteQ of that setting to reuse.
+    A full ring: kCapacity changes waiting means more than a thousand switch changes with never 50 ms
+    of rendering without one. The change that finds the ring full is not stored; its setting is marked
+    instead, and at the silent sample, after the stored changes, the catch-up function given at
+    construction runs once for each marked setting, so that it can apply that setting's latest state.
 */
 class CMutingSystem
 {
@@ -21,11 +23,17 @@ public:
     /** A deferred change. */
     using Action = std::function<void()>;
 
-    /** Number of settings that can have a change waiting. */
+    /** Applies the latest state of a setting whose change found the ring full. */
+    using CatchUp = std::function<void (int setting)>;
+
+    /** Number of settings whose changes can be queued. */
     static constexpr int kMaxSettings = 8;
 
-    /** Builds the system open at gain 1 for a sample rate. */
-    explicit CMutingSystem (float sampleRate);
+    /** Changes that can wait at once. */
+    static constexpr int kCapacity = 1024;
+
+    /** Builds the system open at gain 1 for a sample rate; catchUp (may be empty) serves a full ring. */
+    explicit CMutingSystem (float sampleRate, CatchUp catchUp = {});
 
     /** Drops every waiting change without running it. */
     ~CMutingSystem();
@@ -33,11 +41,11 @@ public:
     CMutingSystem (const CMutingSystem&) = delete;
     CMutingSystem& operator= (const CMutingSystem&) = delete;
 
-    /** Queues action as the latest change of setting (0 .. kMaxSettings - 1) and restarts the wait.
+    /** Queues action as a change of setting (0 .. kMaxSettings - 1) and restarts the wait.
 
-        Safe on any thread. Returns false, queuing nothing, for an empty action or a setting out of
-        range. May allocate the first time a setting is used (or while the audio thread holds that
-        setting's spare storage); afterwards the storage is reused.
+        Safe on any thread; never waits and allocates nothing of its own. Returns false, queuing
+        nothing, for an empty action or a setting out of range. On a full ring the setting is marked
+        for the catch-up instead (see the class notes) and the result is true.
     */
     bool MuteQ (Action action, int setting);
 
@@ -58,16 +66,17 @@ public:
     static constexpr int kMuting = 1;
 
 private:
-    struct Node
+    struct Slot
     {
+        std::atomic<std::uint64_t> sequence { 0 };
         Action action;
-        std::uint64_t order = 0;
     };
 
     void runPendingActions();
-    void recycle (int setting, Node* node) noexcept;
 
-    std::atomic<Node*> pending[kMaxSettings] {};
-    std::atomic<Node*> spare[kMaxSettings] {};
-    std::atomic<std::uint64_t> nextOrder { 0 };
+    std::unique_ptr<Slot[]> slots;
+    std::atomic<std::uint64_t> enqueuePosition { 0 };
+    std::atomic<std::uint64_t> dequeuePosition { 0 }; // written by the audio thread only
+    std::atomic<std::uint32_t> overflowedSettings { 0 };
+    CatchUp catchUp;
 };

@@ -35,7 +35,9 @@ namespace
 
     // The thread's current render, so that a change made by the render thread itself applies at once and a
     // load asked for on it is refused instead of waiting for itself.
-    thread_local const WLF_Player* renderingPlayer = nullptr;
+    // Initial-exec: in a plug-in loaded with dlopen the variable then lives in the static block every thread
+    // gets when it starts, so a host's audio thread does not allocate it on its first render.
+    __attribute__ ((tls_model ("initial-exec"))) thread_local const WLF_Player* renderingPlayer = nullptr;
 
     bool isValidKey (int note) noexcept { return note >= 0 && note < WLF_Player::numKeys; }
 
@@ -118,12 +120,23 @@ WLF_Player::~WLF_Player() = default;
 WLF_Player::RenderScope::RenderScope (WLF_Player& player) noexcept
     : owner (player), previous (renderingPlayer)
 {
+    // Only a render that finds the player ready stays registered: a load or a suspend that has cleared
+    // `ready` waits for the registered ones to leave, and renders that keep coming back to back must not
+    // hold it off by registering while it waits.
     owner.renderersInside.fetch_add (1, std::memory_order_seq_cst);
+    if (owner.ready.load (std::memory_order_seq_cst) != 1)
+    {
+        owner.renderersInside.fetch_sub (1, std::memory_order_seq_cst);
+        return;
+    }
+    isInside = true;
     renderingPlayer = &owner;
 }
 
 WLF_Player::RenderScope::~RenderScope()
 {
+    if (! isInside)
+        return;
     renderingPlayer = previous;
     owner.renderersInside.fetch_sub (1, std::memory_order_seq_cst);
 }

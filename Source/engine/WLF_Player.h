@@ -169,16 +169,21 @@ public:
     class RenderScope
     {
     public:
-        /** Enters the player's render. */
+        /** Enters the player's render when it is ready; otherwise the scope stays outside (see entered). */
         explicit RenderScope (WLF_Player& player) noexcept;
         /** Leaves it. */
         ~RenderScope();
         RenderScope (const RenderScope&) = delete;
         RenderScope& operator= (const RenderScope&) = delete;
 
+        /** True when the player was ready and the scope is inside its render: only then may the caller
+            touch the player's tables (RenderFrame). */
+        bool entered() const noexcept { return isInside; }
+
     private:
         WLF_Player& owner;
         const WLF_Player* previous;
+        bool isInside = false;
     };
 
     /** Runs work that belongs to the render thread (for example NoteOff for every key and AllSoundsOff

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -137,15 +138,17 @@ TEST (CMutingSystem, ChangeDuringTheFadeOutJoinsTheCycleUnderWay)
         ASSERT_EQ (t.output[i], 1.0f) << "frame " << i;
 }
 
-TEST (CMutingSystem, BurstOfChangesEndsInOneCycleWithTheLatestOfEachSetting)
+TEST (CMutingSystem, BurstOfChangesEndsInOneCycleRunningEveryChangeInCallOrder)
 {
     CMutingSystem muting (kRate);
     std::vector<std::pair<int, int>> applied;
+    std::vector<std::pair<int, int>> expected;
 
     // 500 changes 1 ms apart on two settings: never 50 ms of quiet until the burst ends.
     for (int i = 0; i < 500; ++i)
     {
         const int setting = i % 2;
+        expected.emplace_back (setting, i);
         ASSERT_TRUE (muting.MuteQ ([&applied, setting, i] { applied.emplace_back (setting, i); }, setting));
         for (int f = 0; f < 44; ++f)
         {
@@ -155,15 +158,66 @@ TEST (CMutingSystem, BurstOfChangesEndsInOneCycleWithTheLatestOfEachSetting)
         }
     }
 
+    int silentFrames = 0;
     for (int f = 0; f < 4 * kWait; ++f)
     {
         float left = 1.0f, right = 1.0f;
         muting.Process (left, right);
+        silentFrames += left == 0.0f ? 1 : 0;
     }
 
-    const std::vector<std::pair<int, int>> expected { { 0, 498 }, { 1, 499 } };
-    EXPECT_EQ (applied, expected);
+    EXPECT_EQ (applied, expected) << "no change is lost, merged or reordered";
+    EXPECT_LE (silentFrames, 2) << "one fade cycle";
     EXPECT_FALSE (muting.hasPendingActions());
+}
+
+TEST (CMutingSystem, AFullRingMarksTheSettingAndItsCatchUpRunsAfterTheStoredChanges)
+{
+    struct Row { bool withCatchUp; int extra; };
+    for (const Row row : { Row { true, 1 }, Row { true, 700 }, Row { false, 5 } })
+    {
+        std::vector<std::pair<int, int>> applied;
+        CMutingSystem::CatchUp catchUp;
+        if (row.withCatchUp)
+            catchUp = [&applied] (int setting) { applied.emplace_back (setting, -1); };
+        CMutingSystem muting (kRate, catchUp);
+
+        // Filled without rendering: nothing drains the ring.
+        for (int i = 0; i < CMutingSystem::kCapacity + row.extra; ++i)
+        {
+            const int setting = i % 3;
+            ASSERT_TRUE (muting.MuteQ ([&applied, setting, i] { applied.emplace_back (setting, i); }, setting));
+        }
+
+        for (int f = 0; f < 4 * kWait; ++f)
+        {
+            float left = 1.0f, right = 1.0f;
+            muting.Process (left, right);
+        }
+
+        ASSERT_GE (applied.size(), (size_t) CMutingSystem::kCapacity);
+        for (int i = 0; i < CMutingSystem::kCapacity; ++i)
+            ASSERT_EQ (applied[(size_t) i], std::make_pair (i % 3, i)) << "the stored changes first, in call order";
+
+        std::vector<std::pair<int, int>> caughtUp (applied.begin() + CMutingSystem::kCapacity, applied.end());
+        std::vector<std::pair<int, int>> expected;
+        if (row.withCatchUp)
+            for (int setting = 0; setting < std::min (3, row.extra); ++setting)
+                expected.emplace_back ((CMutingSystem::kCapacity + setting) % 3, -1);
+        std::sort (expected.begin(), expected.end());
+        EXPECT_EQ (caughtUp, expected) << "once per marked setting, extra " << row.extra;
+        EXPECT_FALSE (muting.hasPendingActions());
+
+        // The ring is usable again afterwards.
+        applied.clear();
+        ASSERT_TRUE (muting.MuteQ ([&applied] { applied.emplace_back (7, 7); }, 7));
+        for (int f = 0; f < 4 * kWait; ++f)
+        {
+            float left = 1.0f, right = 1.0f;
+            muting.Process (left, right);
+        }
+        EXPECT_EQ (applied, (std::vector<std::pair<int, int>> { { 7, 7 } }));
+    }
 }
 
 TEST (CMutingSystem, RefusesEmptyActionsAndUnknownSettings)
@@ -192,9 +246,11 @@ TEST (CMutingSystem, WaitingChangesStayUntilRenderingResumesAndAreDroppedOnDestr
 
 TEST (CMutingSystem, ChangesFromOtherThreadsArriveWhileTheAudioThreadRenders)
 {
-    CMutingSystem muting (kRate);
     std::atomic<int> lastApplied[2] { { -1 }, { -1 } };
+    std::atomic<int> latestAsked[2] { { -1 }, { -1 } };
     std::atomic<int> runs { 0 };
+    // A change that finds the ring full is applied by the catch-up from the latest state asked for.
+    CMutingSystem muting (kRate, [&] (int setting) { lastApplied[setting] = latestAsked[setting].load(); });
     std::atomic<bool> stop { false };
     constexpr int kChanges = 3000;
 
@@ -202,6 +258,7 @@ TEST (CMutingSystem, ChangesFromOtherThreadsArriveWhileTheAudioThreadRenders)
     {
         for (int i = 0; i < kChanges; ++i)
         {
+            latestAsked[setting] = i;
             muting.MuteQ ([&, setting, i] { lastApplied[setting] = i; ++runs; }, setting);
             if (i % 16 == 0)
                 std::this_thread::yield();

@@ -183,5 +183,7 @@ TEST (DspRebuild, RenderGoesOnInSilenceWhileAnotherThreadRebuilds)
 
     EXPECT_GT (silentDuringRebuild, 0);
     EXPECT_EQ (processor.synth->player->sampleRate, 48000.0f);
+    // A rebuild off the message thread leaves the file load to the loader thread, and returns without it.
+    EXPECT_TRUE (waitForPianoType (processor, 0));
     EXPECT_EQ (processor.synth->player->ready.load(), 1);
 }

@@ -278,19 +278,39 @@ TEST_F (ProgramBank, RecallGuardRefusesUntilQuietFor100Ms)
     EXPECT_TRUE (manager.RecallProgramAtIndex (4));
 }
 
-TEST_F (ProgramBank, ProgramChangeFromAnotherThreadRecallsOnTheMessageThread)
+TEST_F (ProgramBank, ProgramChangeFromAnotherThreadRecallsAtOnceFromTheBankInMemory)
 {
     auto direct = std::make_unique<PluginProjectAudioProcessor>();
     direct->setCurrentProgram (6);
 
-    std::thread audio ([this] { processor->requestProgramRecall (6); });
-    audio.join();
-    EXPECT_EQ (processor->getCurrentProgram(), 0); // nothing happened on the requesting thread
+    struct Listener : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    } editor;
+    processor->addActionListener (&editor);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    // A host thread: the values come from the copy of the bank in memory, on that thread, before it returns.
+    std::thread host ([this] { processor->setCurrentProgram (6); });
+    host.join();
     EXPECT_EQ (processor->getCurrentProgram(), 6);
     for (int i = 0; i < PluginProject::numParameters; ++i)
         EXPECT_EQ (processor->getParameters()[i]->getValue(), direct->getParameters()[i]->getValue()) << i;
+    EXPECT_FALSE (editor.messages.contains ("ProgramChanged")) << "nothing is posted from that thread";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (editor.messages.contains ("ProgramChanged")) << "the editor hears of it on the message thread";
+
+    // The copy follows the file: a program saved now is recalled with its values from another thread too.
+    setValue ("sld_ReverbLevel", 0.25f);
+    const int saved = manager.SaveProgram ("Fresh");
+    ASSERT_GE (saved, 0);
+    processor->refreshProgramSnapshot();
+    setValue ("sld_ReverbLevel", 0.75f);
+    std::thread again ([this, saved] { processor->setCurrentProgram (saved); });
+    again.join();
+    EXPECT_FLOAT_EQ (value ("sld_ReverbLevel"), 0.25f);
+    processor->removeActionListener (&editor);
 }
 
 TEST_F (ProgramBank, ListFollowsIdOrderAndNewIdsFollowTheGreatest)

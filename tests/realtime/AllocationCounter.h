@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-/** Counts heap allocations made on threads that ask for it; only this test program's allocation functions
-    know about it. */
+/** Counts heap allocations and frees, and blocking lock calls, made on threads that ask for it; only this
+    test program's allocation and locking functions know about it. */
 namespace AllocationCounter
 {
 /** Counts the allocations of the calling thread while it exists. */
@@ -19,8 +19,24 @@ private:
     bool previous;
 };
 
-/** Allocations counted since the last reset. */
+/** Allocations and frees counted since the last reset. */
 long total() noexcept;
+
+/** True when this build counts lock calls (not under a sanitizer, which owns the locking functions). */
+bool countsLocks() noexcept;
+
+/** Blocking lock calls (pthread_mutex_lock, read and write locks of pthread_rwlock) counted since the last
+    reset, on any mutex except those marked as allowed. Try-locks never wait and are not counted. */
+long locks() noexcept;
+
+/** Lock calls counted on allowed mutexes since the last reset. */
+long allowedLocks() noexcept;
+
+/** Records the mutexes locked on counting threads from now until stopRecordingAllowed as allowed ones. */
+void startRecordingAllowed() noexcept;
+
+/** Ends the recording; returns how many distinct mutexes are allowed now. */
+int stopRecordingAllowed() noexcept;
 
 /** Writes the call stack of the first allocation counted since the last reset to the standard error. */
 void printFirstStack() noexcept;

@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -23,6 +25,7 @@ int usage()
                   "  corvala-host info PLUGIN.so\n"
                   "  corvala-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate HZ] [--block N]\n"
                   "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N] [--stats]\n"
+                  "                      [--offline] [--automate] [--count-realtime] [--render-thread]\n"
                   "  corvala-host validate PLUGIN.so\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
     return 2;
@@ -129,6 +132,26 @@ struct RenderOptions
     int program = -1;
     bool stats = false;
     std::vector<std::pair<int, float>> params;
+    bool offline = false;       // answer "offline" when the plug-in asks for the process level
+    bool automate = false;      // set one parameter (each in turn) before every block, on the rendering thread
+    bool countRealtime = false; // count heap and lock calls on the rendering thread (needs the counting library)
+    bool renderThread = false;  // render on a thread of its own, started for the render
+};
+
+/** The counting library's entry points, found in the process when it was preloaded. */
+struct RealtimeCounting
+{
+    void (*setCounting) (int) = nullptr;
+    long (*heapCalls)() = nullptr;
+    long (*lockCalls)() = nullptr;
+
+    bool find()
+    {
+        setCounting = (void (*) (int)) dlsym (RTLD_DEFAULT, "corvala_realtime_counting");
+        heapCalls = (long (*)()) dlsym (RTLD_DEFAULT, "corvala_realtime_heap_calls");
+        lockCalls = (long (*)()) dlsym (RTLD_DEFAULT, "corvala_realtime_lock_calls");
+        return setCounting != nullptr && heapCalls != nullptr && lockCalls != nullptr;
+    }
 };
 
 // The plug-in's vendor-specific request for the most voices it has had sounding at once.
@@ -141,6 +164,11 @@ int commandRender (const RenderOptions& o)
     if (! readMidiFile (o.midi, messages, error))
         return std::fprintf (stderr, "error: %s\n", error.c_str()), 1;
 
+    RealtimeCounting counting;
+    if (o.countRealtime && ! counting.find())
+        return std::fprintf (stderr, "error: --count-realtime needs the counting library in LD_PRELOAD\n"), 1;
+
+    VstPlugin::processLevel = o.offline ? 4 : 2;
     VstPlugin plugin;
     if (! plugin.load (o.plugin, error))
         return std::fprintf (stderr, "error: %s\n", error.c_str()), 1;
@@ -175,47 +203,92 @@ int commandRender (const RenderOptions& o)
     size_t next = 0;
     std::vector<VstMidiEvent> events;
     std::vector<float> interleaved;
-    for (int64_t start = 0; start < totalFrames; start += o.block)
-    {
-        const int frames = (int) std::min<int64_t> (o.block, totalFrames - start);
-        events.clear();
-        while (next < messages.size() && (int64_t) std::llround (messages[next].seconds * o.rate) < start + frames)
+    events.reserve (messages.size());
+    interleaved.reserve ((size_t) o.block * 2);
+    long blocks = 0, automations = 0, changes = 0;
+    if (o.countRealtime)
+        VstPlugin::countingSwitch = counting.setCounting;
+    // The blocks, with the automation before each: on this thread, or on a fresh one as a host's audio thread.
+    const auto renderAll = [&]() -> int {
+        for (int64_t start = 0; start < totalFrames; start += o.block)
         {
-            VstMidiEvent ev {};
-            ev.type = kVstMidiType;
-            ev.byteSize = sizeof (VstMidiEvent);
-            ev.deltaFrames = (int) std::max<int64_t> (0, std::llround (messages[next].seconds * o.rate) - start);
-            for (int b = 0; b < messages[next].size; ++b)
-                ev.midiData[b] = (char) messages[next].bytes[b];
-            events.push_back (ev);
-            ++next;
-        }
-
-        for (auto& c : out)
-            std::fill (c.begin(), c.end(), 0.0f);
-        plugin.processBlock (events, inPtrs.data(), outPtrs.data(), frames);
-
-        interleaved.clear();
-        for (int i = 0; i < frames; ++i)
-            for (int c = 0; c < std::min (channels, 2); ++c)
+            if (o.automate && e->numParams > 0)
             {
-                const float v = out[(size_t) c][(size_t) i];
-                if (! std::isfinite (v))
-                {
-                    std::fprintf (stderr, "error: the plug-in produced %s at frame %lld, channel %d\n",
-                                  std::isnan (v) ? "NaN" : "infinity", (long long) (start + i), c);
-                    return 1;
-                }
-                interleaved.push_back (v);
+                // Each parameter in turn, as a host's automation lane plays, on the thread that renders.
+                const int index = (int) (blocks % e->numParams);
+                const float value = (float) ((blocks * 29) % 101) / 100.0f;
+                changes += e->getParameter (e, index) != value ? 1 : 0; // only a change reaches the listeners
+                if (o.countRealtime)
+                    counting.setCounting (1);
+                e->setParameter (e, index, value);
+                if (o.countRealtime)
+                    counting.setCounting (0);
+                ++automations;
             }
-        wav.write (interleaved.data(), frames);
-    }
+            ++blocks;
 
+            const int frames = (int) std::min<int64_t> (o.block, totalFrames - start);
+            events.clear();
+            while (next < messages.size() && (int64_t) std::llround (messages[next].seconds * o.rate) < start + frames)
+            {
+                VstMidiEvent ev {};
+                ev.type = kVstMidiType;
+                ev.byteSize = sizeof (VstMidiEvent);
+                ev.deltaFrames = (int) std::max<int64_t> (0, std::llround (messages[next].seconds * o.rate) - start);
+                for (int b = 0; b < messages[next].size; ++b)
+                    ev.midiData[b] = (char) messages[next].bytes[b];
+                events.push_back (ev);
+                ++next;
+            }
+
+            for (auto& c : out)
+                std::fill (c.begin(), c.end(), 0.0f);
+            plugin.processBlock (events, inPtrs.data(), outPtrs.data(), frames);
+
+            interleaved.clear();
+            for (int i = 0; i < frames; ++i)
+                for (int c = 0; c < std::min (channels, 2); ++c)
+                {
+                    const float v = out[(size_t) c][(size_t) i];
+                    if (! std::isfinite (v))
+                    {
+                        std::fprintf (stderr, "error: the plug-in produced %s at frame %lld, channel %d\n",
+                                      std::isnan (v) ? "NaN" : "infinity", (long long) (start + i), c);
+                        return 1;
+                    }
+                    interleaved.push_back (v);
+                }
+            wav.write (interleaved.data(), frames);
+        }
+        return 0;
+    };
+    int status = 0;
+    if (o.renderThread)
+    {
+        std::thread audio ([&] { status = renderAll(); });
+        audio.join();
+    }
+    else
+    {
+        status = renderAll();
+    }
+    if (status != 0)
+        return status;
+
+    VstPlugin::countingSwitch = nullptr;
     const auto peakVoices = o.stats ? plugin.dispatch (effVendorSpecific, kVoiceStatisticsRequest) : 0;
     plugin.close();
     std::printf ("wrote %s: %lld frames at %g Hz\n", o.out.c_str(), (long long) totalFrames, o.rate);
     if (o.stats)
         std::printf ("peak sounding voices: %lld\n", (long long) peakVoices);
+    if (o.countRealtime)
+    {
+        std::printf ("realtime-blocks: %ld\n", blocks);
+        std::printf ("realtime-parameter-calls: %ld\n", automations);
+        std::printf ("realtime-parameter-changes: %ld\n", changes);
+        std::printf ("realtime-heap-calls: %ld\n", counting.heapCalls());
+        std::printf ("realtime-lock-calls: %ld\n", counting.lockCalls());
+    }
     return 0;
 }
 } // namespace
@@ -245,6 +318,11 @@ int main (int argc, char** argv)
             if (a == "--stats")
             {
                 o.stats = true;
+                continue;
+            }
+            if (a == "--offline" || a == "--automate" || a == "--count-realtime" || a == "--render-thread")
+            {
+                (a == "--offline" ? o.offline : a == "--automate" ? o.automate : a == "--count-realtime" ? o.countRealtime : o.renderThread) = true;
                 continue;
             }
             auto value = [&] () -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };

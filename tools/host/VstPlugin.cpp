@@ -8,6 +8,8 @@ std::atomic<int> VstPlugin::automateCalls { 0 };
 void (*VstPlugin::automateListener) (int, float) = nullptr;
 double VstPlugin::hostSampleRate = 44100.0;
 int VstPlugin::hostBlockSize = 512;
+int VstPlugin::processLevel = 2;
+void (*VstPlugin::countingSwitch) (int) = nullptr;
 
 namespace
 {
@@ -26,7 +28,7 @@ VstIntPtr hostCallback (AEffect*, int opcode, int index, VstIntPtr, void* ptr, f
         case audioMasterUpdateDisplay: ++VstPlugin::updateDisplayCalls; return 1;
         case audioMasterGetSampleRate: return (VstIntPtr) VstPlugin::hostSampleRate;
         case audioMasterGetBlockSize: return VstPlugin::hostBlockSize;
-        case audioMasterGetCurrentProcessLevel: return 2; // realtime
+        case audioMasterGetCurrentProcessLevel: return VstPlugin::processLevel;
         case audioMasterGetTime:
             timeInfo.sampleRate = VstPlugin::hostSampleRate;
             timeInfo.tempo = 120.0;
@@ -147,7 +149,13 @@ void VstPlugin::processBlock (const std::vector<VstMidiEvent>& events, float** i
         VstEvent** slots = list->events; // the storage holds more slots than the two declared
         for (size_t i = 0; i < events.size(); ++i)
             slots[i] = (VstEvent*) &events[i];
+        if (countingSwitch != nullptr)
+            countingSwitch (1);
         dispatch (effProcessEvents, 0, 0, list);
     }
+    if (countingSwitch != nullptr)
+        countingSwitch (1);
     effect->processReplacing (effect, inputs, outputs, numFrames);
+    if (countingSwitch != nullptr)
+        countingSwitch (0);
 }

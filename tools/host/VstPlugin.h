@@ -42,6 +42,10 @@ public:
     static void (*automateListener) (int index, float value);
     static double hostSampleRate;
     static int hostBlockSize;
+    /** What the host answers when asked for its process level: 2 real-time, 4 offline. */
+    static int processLevel;
+    /** When set, switched on around each call into the plug-in made by processBlock, and off after it. */
+    static void (*countingSwitch) (int on);
 
 private:
     std::vector<char> eventStorage;
