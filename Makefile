@@ -107,10 +107,10 @@ demo: build
 	python3 tools/midi/make_midi.py demo $(DEMO)/demo.mid
 	@set -e; for model in mellow:0 bright:0.5 dark:1; do \
 	    name=$${model%%:*}; value=$${model#*:}; \
-	    $(HOST) render $(HOME)/.vst/Corvala.so --midi $(DEMO)/demo.mid --out $(DEMO)/corvala-$$name.wav \
+	    $(HOST) render $(HOME)/.vst/Corvala.so --midi $(DEMO)/demo.mid --out $(DEMO)/corvala-$$name.wav --offline \
 	        --tail 4 --param 1=$$value $(DEMO_DRY); \
 	done
-	$(HOST) render $(HOME)/.vst/Corvala.so --midi $(DEMO)/demo.mid --out $(DEMO)/corvala-effects.wav --tail 4 $(DEMO_FX)
+	$(HOST) render $(HOME)/.vst/Corvala.so --midi $(DEMO)/demo.mid --out $(DEMO)/corvala-effects.wav --offline --tail 4 $(DEMO_FX)
 	@set -e; for wav in $(DEMO)/corvala-*.wav; do \
 	    sox "$$wav" -n remix 1 spectrogram -x 1600 -y 513 -z 90 -t "$$(basename $$wav .wav)" -o "$${wav%.wav}.png"; \
 	done

@@ -52,9 +52,9 @@ cpu() {
     echo "$best"
 }
 
-corvala() { cpu "$host" render "$plugin" --midi "$1" --out "$2" --tail 2 "${@:3}"; }
+corvala() { cpu "$host" render "$plugin" --midi "$1" --out "$2" --tail 2 --offline "${@:3}"; }
 # The most voices sounding at once in one render (a run of its own, not timed).
-voices() { "$host" render "$plugin" --midi "$1" --out "$work/voices.wav" --tail 2 --stats "${@:2}" | awk -F': ' '/^peak sounding voices/ { print $2 }'; }
+voices() { "$host" render "$plugin" --midi "$1" --out "$work/voices.wav" --tail 2 --offline --stats "${@:2}" | awk -F': ' '/^peak sounding voices/ { print $2 }'; }
 fluid() { cpu fluidsynth -ni -q -F "$2" -r 44100 -R 0 -C 0 -o synth.polyphony=256 "$soundfont" "$1"; }
 
 start_off=$(corvala "$work/one-note.mid" "$work/start.wav" "${effects_off[@]}")

@@ -85,7 +85,7 @@ TEST (PluginBinary, LoadsAndPlaysWithoutWebKitOrCurl)
     writeMidiFile (home + "/note.mid", { { 0, { 0x90, 69, 100 } }, { 480, { 0x80, 69, 0 } } });
     const auto render = runCommand (inHome (home) + "LD_PRELOAD='" + std::string (CORVALA_DENY_WEB_LIBRARIES) + "' '"
                                     + hostExe + "' render '" + pluginSo + "' --midi '" + home + "/note.mid' --out '"
-                                    + home + "/out.wav' --tail 0.5");
+                                    + home + "/out.wav' --tail 0.5 --offline");
     ASSERT_EQ (render.exitCode, 0) << render.output;
 
     int channels = 0, rate = 0;

@@ -111,7 +111,7 @@ TEST (RenderThroughChain, StatsReportTheMostVoicesSoundingAtOnce)
     writeMidiFile (home + "/notes.mid", events);
 
     const auto command = "HOME='" + home + "' TMPDIR='" + home + "' CORVALA_SERVER_URL= '" + hostExe + "' render '" + pluginSo
-                         + "' --midi '" + home + "/notes.mid' --out '" + home + "/out.wav' --tail 1";
+                         + "' --midi '" + home + "/notes.mid' --out '" + home + "/out.wav' --tail 1 --offline";
     const auto withStats = runCommand (command + " --stats");
     ASSERT_EQ (withStats.exitCode, 0) << withStats.output;
     EXPECT_NE (withStats.output.find ("peak sounding voices: 3\n"), std::string::npos) << withStats.output;

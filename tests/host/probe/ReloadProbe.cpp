@@ -55,6 +55,9 @@ int main (int argc, char** argv)
 
     const std::string path = argv[1];
     float defaultValue = 0.0f;
+    // Play as an offline bounce does: the plug-in then waits for its model to load before the first block,
+    // where a real-time host would hear silence until the loader thread is done.
+    VstPlugin::processLevel = 4;
 
     for (int round = 1; round <= 2; ++round)
     {
