@@ -514,6 +514,18 @@ void WLF_Voice::processSinePickupBlock (float* out, int numFrames) noexcept
     float last = lastOutput;
     bool ends = false;
 
+    // The silent second oscillator's term and the level change only where they are computed here.
+    const float o2 = 0.0f;
+    const float silentTerm = o2 * kOscillatorScale * gain2;
+    float panLevel = panLeft * ampOut;
+
+    // Only the envelope's own step changes its state in here, so it is looked at on entry and after each step.
+    if (ampEnvelope.state == CAHDSRenv::stateIdle)
+    {
+        numFrames = 0;
+        ends = true;
+    }
+
     for (int i = 0; i < numFrames; ++i)
     {
         if (++envelopeCounter >= envelopeDivider)
@@ -521,12 +533,13 @@ void WLF_Voice::processSinePickupBlock (float* out, int numFrames) noexcept
             envelopeCounter = 0;
             ampOut = ampEnvelope.Process() * ampLevel;
             filterEnvOut = filterEnvelope.Process();
-        }
+            panLevel = panLeft * ampOut;
 
-        if (ampEnvelope.state == CAHDSRenv::stateIdle)
-        {
-            ends = true;
-            break;
+            if (ampEnvelope.state == CAHDSRenv::stateIdle)
+            {
+                ends = true;
+                break;
+            }
         }
 
         const float o1 = std::sin (static_cast<float> (phase * kPi * 2.0));
@@ -535,9 +548,8 @@ void WLF_Voice::processSinePickupBlock (float* out, int numFrames) noexcept
         if (phase > 1.0f)
             phase -= 1.0f;
 
-        const float o2 = 0.0f;
-        float l = o1 * kOscillatorScale * gain1 + o2 * kOscillatorScale * gain2;
-        l *= panLeft * ampOut;
+        float l = o1 * kOscillatorScale * gain1 + silentTerm;
+        l *= panLevel;
 
         const float shaped = shapeAround (table, centre, l);
         state = state + a * (shaped - feedback * state);
