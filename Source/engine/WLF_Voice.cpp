@@ -20,6 +20,7 @@ namespace
     constexpr float kLevelFallDecibelsLn = -4.6051702f;     // ln (0.01): -40 dB
     constexpr float kLevelFallSeconds = 0.25f;
     constexpr int kBlockStage = 64;                         // frames an oscillator voice runs through each step at once
+    constexpr double kPi = 3.14159265358979323846;          // as the oscillator scales its sine phase
 
     // The waveshaper table has 512 entries; interpolation reads one entry either side of the index.
     constexpr float kShaperCentre = 256.0f;
@@ -371,6 +372,12 @@ void WLF_Voice::ProcessBlock (float* left, int numFrames) noexcept
 
     if (oscillatorZone && z.osc2Waveform < 1 && z.stringsOn <= 0)
     {
+        if (canRunSinePickupBlock())
+        {
+            processSinePickupBlock (left, numFrames);
+            return;
+        }
+
         for (int done = 0; done < numFrames && note >= 0; done += kBlockStage)
             processOscillatorBlock (left != nullptr ? left + done : nullptr, std::min (kBlockStage, numFrames - done));
 
@@ -471,6 +478,102 @@ void WLF_Voice::processOscillatorBlock (float* out, int numFrames) noexcept
         if (out != nullptr)
             out[i] += l;
     }
+
+    if (ends)
+    {
+        float l = 0.0f, r = 0.0f;
+        endSilently (l, r, false);
+    }
+}
+
+bool WLF_Voice::canRunSinePickupBlock() const noexcept
+{
+    // The piano bodies: a sine swung into a mono pickup curve, then the one-pole filter.
+    const auto& z = *zone;
+    return osc1.waveform == &Oscillator::getSine
+        && z.shaperOn > 0 && z.shaperPlacement <= 0
+        && ! sample->isStereo()
+        && z.FilterType == 4 && filter == &onePole
+        && onePole.process == &ResonantLowPass1Pole::ProcessMono;
+}
+
+void WLF_Voice::processSinePickupBlock (float* out, int numFrames) noexcept
+{
+    // processOscillatorBlock's steps for a sine body, fused into one pass with the phase and the filter state
+    // held in registers: the same operations on the same values in the same order, so the same results. The
+    // filter's recursion no longer waits alone: the next frame's sine and curve run while it settles.
+    const auto& z = *zone;
+    const float* table = z.shaperTable;
+    const int centre = shaperCentre (z.shaperOffset);
+    const float a = onePole.a;
+    const float feedback = onePole.feedback;
+    const float increment1 = osc1.increment;
+    const float gain1 = osc1Gain, gain2 = osc2Gain;
+    float phase = osc1.phase;
+    float state = onePole.stateLeft;
+    float last = lastOutput;
+    bool ends = false;
+
+    // The silent second oscillator's term and the level change only where they are computed here.
+    const float o2 = 0.0f;
+    const float silentTerm = o2 * kOscillatorScale * gain2;
+    float panLevel = panLeft * ampOut;
+
+    // Only the envelope's own step changes its state in here, so it is looked at on entry and after each step.
+    if (ampEnvelope.state == CAHDSRenv::stateIdle)
+    {
+        numFrames = 0;
+        ends = true;
+    }
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        if (++envelopeCounter >= envelopeDivider)
+        {
+            envelopeCounter = 0;
+            ampOut = ampEnvelope.Process() * ampLevel;
+            filterEnvOut = filterEnvelope.Process();
+            panLevel = panLeft * ampOut;
+
+            if (ampEnvelope.state == CAHDSRenv::stateIdle)
+            {
+                ends = true;
+                break;
+            }
+        }
+
+        const float o1 = std::sin (static_cast<float> (phase * kPi * 2.0));
+        phase += increment1;
+
+        if (phase > 1.0f)
+            phase -= 1.0f;
+
+        float l = o1 * kOscillatorScale * gain1 + silentTerm;
+        l *= panLevel;
+
+        const float shaped = shapeAround (table, centre, l);
+        state = state + a * (shaped - feedback * state);
+
+        // A filter or shaper that ran away must not reach the mix: the note stops instead.
+        if (! std::isfinite (state))
+        {
+            osc1.phase = phase;
+            onePole.stateLeft = state;
+            lastOutput = last;
+            float r = state;
+            endSilently (l, r, true);
+            return;
+        }
+
+        last = state + state;
+
+        if (out != nullptr)
+            out[i] += state;
+    }
+
+    osc1.phase = phase;
+    onePole.stateLeft = state;
+    lastOutput = last;
 
     if (ends)
     {

@@ -146,6 +146,8 @@ private:
     };
 
     void processOscillatorBlock (float* left, int numFrames) noexcept;
+    bool canRunSinePickupBlock() const noexcept;
+    void processSinePickupBlock (float* left, int numFrames) noexcept;
     void setUpStrings (float v);
     void tuneStrings();
     StringOutcome processStrings (float& left, float& right) noexcept;

@@ -27,7 +27,7 @@ namespace
         WLF::SingleSampleStruct sample;
         WLF::StereoSampleStruct frames;
 
-        explicit VoiceFixture (bool strings)
+        explicit VoiceFixture (bool strings, bool sineBody = false)
         {
             zone->keyHigh = 127;
             zone->velocityHigh = 127;
@@ -61,6 +61,23 @@ namespace
                 zone->stringHighPass = 0.05f;
             }
 
+            if (sineBody)
+            {
+                // The piano models' body: a sine swung into a pickup curve, then the one-pole filter.
+                zone->zoneKind = 1;
+                zone->osc1Waveform = 3;
+                zone->oscPhaseReset = 1;
+                zone->oscBalance = 0.5f;
+                zone->AmpEnvD = 8.0f;
+                zone->AmpEnvS = 0.0f;
+                zone->FilterType = 4;
+                zone->shaperOn = 1;
+                zone->shaperPlacement = 0;
+
+                for (int i = 0; i < 512; ++i)
+                    zone->shaperTable[i] = std::tanh (2.0f * (static_cast<float> (i) / 256.0f - 1.0f));
+            }
+
             frames.prepare (kFrames, true);
 
             for (int i = 0; i < kFrames; ++i)
@@ -71,7 +88,7 @@ namespace
             }
 
             sample.sampleRate = 48000.0f;
-            sample.channels = 2;
+            sample.channels = sineBody ? 1 : 2;
             sample.frames = kFrames;
             sample.rootKey = 60;
             sample.pan = 0.5f;
@@ -123,6 +140,29 @@ namespace
     }
 }
 
+static void SineBodyVoiceBlock (benchmark::State& state)
+{
+    // A body voice renders a run of frames at a time, as the engine asks between control ticks.
+    const FlushDenormals flush;
+    VoiceFixture fixture (false, true);
+    auto& voice = *fixture.voice;
+    constexpr int frames = 64;
+    float out[frames] = {};
+
+    for (auto _ : state)
+    {
+        if (voice.note < 0)
+            fixture.restart();
+
+        voice.ProcessBlock (out, frames);
+        benchmark::ClobberMemory();
+    }
+
+    benchmark::DoNotOptimize (out);
+    state.counters["ns/step"] = benchmark::Counter (static_cast<double> (state.iterations()) * frames,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 static void SampleVoiceStep (benchmark::State& state)
 {
     runVoiceSteps (state, false);
@@ -133,5 +173,6 @@ static void SampleVoiceWithStringsStep (benchmark::State& state)
     runVoiceSteps (state, true);
 }
 
+BENCHMARK (SineBodyVoiceBlock);
 BENCHMARK (SampleVoiceStep);
 BENCHMARK (SampleVoiceWithStringsStep);
