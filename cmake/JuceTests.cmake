@@ -30,3 +30,15 @@ if(CORVALA_REALTIME_TESTS)
     target_link_libraries(realtime_tests PRIVATE corvala_shared corvala_test_support GTest::gtest GTest::gtest_main)
     gtest_discover_tests(realtime_tests PROPERTIES LABELS processor DISCOVERY_TIMEOUT 60)
 endif()
+
+# The online suite runs its own web server on 127.0.0.1 and serves the data archive the build makes.
+if(TARGET online_tests)
+    find_program(CORVALA_PYTHON python3 REQUIRED)
+    target_compile_definitions(online_tests PRIVATE
+        CORVALA_PYTHON="${CORVALA_PYTHON}"
+        CORVALA_ONLINE_TEST_DIR="${CMAKE_SOURCE_DIR}/tests/online"
+        CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
+    if(TARGET corvala-data-archive)
+        add_dependencies(online_tests corvala-data-archive)
+    endif()
+endif()

@@ -2,6 +2,13 @@
 #include "ZanColourContrast.h"
 #include "ZanResources.h"
 
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
 namespace
 {
 constexpr int leftIndent = 5;
@@ -250,8 +257,23 @@ bool ZanHtmlTextEdit::launchWebAddress (const juce::String& address)
     if (! ZanHtmlMarkup::isWebAddress (address) || address.containsAnyOf ("\r\n"))
         return false;
 
-    juce::ChildProcess opener;
-    return opener.start (juce::StringArray { "xdg-open", address }, 0);
+    // The address is one argument of the opener, never a shell's command line, and the opener's process is
+    // waited for on a thread of its own, so no finished child is left behind.
+    const auto addressText = address.toStdString();
+    char opener[] = "xdg-open";
+    char* const arguments[] = { opener, const_cast<char*> (addressText.c_str()), nullptr };
+
+    pid_t child = 0;
+    if (posix_spawnp (&child, opener, nullptr, nullptr, arguments, environ) != 0)
+        return false;
+
+    std::thread ([child] {
+        int status = 0;
+        while (waitpid (child, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+    }).detach();
+    return true;
 }
 
 void ZanHtmlTextEdit::paintOverChildren (juce::Graphics& g)
