@@ -116,7 +116,7 @@ void ZanFileDownloader::abandon()
 void ZanFileDownloader::finished (bool success)
 {
     stopTimer();
-    progressLabel->setProgress (success ? 1.0 : 0.0, success ? "File downloaded." : "Aborted.");
+    progressLabel->setProgress (1.0, success ? "File downloaded." : "Aborted.");
     if (auto callback = onDownloadFinished)
         callback (success ? "OK" : "KO");
 }

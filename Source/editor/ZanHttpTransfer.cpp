@@ -99,12 +99,15 @@ Ending receive (ZanHttpTransfer::State& state, ZanHttpTransfer::Outcome& outcome
             return Ending::writeFailed;
     }
 
-    juce::HeapBlock<char> buffer (65536);
+    // The framework's read waits until the whole request is filled: small reads keep the progress (and the
+    // panel's stall detection) current on a slow connection.
+    constexpr int chunkBytes = 4096;
+    char buffer[chunkBytes];
     juce::int64 received = 0;
 
     for (;;)
     {
-        const int n = stream.read (buffer.get(), 65536);
+        const int n = stream.read (buffer, chunkBytes);
         if (n <= 0)
             break;
 
@@ -115,12 +118,12 @@ Ending receive (ZanHttpTransfer::State& state, ZanHttpTransfer::Outcome& outcome
 
         if (file != nullptr)
         {
-            if (! file->write (buffer.get(), (size_t) n))
+            if (! file->write (buffer, (size_t) n))
                 return Ending::writeFailed;
         }
         else
         {
-            outcome.body.append (buffer.get(), (size_t) n);
+            outcome.body.append (buffer, (size_t) n);
         }
     }
 
