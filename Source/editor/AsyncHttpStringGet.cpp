@@ -1,4 +1,5 @@
 #include "AsyncHttpStringGet.h"
+#include "ZanNotificationFeed.h"
 
 AsyncHttpStringGet::AsyncHttpStringGet (const juce::String& address,
                                         std::function<void (const juce::String&)> callback,
@@ -17,7 +18,7 @@ AsyncHttpStringGet::AsyncHttpStringGet (const juce::String& address,
             using Ending = ZanHttpTransfer::Ending;
             switch (outcome.ending)
             {
-                case Ending::complete:   deliver (juce::String::createStringFromData (outcome.body.getData(), (int) outcome.body.getSize())); break;
+                case Ending::complete:   deliver (ZanNotificationFeed::textFromBytes (outcome.body.getData(), outcome.body.getSize())); break;
                 case Ending::httpStatus: deliver ("Error " + juce::String (outcome.status)); break;
                 case Ending::tooLarge:   deliver ("Error TOO LARGE"); break;
                 case Ending::failed:     deliver ("Error INCOMPLETE"); break;

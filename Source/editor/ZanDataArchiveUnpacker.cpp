@@ -5,6 +5,7 @@
 #include "WLF_Player.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -133,6 +134,15 @@ juce::Result ZanDataArchiveUnpacker::unpack (const juce::File& archive, const ju
         const auto extracted = extractEntry (zip, index, target, entry->uncompressedSize);
         if (extracted.failed())
             return extracted;
+    }
+
+    // The version text is read and compared as text later: it must be plain UTF-8.
+    {
+        juce::MemoryBlock version;
+        staging.getChildFile (layout.versionFileName).loadFileAsData (version);
+        if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (version.getData()), (int) version.getSize())
+            || std::memchr (version.getData(), 0, version.getSize()) != nullptr)
+            return refuse ("the version text is not text");
     }
 
     if (checkDataFile != nullptr)

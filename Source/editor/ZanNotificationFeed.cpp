@@ -1,5 +1,9 @@
 #include "ZanNotificationFeed.h"
 
+#include <cstring>
+#include <limits>
+#include <string>
+
 namespace
 {
 bool isWebAddress (const juce::String& link)
@@ -14,32 +18,120 @@ bool isWebAddress (const juce::String& link)
     return link.length() <= ZanNotificationFeed::maxLinkLength;
 }
 
-// The framework's XML reader descends once per nested element: a deeply nested answer would run the stack
-// out. A feed is two levels deep (plus markup inside a text), so an answer nested deeper is not a feed.
-bool nestsTooDeeply (const juce::String& answer, int limit)
+// The framework's XML reader descends once per nested element, expands a document type's entities and can loop
+// on a processing instruction inside an element. A feed is plain markup two levels deep, so an answer is checked before it is read:
+// tags with quoted attributes only, comments, character data and the declaration; no document type; nesting
+// at most maxDepth deep.
+bool isNameStart (juce::juce_wchar c) { return juce::CharacterFunctions::isLetter (c) || c == '_' || c == ':'; }
+bool isNameChar (juce::juce_wchar c) { return isNameStart (c) || juce::CharacterFunctions::isDigit (c) || c == '-' || c == '.'; }
+
+bool skipPast (juce::String::CharPointerType& p, const char* end)
+{
+    const int index = p.indexOf (juce::CharPointer_ASCII (end));
+    if (index < 0)
+        return false;
+    p += index + (int) strlen (end);
+    return true;
+}
+
+bool isSimpleMarkup (const juce::String& answer, int maxDepth)
 {
     int depth = 0;
+    bool seenElement = false;
     auto p = answer.getCharPointer();
+    const auto skipSpace = [&p] { while (juce::CharacterFunctions::isWhitespace (*p)) ++p; };
+
     while (! p.isEmpty())
     {
-        if (*p++ != '<')
+        if (p.getAndAdvance() != '<')
             continue;
-        const auto next = *p;
-        if (next == '/')
+
+        if (*p == '?')
         {
+            // Only the declaration, before the first element: the reader never ends on one inside content.
+            if (seenElement || ! skipPast (p, "?>"))
+                return false;
+            continue;
+        }
+        if (*p == '!')
+        {
+            if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
+            {
+                if (! skipPast (p, "-->"))
+                    return false;
+                continue;
+            }
+            if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
+            {
+                if (! skipPast (p, "]]>"))
+                    return false;
+                continue;
+            }
+            return false; // a document type or other declaration
+        }
+
+        seenElement = true;
+        const bool closing = *p == '/';
+        if (closing)
+            ++p;
+        if (! isNameStart (*p))
+            return false;
+        while (isNameChar (*p))
+            ++p;
+
+        if (closing)
+        {
+            skipSpace();
+            if (*p != '>')
+                return false;
+            ++p;
             depth = juce::jmax (0, depth - 1);
             continue;
         }
-        if (next == '!' || next == '?')
-            continue;
 
-        juce::juce_wchar previous = 0;
-        while (! p.isEmpty() && *p != '>')
-            previous = *p++;
-        if (previous != '/' && ++depth > limit)
-            return true;
+        for (;;)
+        {
+            skipSpace();
+            if (*p == '>')
+            {
+                ++p;
+                if (++depth > maxDepth)
+                    return false;
+                break;
+            }
+            if (*p == '/')
+            {
+                ++p;
+                if (*p != '>')
+                    return false;
+                ++p;
+                break;
+            }
+            if (! isNameStart (*p))
+                return false;
+            while (isNameChar (*p))
+                ++p;
+            skipSpace();
+            if (*p != '=')
+                return false;
+            ++p;
+            skipSpace();
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++p;
+            while (! p.isEmpty() && *p != quote)
+            {
+                if (*p == '<')
+                    return false;
+                ++p;
+            }
+            if (p.isEmpty())
+                return false;
+            ++p;
+        }
     }
-    return false;
+    return true;
 }
 
 juce::String cleanText (const juce::String& text)
@@ -57,16 +149,53 @@ juce::String cleanText (const juce::String& text)
 }
 } // namespace
 
-juce::Array<int> ZanNotificationFeed::parseReadIds (const juce::String& readIdsText)
+juce::String ZanNotificationFeed::textFromBytes (const void* data, size_t size)
 {
-    juce::Array<int> ids;
+    if (data == nullptr || size == 0)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    const int length = (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max() / 2);
+
+    // A byte-order mark of UTF-16 is left to the framework, which reads such text safely.
+    const auto first = (unsigned char) bytes[0];
+    if (length >= 2 && (first == 0xfe || first == 0xff))
+        return juce::String::createStringFromData (data, length);
+
+    if (juce::CharPointer_UTF8::isValidString (bytes, length))
+        return juce::String::createStringFromData (data, length);
+
+    // Each byte as the Latin-1 character of that code, written out as UTF-8; a zero byte would end the text.
+    std::string utf8;
+    utf8.reserve ((size_t) length * 2);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto b = (unsigned char) bytes[i];
+        if (b == 0)
+            continue;
+        if (b < 0x80)
+        {
+            utf8.push_back ((char) b);
+        }
+        else
+        {
+            utf8.push_back ((char) (0xc0 | (b >> 6)));
+            utf8.push_back ((char) (0x80 | (b & 0x3f)));
+        }
+    }
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+}
+
+juce::SortedSet<int> ZanNotificationFeed::parseReadIds (const juce::String& readIdsText)
+{
+    juce::SortedSet<int> ids;
     if (readIdsText.isEmpty() || readIdsText.length() > maxReadIdsLength)
         return ids;
 
     juce::StringArray tokens;
     tokens.addTokens (readIdsText, ",", "");
     for (const auto& token : tokens)
-        ids.addIfNotAlreadyThere (token.getIntValue());
+        ids.add (token.getIntValue());
     return ids;
 }
 
@@ -84,7 +213,7 @@ ZanNotificationFeed::Status ZanNotificationFeed::parse (const juce::String& answ
     if (answer.startsWith ("Error"))
         return Status::error;
 
-    if (nestsTooDeeply (answer, 16))
+    if (! isSimpleMarkup (answer, 16))
         return Status::notAFeed;
 
     const auto root = juce::XmlDocument::parse (answer);

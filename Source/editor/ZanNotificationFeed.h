@@ -37,10 +37,15 @@ public:
                          const juce::String& systemName, juce::Array<Notification>& notifications);
 
     /** The IDs listed in the opened-list file's text. */
-    static juce::Array<int> parseReadIds (const juce::String& readIdsText);
+    static juce::SortedSet<int> parseReadIds (const juce::String& readIdsText);
 
     /** The file's new text once id has been added to text. */
     static juce::String appendReadId (const juce::String& text, int id);
+
+    /** Text from bytes that came from outside: UTF-8 when they are valid UTF-8 (a byte-order mark is honoured),
+        otherwise each byte taken as one Latin-1 character. The framework's UTF-8 string assumes valid input,
+        and invalid bytes would make it read and write past its buffers. */
+    static juce::String textFromBytes (const void* data, size_t size);
 
     /** Bounds on what is taken from the network. */
     static constexpr int maxEntries = 100;

@@ -68,7 +68,10 @@ juce::String ZanNotificationSystem::readStateFile() const
 {
     if (! notificationsFile.existsAsFile() || notificationsFile.getSize() > maxStateFileBytes)
         return {};
-    return notificationsFile.loadFileAsString();
+    juce::MemoryBlock bytes;
+    if (! notificationsFile.loadFileAsData (bytes))
+        return {};
+    return ZanNotificationFeed::textFromBytes (bytes.getData(), bytes.getSize());
 }
 
 void ZanNotificationSystem::handleFeedAnswer (const juce::String& answer,

@@ -5,6 +5,8 @@
 
 #include "ZanNotificationFeed.h"
 
+#include <cstring>
+
 namespace
 {
 using Status = ZanNotificationFeed::Status;
@@ -94,13 +96,17 @@ TEST (NotificationFeed, AnswersThatAreNotAFeedChangeNothing)
         "",
         "\x01\x02\xff\xfe binary",
         "<Notifications><Entry ID=\"1\">unterminated",
+        "<Notifications><Entry ID=\"1\">x<?pi?>y</Entry></Notifications>",     // the framework's reader never ends on it
+        "<Notifications><Entry ID=1>unquoted</Entry></Notifications>",
+        "<!DOCTYPE n [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><Notifications><Entry>&b;</Entry></Notifications>",
     };
 
     for (const char* answer : answers)
     {
         juce::Array<ZanNotificationFeed::Notification> notifications;
         notifications.add ({ 42, "d", "kept", "https://k" });
-        const auto status = ZanNotificationFeed::parse (juce::String::fromUTF8 (answer), {}, "KTX7", "Linux", notifications);
+        const auto status = ZanNotificationFeed::parse (ZanNotificationFeed::textFromBytes (answer, strlen (answer)), {},
+                                                        "KTX7", "Linux", notifications);
         EXPECT_NE (status, Status::ok) << answer;
         ASSERT_EQ (notifications.size(), 1) << answer;
         EXPECT_EQ (notifications[0].ID, 42);
@@ -128,11 +134,41 @@ TEST (NotificationFeed, OpenedListIsAppendedAndToleratesHostileText)
 {
     EXPECT_EQ (ZanNotificationFeed::appendReadId ({}, 4), "4");
     EXPECT_EQ (ZanNotificationFeed::appendReadId ("4", 7), "4,7");
-    EXPECT_EQ (ZanNotificationFeed::parseReadIds ("4,7,x,-2"), juce::Array<int> ({ 4, 7, 0, -2 }));
+    const auto ids = ZanNotificationFeed::parseReadIds ("4,7,x,-2,7");
+    EXPECT_EQ (ids.size(), 4);
+    for (int id : { 4, 7, 0, -2 })
+        EXPECT_TRUE (ids.contains (id)) << id;
 
     // A list far beyond what opening notifications could write is not read; the next record starts it again.
     const auto huge = juce::String::repeatedString ("1,", ZanNotificationFeed::maxReadIdsLength);
     EXPECT_TRUE (ZanNotificationFeed::parseReadIds (huge).isEmpty());
     EXPECT_EQ (ZanNotificationFeed::appendReadId (huge, 3), "3");
-    EXPECT_TRUE (ZanNotificationFeed::parseReadIds (juce::String::fromUTF8 ("\xff\xfe\x01")).size() <= 1);
+    EXPECT_TRUE (ZanNotificationFeed::parseReadIds (ZanNotificationFeed::textFromBytes ("\xff\xfe\x01", 3)).size() <= 1);
+}
+
+TEST (NotificationFeed, BytesThatAreNotUtf8BecomeSafeText)
+{
+    struct Case
+    {
+        const char* bytes;
+        size_t size;
+        const char* expectedUtf8;
+    };
+    const Case cases[] = {
+        { "plain", 5, "plain" },
+        { "caf\xc3\xa9", 5, "caf\xc3\xa9" },           // valid UTF-8 stays as it is
+        { "caf\xe9", 4, "caf\xc3\xa9" },                // a lone Latin-1 byte is taken as that character
+        { "\xc3", 1, "\xc3\x83" },                      // a cut-off sequence
+        { "\xf8\x88\x80\x80\x80x", 6, nullptr },        // an over-long form: any text, but safe to use
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = ZanNotificationFeed::textFromBytes (c.bytes, c.size);
+        if (c.expectedUtf8 != nullptr)
+        {
+            EXPECT_EQ (text, juce::String::fromUTF8 (c.expectedUtf8)) << c.bytes;
+        }
+        EXPECT_TRUE (text.toStdString().size() >= (size_t) text.length());
+        EXPECT_EQ (text.fromFirstOccurrenceOf ("x", false, false), juce::String());
+    }
 }
