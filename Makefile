@@ -7,13 +7,13 @@ PLUGIN      = $(BUILD)/Corvala_artefacts/$(BUILD_TYPE)/VST/Corvala.so
 HOST        = $(BUILD)/corvala-host
 
 PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev libfftw3-dev libgtest-dev \
-           libbenchmark-dev libwebkit2gtk-4.0-dev libgtk-3-dev libflac-dev libvorbis-dev xvfb xauth \
+           libbenchmark-dev libwebkit2gtk-4.0-dev libgtk-3-dev libcurl4-gnutls-dev xvfb xauth \
            fonts-dejavu-core python3 zip unzip sox clang libclang-rt-14-dev dpf-plugins-vst \
-           fluidsynth fluid-soundfont-gm
+           fluidsynth fluid-soundfont-gm xdotool imagemagick
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build test demo sanitize tsan tsan-processor fuzz bench peer-bench clean
+.PHONY: all deps configure build test demo sanitize sanitize-ui tsan tsan-processor fuzz bench peer-bench clean
 
 all: build
 
@@ -45,6 +45,17 @@ sanitize: deps
 	cmake --build $(BUILD)-asan -j$(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j$(JOBS) -L engine
 
+# The widget kit, the UI builder and the editor under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of the shared
+# code of their own. The framework's checks are kept there, and a test fails on any of them. Leak reports are off:
+# the desktop libraries the framework loads keep their caches to the end.
+SANITIZE_UI_CTEST = ctest --output-on-failure -j$(JOBS) -L "widgets|ui|editor"
+
+sanitize-ui: deps
+	cmake -S . -B $(BUILD)-asan-ui -DCMAKE_BUILD_TYPE=Debug -DCORVALA_SANITIZE=ON -DCORVALA_BENCH=OFF
+	cmake --build $(BUILD)-asan-ui -j$(JOBS) --target widgets_tests ui_tests editor_tests
+	cd $(BUILD)-asan-ui && export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1; \
+	    if [ -n "$${DISPLAY:-}" ]; then $(SANITIZE_UI_CTEST); else $(XVFB) $(SANITIZE_UI_CTEST); fi
+
 # The engine's threaded tests under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DCORVALA_ENGINE_ONLY=ON -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
@@ -72,7 +83,8 @@ tsan-processor: deps
 	    if [ -n "$${DISPLAY:-}" ]; then $(TSAN_PROCESSOR_CTEST); else $(XVFB) $(TSAN_PROCESSOR_CTEST); fi
 
 bench: build
-	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && [ "$$(basename $$b)" != editor_bench ] && "$$b"; done; true
+	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $(BUILD)/editor_bench
 
 # The demo installs what a finished download and a plug-in install would leave behind, then plays our own
 # piece through the installed plug-in once per piano model and once through the effects.
@@ -89,6 +101,8 @@ demo: build
 	unzip -o -q $(DATA_ZIP) -d $(USER_DATA)
 	cp $(PLUGIN) $(HOME)/.vst/Corvala.so
 	$(HOST) info $(HOME)/.vst/Corvala.so
+	@echo "editor screenshots:"
+	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" tools/demo/editor_screenshots.sh $(HOST) $(HOME)/.vst/Corvala.so $(DEMO)
 	python3 tools/midi/make_midi.py demo $(DEMO)/demo.mid
 	@set -e; for model in mellow:0 bright:0.5 dark:1; do \
 	    name=$${model%%:*}; value=$${model#*:}; \
@@ -99,11 +113,13 @@ demo: build
 	@set -e; for wav in $(DEMO)/corvala-*.wav; do \
 	    sox "$$wav" -n remix 1 spectrogram -x 1600 -y 513 -z 90 -t "$$(basename $$wav .wav)" -o "$${wav%.wav}.png"; \
 	done
-	@echo "demo files:"; for f in $(DEMO)/corvala-*.wav $(DEMO)/corvala-*.png; do echo "  $$f"; done
+	@# The editor's pages as pictures, built from the embedded UI description (they need a display).
+	@if [ -n "$${DISPLAY:-}" ]; then $(BUILD)/corvala-ui-shots $(DEMO); else $(XVFB) $(BUILD)/corvala-ui-shots $(DEMO); fi
+	@echo "demo files:"; for f in $(DEMO)/corvala-*.wav $(DEMO)/corvala-*.png $(DEMO)/ui-*.png; do echo "  $$f"; done
 
 # Corvala against FluidSynth on the same dense passage (run after `make demo`, which installs the data files).
 peer-bench: build
 	bench/peer_benchmark.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-tsan-processor
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-asan-ui $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-tsan-processor

@@ -32,7 +32,8 @@ inline float tuningHzFromText (const juce::String& text)
 }
 
 /** The settings of the global options file: "Corvala.globals" directly in the user data folder, XML, saved 3 s
-    after the last change, keys compared with case counting. */
+    after the last change, keys compared with case counting. GlobalOptionsFile takes the file's place and its save
+    delay from here and does its own locking between instances, so the framework's process lock stays unset. */
 inline juce::PropertiesFile::Options fileOptions (const juce::String& userDataFolder)
 {
     juce::PropertiesFile::Options options;

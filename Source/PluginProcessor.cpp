@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "CrashLog.h"
 #include "GlobalOptionValues.h"
+#include "GlobalOptionsFile.h"
 #include "HostParameter.h"
 #include "ParameterMessageRelay.h"
 #include "PluginEditor.h"
@@ -49,7 +50,9 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     // The options file is written at once, so it and the user data folder exist from the first start on.
     juce::File (userDataFolder).createDirectory();
-    globalOptions = std::make_unique<juce::PropertiesFile> (GlobalOptionValues::fileOptions (userDataFolder));
+    const auto optionsFileSettings = GlobalOptionValues::fileOptions (userDataFolder);
+    globalOptions = std::make_unique<GlobalOptionsFile> (optionsFileSettings.getDefaultFile(),
+                                                         optionsFileSettings.millisecondsBeforeSaving);
     globalOptions->save();
 
     for (const auto& row : PluginProject::Parameters)

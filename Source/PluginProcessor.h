@@ -17,6 +17,7 @@ class ZanVelocityCurveEditor;
 class ZanSubPresets;
 class ZanNotificationSystem;
 class ZanDataInstaller;
+class GlobalOptionsFile;
 class CSynth;
 class CPingPongDelay;
 class FX_Reverb;
@@ -170,7 +171,7 @@ public:
     std::unique_ptr<ZanNotificationSystem> notificationSystem;
     std::unique_ptr<ZanDataInstaller> dataInstaller; ///< unpacks a downloaded archive, one at a time
     juce::String userDataFolder;
-    std::unique_ptr<juce::PropertiesFile> globalOptions; ///< the global options file
+    std::unique_ptr<GlobalOptionsFile> globalOptions; ///< the global options file
 
     std::atomic<bool> receiveProgramChange { true };
     std::atomic<bool> receiveControlChange { true };

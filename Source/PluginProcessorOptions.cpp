@@ -4,6 +4,8 @@
 #include "PluginProcessor.h"
 #include "WLF_Synth.h"
 #include "GlobalOptionValues.h"
+#include "GlobalOptionsFile.h"
+#include "VelocityCurveFile.h"
 #include "ZanSubPresets.h"
 #include "ZanVelocityCurveEditor.h"
 
@@ -25,38 +27,6 @@ juce::Array<juce::Point<int>> builtInCurvePoints (float exponent)
         const int x = juce::jmin (k * curvePointStep, highestVelocity);
         const float y = (float) highestVelocity * std::pow ((float) x / (float) highestVelocity, exponent);
         points.add ({ x, (int) y });
-    }
-    return points;
-}
-
-/** The nine points of a user curve from the velocity-curve file; points the file lacks are (0, 0). */
-juce::Array<juce::Point<int>> userCurvePoints (const juce::File& curveFile, const juce::String& name)
-{
-    juce::StringPairArray pointTexts;
-
-    if (auto root = juce::XmlDocument::parse (curveFile);
-        root != nullptr && root->getTagName().equalsIgnoreCase ("VelocityCurves.xml"))
-    {
-        for (auto* curve : root->getChildIterator())
-        {
-            if (curve->getStringAttribute ("Name") != name)
-                continue;
-
-            for (auto* point : curve->getChildIterator())
-            {
-                const auto key = point->getStringAttribute ("Name");
-                if (! pointTexts.containsKey (key))
-                    pointTexts.set (key, point->getStringAttribute ("Value"));
-            }
-            break;
-        }
-    }
-
-    juce::Array<juce::Point<int>> points;
-    for (int k = 0; k < numCurvePoints; ++k)
-    {
-        const auto parts = juce::StringArray::fromTokens (pointTexts[juce::String (k)], ",", {});
-        points.add ({ GlobalOptionValues::leadingInteger (parts[0]), GlobalOptionValues::leadingInteger (parts[1]) });
     }
     return points;
 }
@@ -106,10 +76,10 @@ void PluginProjectAudioProcessor::LoadCurve (const juce::String& name)
     if (juce::isPositiveAndBelow (builtIn, (int) std::size (builtInCurveExponents)))
         curve.curvePoints = builtInCurvePoints (builtInCurveExponents[builtIn]);
     else
-        curve.curvePoints = userCurvePoints (juce::File (subPresets->getCurveFilePath()), name);
+        curve.curvePoints = VelocityCurveFile (juce::File (subPresets->getCurveFilePath())).readCurvePoints (name);
 
     // The rebuild limits every point to 0..127 and copes with repeated or unsorted inputs, so a hand-edited
     // curve file can neither write outside the table nor divide by zero.
-    curve.rebuildVelocityTable();
+    curve.RebuildVelocityTable();
     curve.repaint();
 }

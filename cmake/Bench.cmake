@@ -13,4 +13,11 @@ if(NOT CORVALA_ENGINE_ONLY)
         add_executable(processor_bench ${CORVALA_PROCESSOR_BENCH})
         target_link_libraries(processor_bench PRIVATE corvala_shared corvala_test_support)
     endif()
+
+    # The cost of an open editor left alone: a plain timing program with a window, so it needs a display.
+    file(GLOB CORVALA_EDITOR_BENCH CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/editor/*.cpp)
+    if(CORVALA_EDITOR_BENCH)
+        add_executable(editor_bench ${CORVALA_EDITOR_BENCH})
+        target_link_libraries(editor_bench PRIVATE corvala_shared)
+    endif()
 endif()

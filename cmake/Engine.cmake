@@ -1,7 +1,6 @@
 # The sound engine and the effect units: plain C++, no JUCE.
 file(GLOB CORVALA_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Source/engine/*.cpp)
-list(REMOVE_ITEM CORVALA_ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/Source/engine/WLF_Synth.cpp)
-add_library(corvala_engine STATIC ${CORVALA_ENGINE_SOURCES} ${CMAKE_SOURCE_DIR}/Source/engine/WLF_Synth.cpp)
+add_library(corvala_engine STATIC ${CORVALA_ENGINE_SOURCES})
 target_include_directories(corvala_engine PUBLIC ${CMAKE_SOURCE_DIR}/Source/engine)
 
 find_package(PkgConfig REQUIRED)

@@ -14,10 +14,33 @@ if(TARGET host_tests)
         CORVALA_HOST_EXE="$<TARGET_FILE:corvala-host>"
         CORVALA_PLUGIN_SO="$<TARGET_FILE:Corvala_VST>")
     add_dependencies(host_tests corvala-host Corvala_VST)
+    # The editor test plays notes through the generated piano models.
+    if(TARGET corvala-instruments)
+        target_compile_definitions(host_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
+        add_dependencies(host_tests corvala-instruments)
+    endif()
+
+    # A host process that unloads the plug-in and loads it again, and a library that, preloaded, makes the
+    # opening of WebKit, GTK and curl fail as on a machine without them.
+    add_executable(plugin_reload_probe ${CMAKE_SOURCE_DIR}/tests/host/probe/ReloadProbe.cpp
+                                       ${CMAKE_SOURCE_DIR}/tools/host/VstPlugin.cpp)
+    target_include_directories(plugin_reload_probe PRIVATE ${CORVALA_VST2_SHIM} ${CMAKE_SOURCE_DIR}/tools/host)
+    target_include_directories(plugin_reload_probe SYSTEM PRIVATE /usr/include/pluginterfaces)
+    target_link_libraries(plugin_reload_probe PRIVATE ${CMAKE_DL_LIBS})
+    add_library(deny_web_libraries MODULE ${CMAKE_SOURCE_DIR}/tests/host/probe/DenyWebLibraries.c)
+    target_link_libraries(deny_web_libraries PRIVATE ${CMAKE_DL_LIBS})
+    target_compile_definitions(host_tests PRIVATE
+        CORVALA_RELOAD_PROBE="$<TARGET_FILE:plugin_reload_probe>"
+        CORVALA_DENY_WEB_LIBRARIES="$<TARGET_FILE:deny_web_libraries>")
+    add_dependencies(host_tests plugin_reload_probe deny_web_libraries)
 endif()
 
-# The piano-model checks play the generated instrument data files through the processor.
-if(TARGET processor_tests AND TARGET corvala-instruments)
+# The piano-model checks play the generated instrument data files through the processor; the build of the
+# processor's tests fails without them.
+if(TARGET processor_tests)
+    if(NOT TARGET corvala-instruments)
+        message(FATAL_ERROR "the processor's tests need the piano models (target corvala-instruments)")
+    endif()
     target_compile_definitions(processor_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
     add_dependencies(processor_tests corvala-instruments)
 endif()
@@ -29,6 +52,14 @@ if(CORVALA_REALTIME_TESTS)
     target_include_directories(realtime_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(realtime_tests PRIVATE corvala_shared corvala_test_support GTest::gtest GTest::gtest_main)
     gtest_discover_tests(realtime_tests PROPERTIES LABELS processor DISCOVERY_TIMEOUT 60)
+endif()
+
+# Two of these save, rename and delete programs in one bank file at once for the processor tests.
+if(TARGET processor_tests)
+    add_executable(bank-hammer ${CMAKE_SOURCE_DIR}/tests/helpers/BankHammer.cpp)
+    target_link_libraries(bank-hammer PRIVATE corvala_shared)
+    target_compile_definitions(processor_tests PRIVATE CORVALA_BANK_HAMMER="$<TARGET_FILE:bank-hammer>")
+    add_dependencies(processor_tests bank-hammer)
 endif()
 
 # The online suite runs its own web server on 127.0.0.1 and serves the data archive the build makes.

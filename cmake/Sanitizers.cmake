@@ -1,9 +1,13 @@
-# Several engine formulas rely on IEEE infinities and NaN checks: never build with finite-math flags.
-add_compile_options(-fno-fast-math -Wall -Wextra -Wno-unused-parameter)
-
+# AddressSanitizer with UndefinedBehaviorSanitizer, or ThreadSanitizer, over everything the build compiles.
 if(CORVALA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # The interface's code paints with numbers turned into pixels: a NaN or an out-of-range value turned into an
+    # integer must stop the run (GCC leaves this check out of "undefined").
+    if(NOT CORVALA_ENGINE_ONLY)
+        add_compile_options(-fsanitize=float-cast-overflow -fno-sanitize-recover=float-cast-overflow)
+        add_link_options(-fsanitize=float-cast-overflow)
+    endif()
 endif()
 if(CORVALA_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

@@ -16,7 +16,7 @@ endfunction()
 
 # Shared test helpers that know nothing of JUCE (the instrument data-file writer).
 file(GLOB CORVALA_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-add_library(corvala_test_support STATIC ${CORVALA_TEST_SUPPORT} ${CMAKE_SOURCE_DIR}/tests/support/Empty.cpp)
+add_library(corvala_test_support STATIC ${CORVALA_TEST_SUPPORT})
 target_include_directories(corvala_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(corvala_test_support PUBLIC corvala_engine)
 

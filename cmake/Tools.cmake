@@ -1,9 +1,9 @@
 # corvala-host: a small VST2 host that drives a plug-in through its entry point only, as a real host does.
 file(GLOB CORVALA_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/host/*.cpp)
 add_executable(corvala-host ${CORVALA_HOST_SOURCES})
-target_include_directories(corvala-host PRIVATE ${CORVALA_VST2_SHIM} /usr/include/pluginterfaces ${CMAKE_SOURCE_DIR}/tools/host)
-target_link_libraries(corvala-host PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
-target_compile_options(corvala-host PRIVATE -Wno-cpp)
+target_include_directories(corvala-host PRIVATE ${CORVALA_VST2_SHIM} ${CMAKE_SOURCE_DIR}/tools/host)
+target_include_directories(corvala-host SYSTEM PRIVATE /usr/include/pluginterfaces)
+target_link_libraries(corvala-host PRIVATE ${CMAKE_DL_LIBS} Threads::Threads X11)
 add_dependencies(corvala-host Corvala_VST)
 
 file(GLOB CORVALA_GALLERY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gallery/*.cpp)
@@ -11,9 +11,6 @@ if(CORVALA_GALLERY_SOURCES)
     add_executable(corvala-gallery ${CORVALA_GALLERY_SOURCES})
     target_link_libraries(corvala-gallery PRIVATE corvala_shared)
 endif()
-
-# Where the built plug-in lands, for tests that load it through the host.
-set(CORVALA_PLUGIN_FILE "$<TARGET_FILE:Corvala_VST>")
 
 # corvala-build-instruments: synthesises the three piano models into instrument data files at build time.
 # They are never committed; the build writes them under data/ in the build folder, laid out as the data
@@ -51,4 +48,19 @@ if(CORVALA_ZIP)
         DEPENDS ${CORVALA_DATA_FILES}
         COMMENT "Packing the data archive")
     add_custom_target(corvala-data-archive ALL DEPENDS ${CORVALA_DATA_ARCHIVE})
+endif()
+
+# corvala-ui-art: draws the icons and the panel background that the UI description uses. Its pictures are
+# committed in Source/Resources; run it from the source folder to draw them again after changing it.
+file(GLOB CORVALA_UIART_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/uiart/*.cpp)
+if(CORVALA_UIART_SOURCES)
+    add_executable(corvala-ui-art ${CORVALA_UIART_SOURCES})
+    target_link_libraries(corvala-ui-art PRIVATE corvala_shared)
+endif()
+
+# corvala-ui-shots: builds the editor's panels from the embedded UI description and writes a picture of each page.
+file(GLOB CORVALA_UISHOTS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/uishots/*.cpp)
+if(CORVALA_UISHOTS_SOURCES)
+    add_executable(corvala-ui-shots ${CORVALA_UISHOTS_SOURCES})
+    target_link_libraries(corvala-ui-shots PRIVATE corvala_shared)
 endif()

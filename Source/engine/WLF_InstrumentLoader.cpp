@@ -17,7 +17,6 @@ namespace
     // Ranges the engine relies on. Files made for this instrument stay well inside them; a value outside
     // would be used as an out-of-range index, a negative root of a logarithm, a runaway exponential or an
     // undefined conversion later on, so the whole file is refused.
-    constexpr int kMaxVoiceMode = 3;
     constexpr float kMaxPortamentoSeconds = 10.0f;
     constexpr float kMaxLfoRateHz = 250.0f;             // half the control rate
     constexpr float kMaxControllerScale = 1000.0f;
@@ -34,6 +33,19 @@ namespace
     // zone per key and per velocity step of a full 128-key, 32-layer map is far more than any instrument has;
     // the limit keeps a small file from claiming gigabytes through its zone count.
     constexpr int64_t kMaxZones = 4096;
+
+    // Records may share frames (round-robin takes or release noises reused across zones), and each record gets
+    // its own decoded copy. The frames all records refer to together may exceed the file by this factor, and by
+    // this many bytes at most, so a small file cannot claim unbounded memory by pointing every record at the
+    // same large block.
+    constexpr int64_t kMaxSharedFrameFactor = 16;
+    constexpr int64_t kMaxSharedFrameBytes = int64_t (1) << 30;
+
+    // Zone values below these give a voice that can only be silent or not a number: a negative velocity-curve
+    // exponent (x 5 + 1) makes velocity 1 infinite, and a negative pulse length gives the exciter a rise or a fall
+    // that never ends. They are raised to the nearest value that plays.
+    constexpr float kMinVelocityCurve = -0.2f;
+    constexpr float kMinExciterPulseLength = 0.0f;
 
     struct Failure
     {
@@ -101,14 +113,35 @@ namespace
         std::vector<WLF::StereoSampleStruct> frames;
     };
 
-    const char* checkHeader (const WLF::HeaderStruct& h)
+    /** A float limited to low..high; not a number gives low. */
+    float clampedOrLow (float value, float low, float high) noexcept
+    {
+        return std::isnan (value) ? low : std::clamp (value, low, high);
+    }
+
+    /** Header values a file may hold but the engine cannot use as they are: the glide time and the LFO rates are
+        limited to the range the control tick handles (not a number gives 0). Any voice mode is kept: the player
+        reads an unknown one as monophonic. */
+    void limitHeader (WLF::HeaderStruct& h) noexcept
     {
         using namespace WLF::HeaderWord;
 
-        const int32_t mode = h.getInt (voiceMode);
+        h.setFloat (portamentoTime, clampedOrLow (h.getFloat (portamentoTime), 0.0f, kMaxPortamentoSeconds));
 
-        if (mode < 0 || mode > kMaxVoiceMode)
-            return "voice mode out of range";
+        for (int word : { lfo1Rate, lfo2Rate })
+            h.setFloat (word, clampedOrLow (h.getFloat (word), 0.0f, kMaxLfoRateHz));
+    }
+
+    /** Zone values that would leave the note silent or not a number are raised to the lowest value that plays. */
+    void limitZone (WLF::KeyZoneStruct& z) noexcept
+    {
+        z.VelocityCurve = std::max (z.VelocityCurve, kMinVelocityCurve);
+        z.exciterPulseLength = std::max (z.exciterPulseLength, kMinExciterPulseLength);
+    }
+
+    const char* checkHeader (const WLF::HeaderStruct& h)
+    {
+        using namespace WLF::HeaderWord;
 
         for (int slot = 0; slot < 10; ++slot)
         {
@@ -121,16 +154,9 @@ namespace
                 return "modulation amount out of range";
         }
 
-        if (! inRange (h.getFloat (portamentoTime), 0.0f, kMaxPortamentoSeconds))
-            return "glide time out of range";
-
         for (int word : { modWheelScale, expressionScale, pressureScale, lfo1Amount, lfo2Amount })
             if (! inRange (h.getFloat (word), -kMaxControllerScale, kMaxControllerScale))
                 return "controller scale out of range";
-
-        for (int word : { lfo1Rate, lfo2Rate })
-            if (! inRange (h.getFloat (word), 0.0f, kMaxLfoRateHz))
-                return "LFO rate out of range";
 
         for (int word : { bendUpRange, bendDownRange })
             if (std::abs (static_cast<int64_t> (h.getInt (word))) > kMaxBendSemitones)
@@ -142,7 +168,7 @@ namespace
         return nullptr;
     }
 
-    const char* checkZone (const WLF::KeyZoneStruct& z, bool fullRecord)
+    const char* checkZone (const WLF::KeyZoneStruct& z)
     {
         if (z.outputBus < 0 || z.outputBus >= WLF_Player::numOutputBuses)
             return "zone output bus out of range";
@@ -156,9 +182,6 @@ namespace
 
         if (! inRange (z.shaperOffset, -kMaxShaperOffset, kMaxShaperOffset))
             return "zone waveshaper offset out of range";
-
-        if (fullRecord && std::memchr (z.name, 0, sizeof (z.name)) == nullptr)
-            return "zone name not terminated";
 
         // Every float the voices read must be a number; words the engine never reads are left alone.
         const float fields[] = {
@@ -196,9 +219,8 @@ namespace
         if (totalBytes > 0 && (s.dataOffset < 0 || s.dataOffset > fileSize || totalBytes > fileSize - s.dataOffset))
             return "sample frames outside the file";
 
-        // Records may not share frames: all of them together cannot hold more than the file does.
         if (totalBytes > frameBytesLeft)
-            return "sample frames exceed the file";
+            return "sample frames of all records exceed what the file can share";
 
         frameBytesLeft -= totalBytes;
 
@@ -287,6 +309,8 @@ namespace
             return result;
         }
 
+        limitHeader (out.header);
+
         // Zones.
         bytes.assign (static_cast<size_t> (zoneBytes), 0);
 
@@ -303,12 +327,14 @@ namespace
             auto& zone = out.zones[i];
             zone.readRecord (bytes.data() + i * static_cast<size_t> (zoneRecordBytes), zoneRecordBytes);
 
-            if (const char* problem = checkZone (zone, zoneRecordBytes == WLF::fullZoneRecordBytes))
+            if (const char* problem = checkZone (zone))
             {
                 result.error = problem;
                 return result;
             }
 
+            limitZone (zone);
+            // The name is read within its field whether or not the file ended it with a zero.
             zone.finishLoadedName();
         }
 
@@ -322,7 +348,7 @@ namespace
         }
 
         out.samples.assign (static_cast<size_t> (sampleCount), WLF::SingleSampleStruct {});
-        int64_t frameBytesLeft = fileSize;
+        int64_t frameBytesLeft = fileSize + std::min (fileSize * (kMaxSharedFrameFactor - 1), kMaxSharedFrameBytes);
 
         for (size_t i = 0; i < out.samples.size(); ++i)
         {

@@ -278,7 +278,11 @@ float WLF_Player::getHeaderFloat (int word) const noexcept
 
 int32_t WLF_Player::getVoiceMode() const noexcept
 {
-    return getHeaderInt (WLF::HeaderWord::voiceMode);
+    // A new note cuts every sounding voice in any mode but the two polyphonic ones, so a value the file format
+    // does not name is played as the plain monophonic mode throughout: its note-off then finds the note it
+    // started instead of leaving it sounding.
+    const int32_t mode = getHeaderInt (WLF::HeaderWord::voiceMode);
+    return mode >= voicePoly && mode <= voiceMonoLegato ? mode : static_cast<int32_t> (voiceMono);
 }
 
 int32_t WLF_Player::getResonanceMode() const noexcept

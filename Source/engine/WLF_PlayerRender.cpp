@@ -122,7 +122,7 @@ void WLF_Player::ControlTick()
     lfo2Out = finiteOrZero (u2 * (amount (kLfo2Depth) * source (kLfo2Depth) + header->getFloat (WLF::HeaderWord::lfo2Amount)));
 
     float glide = 1.0f;
-    const int32_t voiceMode = header->getInt (WLF::HeaderWord::voiceMode);
+    const int32_t voiceMode = getVoiceMode();
 
     if ((voiceMode == voiceMono || voiceMode == voiceMonoLegato) && glideCoefficient != 0.0f)
     {

@@ -1,4 +1,5 @@
 #include "ZanProgramManager.h"
+#include "UserFileLock.h"
 #include "ZanResources.h"
 
 #include <climits>
@@ -60,39 +61,59 @@ bool ZanProgramManager::hasOurRootTag (const juce::XmlElement& root) const
     return root.getTagName().equalsIgnoreCase (productName);
 }
 
-std::unique_ptr<juce::XmlElement> ZanProgramManager::parseBankFile() const
+ZanProgramManager::FileLockScope::FileLockScope (ZanProgramManager& owner) : manager (owner)
 {
-    const auto file = getBankFile();
-    if (! file.existsAsFile())
-        return {};
+    if (manager.fileLockDepth++ == 0)
+    {
+        manager.fileLock = std::make_unique<UserFileLock> (manager.getLockFile());
+        if (! manager.fileLock->isLocked())
+            manager.fileLock.reset();
+    }
 
-    return juce::XmlDocument::parse (file);
+    locked = manager.fileLock != nullptr;
 }
 
-void ZanProgramManager::keepMalformedBankFile() const
+ZanProgramManager::FileLockScope::~FileLockScope()
 {
-    // A bank that cannot be read may still hold the user's programs: it is kept beside the bank file under a name
-    // that neither the backup nor a later kept copy will overwrite, so that it can be repaired by hand.
-    const auto file = getBankFile();
-    if (! file.existsAsFile() || file.getSize() == 0)
-        return;
+    if (--manager.fileLockDepth == 0)
+        manager.fileLock.reset();
+}
+
+ZanProgramManager::BankFileContent ZanProgramManager::readBankFile() const
+{
+    auto read = UserFile::readWhole (getBankFile());
+
+    BankFileContent content;
+    content.status = read.status;
+    content.bytes = std::move (read.data);
+
+    if (content.status == UserFile::ReadStatus::ok)
+        if (auto root = UserFile::parseXml (content.bytes); root != nullptr && hasOurRootTag (*root))
+            content.root = std::move (root);
+
+    return content;
+}
+
+bool ZanProgramManager::keepMalformedBankFile (const juce::MemoryBlock& bytes) const
+{
+    // A bank that does not parse may still hold the user's programs: it is kept beside the bank file under a name
+    // that neither the backup nor a later kept copy will overwrite, so that it can be repaired by hand. Without
+    // that copy the bank must not be replaced.
+    if (bytes.isEmpty())
+        return true;
 
     const auto keptCopy = juce::File (bankFilePath + ".damaged").getNonexistentSibling (true);
-    file.copyFileTo (keptCopy);
+    return UserFile::replaceWith (keptCopy, bytes.getData(), bytes.getSize());
 }
 
-void ZanProgramManager::copyBankFileToBackup() const
+bool ZanProgramManager::writeBackup (const BankFileContent& current) const
 {
-    const auto file = getBankFile();
-    if (file.existsAsFile())
-        file.copyFileTo (getBackupFile());
-}
+    // The backup is the bank as this operation read it, written whole before it replaces the old backup: an old
+    // backup is never deleted first. Without a bank file there is nothing to back up and the old backup stays.
+    if (current.status != UserFile::ReadStatus::ok)
+        return true;
 
-bool ZanProgramManager::writeBankFile (const juce::XmlElement& root) const
-{
-    // The default text format: UTF-8 declaration, two-space indent, CR LF, attributes wrapped after 60 characters;
-    // writeTo goes through a temporary file that then replaces the bank file.
-    return root.writeTo (getBankFile(), juce::XmlElement::TextFormat());
+    return UserFile::replaceWith (getBackupFile(), current.bytes.getData(), current.bytes.getSize());
 }
 
 int ZanProgramManager::findIndexOfId (int id) const
@@ -104,27 +125,9 @@ int ZanProgramManager::findIndexOfId (int id) const
     return -1;
 }
 
-bool ZanProgramManager::LoadProgramBankFromFile()
+void ZanProgramManager::fillProgramsFrom (const juce::XmlElement& root)
 {
-    const juce::ScopedLock sl (lock);
-
-    const int previousIndex = currentProgramIndex.load();
-    const bool hadCurrent = juce::isPositiveAndBelow (previousIndex, programs.size());
-    const int previousId = hadCurrent ? programs.getReference (previousIndex).ID : 0;
-
-    programs.clear();
-    numPrograms.store (0, std::memory_order_release);
-
-    auto root = parseBankFile();
-    if (root == nullptr || ! hasOurRootTag (*root))
-    {
-        // SaveProgram replaces an unusable document by a new one of ours, so its own reload finds a good root
-        // and this cannot turn into a load-save loop.
-        SaveProgram (defaultProgramName);
-        return false;
-    }
-
-    for (auto* element : root->getChildIterator())
+    for (auto* element : root.getChildIterator())
     {
         if (element->getTagName() != "Program")
             continue;
@@ -154,6 +157,60 @@ bool ZanProgramManager::LoadProgramBankFromFile()
 
     if (programs.size() > 1)
         programs.sort();
+}
+
+void ZanProgramManager::useFactoryBankInMemory()
+{
+    int size = 0;
+    const char* data = ZanResources::getResource (factoryBankResource, size);
+    if (data == nullptr || size <= 0)
+        return;
+
+    if (auto root = UserFile::parseXml (juce::MemoryBlock (data, (size_t) size)); root != nullptr && hasOurRootTag (*root))
+        fillProgramsFrom (*root);
+}
+
+bool ZanProgramManager::LoadProgramBankFromFile()
+{
+    const juce::ScopedLock sl (lock);
+
+    const int previousIndex = currentProgramIndex.load();
+    const bool hadCurrent = juce::isPositiveAndBelow (previousIndex, programs.size());
+    const int previousId = hadCurrent ? programs.getReference (previousIndex).ID : 0;
+
+    programs.clear();
+    numPrograms.store (0, std::memory_order_release);
+
+    auto bank = readBankFile();
+
+    if (! bank.isUsable() && bank.status != UserFile::ReadStatus::unreadable)
+    {
+        // Missing or malformed: look again under the file lock, since another instance may be writing it right
+        // now, and only then save the default program over it (which keeps a malformed file aside first).
+        const FileLockScope fileLockScope (*this);
+        bank = readBankFile();
+
+        if (! bank.isUsable() && bank.status != UserFile::ReadStatus::unreadable)
+        {
+            bankUnreadable.store (false, std::memory_order_release);
+            // SaveProgram replaces an unusable document by a new one of ours, so its own reload finds a good root
+            // and this cannot turn into a load-save loop.
+            SaveProgram (defaultProgramName);
+            return false;
+        }
+    }
+
+    if (bank.status == UserFile::ReadStatus::unreadable)
+    {
+        // The user's bank is there but out of reach: play from the factory bank and touch nothing on disk.
+        useFactoryBankInMemory();
+        bankUnreadable.store (true, std::memory_order_release);
+    }
+    else
+    {
+        bankUnreadable.store (false, std::memory_order_release);
+        fillProgramsFrom (*bank.root);
+    }
 
     // The current index follows its program when the bank changed under it, and never points past the end.
     if (hadCurrent)
@@ -173,44 +230,60 @@ bool ZanProgramManager::LoadProgramBankFromFile()
     return true;
 }
 
-void ZanProgramManager::ReloadFactoryBank()
+bool ZanProgramManager::ReloadFactoryBank()
 {
     const juce::ScopedLock sl (lock);
 
     int size = 0;
     const char* data = ZanResources::getResource (factoryBankResource, size);
     if (data == nullptr || size <= 0)
-        return;
+        return false;
 
-    if (auto existing = parseBankFile(); existing == nullptr || ! hasOurRootTag (*existing))
-        keepMalformedBankFile();
-
-    copyBankFileToBackup();
-
-    juce::TemporaryFile temporary (getBankFile());
+    bool written = false;
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (out.openedOk())
+        const FileLockScope fileLockScope (*this);
+        if (! fileLockScope.isLocked())
+            return false;
+
+        const auto current = readBankFile();
+        if (current.status == UserFile::ReadStatus::unreadable)
         {
-            out.write (data, (size_t) size);
-            out.flush();
+            bankUnreadable.store (true, std::memory_order_release);
+            return false;
         }
+
+        written = (! current.isMalformed() || keepMalformedBankFile (current.bytes))
+               && writeBackup (current)
+               && UserFile::replaceWith (getBankFile(), data, (size_t) size);
     }
-    temporary.overwriteTargetFileWithTemporary();
 
     LoadProgramBankFromFile();
+    return written;
 }
 
 int ZanProgramManager::SaveProgram (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
+    const FileLockScope fileLockScope (*this);
+    if (! fileLockScope.isLocked())
+        return -1;
 
-    copyBankFileToBackup();
-
-    auto root = parseBankFile();
-    if (root == nullptr || ! hasOurRootTag (*root))
+    // The bank as it is now, under the lock: another instance may have changed it since this list was loaded.
+    auto bank = readBankFile();
+    if (bank.status == UserFile::ReadStatus::unreadable)
     {
-        keepMalformedBankFile();
+        bankUnreadable.store (true, std::memory_order_release);
+        return -1;
+    }
+
+    if (! writeBackup (bank))
+        return -1;
+
+    auto root = std::move (bank.root);
+    if (root == nullptr)
+    {
+        if (bank.isMalformed() && ! keepMalformedBankFile (bank.bytes))
+            return -1;
         root = std::make_unique<juce::XmlElement> (productName);
     }
 
@@ -269,7 +342,7 @@ int ZanProgramManager::SaveProgram (const juce::String& name)
         }
     }
 
-    if (! writeBankFile (*root))
+    if (! UserFile::replaceWithXml (getBankFile(), *root))
         return -1;
 
     LoadProgramBankFromFile();
@@ -293,11 +366,19 @@ bool ZanProgramManager::RecallProgramAtIndex (int index)
     if (! juce::isPositiveAndBelow (index, programs.size()))
         return false;
 
-    auto root = parseBankFile();
-    if (root == nullptr || ! hasOurRootTag (*root))
+    // While the bank file cannot be read the list is the factory bank, whose values are all in memory.
+    if (isBankUnreadable())
+    {
+        applyStoredValues (programs.getReference (index).Parameters);
+        currentProgramIndex.store (index);
+        return true;
+    }
+
+    const auto bank = readBankFile();
+    if (! bank.isUsable())
         return false;
 
-    const auto* program = findChildWithAttribute (*root, "ID", juce::String (programs.getReference (index).ID));
+    const auto* program = findChildWithAttribute (*bank.root, "ID", juce::String (programs.getReference (index).ID));
     if (program == nullptr)
         return false;
 
@@ -327,6 +408,28 @@ bool ZanProgramManager::RecallProgramAtIndex (int index)
     return true;
 }
 
+void ZanProgramManager::applyStoredValues (const juce::Array<PluginProject::ParamStruct>& stored)
+{
+    for (auto* parameter : parameters)
+    {
+        const auto id = parameterIdOf (*parameter);
+        if (keepParameterOnRecall != nullptr && keepParameterOnRecall (id))
+            continue;
+
+        for (const auto& row : stored)
+        {
+            if (row.ID != id || ! std::isfinite (row.Value) || row.Value < 0.0f)
+                continue;
+
+            parameter->setValueNotifyingHost (juce::jmin (row.Value, 1.0f));
+
+            for (const auto& textParameter : nameListParameters)
+                if (textParameter.ID == id && textParameter.setValueString != nullptr)
+                    textParameter.setValueString (row.ValueString);
+        }
+    }
+}
+
 void ZanProgramManager::RecallInitializedProgram()
 {
     const juce::ScopedLock sl (lock);
@@ -347,16 +450,37 @@ bool ZanProgramManager::EditProgramInFile (int index, const std::function<void (
     if (! juce::isPositiveAndBelow (index, programs.size()))
         return false;
 
-    auto root = parseBankFile();
-    if (root == nullptr || ! hasOurRootTag (*root))
+    const FileLockScope fileLockScope (*this);
+    if (! fileLockScope.isLocked())
         return false;
 
-    auto* program = findChildWithAttribute (*root, "ID", juce::String (programs.getReference (index).ID));
+    // The program is found by its ID in the file as it is now, under the lock, so changes other instances made
+    // since this list was loaded stay. A file that cannot be read (the list is then the factory bank) or does not
+    // parse is not touched.
+    auto bank = readBankFile();
+    if (bank.status == UserFile::ReadStatus::unreadable)
+    {
+        bankUnreadable.store (true, std::memory_order_release);
+        return false;
+    }
+
+    if (isBankUnreadable())
+    {
+        // The index named a program of the factory bank in memory, not of the file, which is back: show the
+        // file's programs again and leave the choice to the user.
+        LoadProgramBankFromFile();
+        return false;
+    }
+
+    if (! bank.isUsable())
+        return false;
+
+    auto* program = findChildWithAttribute (*bank.root, "ID", juce::String (programs.getReference (index).ID));
     if (program == nullptr)
         return false;
 
-    edit (*root, *program);
-    if (! writeBankFile (*root))
+    edit (*bank.root, *program);
+    if (! UserFile::replaceWithXml (getBankFile(), *bank.root))
         return false;
 
     LoadProgramBankFromFile();

@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "PluginParameters.h"
+#include "UserFile.h"
+
+class UserFileLock;
 
 /**
     The bank of programs (named sets of the 35 parameter values) and the program bank file that every instance
@@ -16,6 +19,14 @@
     Every operation takes the manager's lock for its whole run, so no operation reads the list or the file while
     another replaces them. A recall calls the parameters' setValueNotifyingHost with the lock held; the listeners
     that this reaches must not call back into the manager from another thread and wait for it.
+
+    The file is shared by every instance, in this process and in others: every operation that edits it holds an
+    inter-process lock on a lock file beside it (bank file + ".lock"), reads the file again under that lock, edits
+    what it read and writes it back through a temporary file and a rename, so no instance's change is lost and new
+    program IDs stay unique. A bank file that is there but cannot be read (permissions, an I/O error) is never
+    replaced: the manager then works from the factory bank in memory, says so through `getBankNotice`, and writes
+    nothing until the file can be read again. Only a file that was read and does not parse is set aside as
+    ".damaged" and replaced.
 */
 class ZanProgramManager
 {
@@ -44,6 +55,9 @@ public:
     /** Name of the program saved when the bank file cannot be used. */
     static constexpr const char* defaultProgramName = "DEFAULT PROGRAM";
 
+    /** What the program list shows, once, while the bank file cannot be read. */
+    static constexpr const char* bankNotLoadedNotice = "PROGRAMS NOT LOADED!";
+
     /** Name of the embedded factory bank. */
     static constexpr const char* factoryBankResource = "FactoryBank.xml";
 
@@ -60,14 +74,17 @@ public:
     ~ZanProgramManager();
 
     /** Rebuilds the list from the bank file. False when the file has no usable root (then a default program has been
-        saved, after a malformed file was kept under a name of its own). */
+        saved, after a malformed file was kept under a name of its own). A file that cannot be read gives the
+        factory bank in memory (true) and leaves the file alone. */
     bool LoadProgramBankFromFile();
 
-    /** Replaces the bank file by the factory bank, the old file going to the ".bak" copy, and reloads. */
-    void ReloadFactoryBank();
+    /** Replaces the bank file by the factory bank, the old file going to the ".bak" copy, and reloads. False when
+        nothing was written: no resource, a bank file that cannot be read, or a failed write. */
+    bool ReloadFactoryBank();
 
     /** Stores the current parameter values under `name`, overwriting the program of that name or adding a new one.
-        Returns the index of the saved program in the list, or -1 when the file could not be written. */
+        Returns the index of the saved program in the list, or -1 when nothing was saved: the file (or its backup)
+        could not be written, or the bank file is there but cannot be read. */
     int SaveProgram (const juce::String& name);
 
     /** Applies the values that the bank file holds for the program at `index`. False when refused by the recall
@@ -84,6 +101,13 @@ public:
     /** Removes the program at `index` from the bank file (no backup copy) and reloads; an emptied bank gets the
         default values saved as the default program. False when nothing was removed. */
     bool DeleteProgramAtIndex (int index);
+
+    /** True while the bank file is there but cannot be read and the list holds the factory bank instead. */
+    bool isBankUnreadable() const noexcept { return bankUnreadable.load (std::memory_order_acquire); }
+
+    /** "PROGRAMS NOT LOADED!" while the bank file cannot be read, else the empty text: the program list shows it
+        once, above the programs. */
+    juce::String getBankNotice() const { return isBankUnreadable() ? bankNotLoadedNotice : ""; }
 
     /** Number of programs; safe from any thread, takes no lock. */
     int getNumPrograms() const noexcept { return numPrograms.load (std::memory_order_acquire); }
@@ -124,21 +148,52 @@ public:
     std::atomic<int> currentProgramIndex { -1 };
 
 private:
+    /** The bank file as read: its status, its bytes and, when they parse under our root tag, the document. */
+    struct BankFileContent
+    {
+        UserFile::ReadStatus status = UserFile::ReadStatus::missing;
+        juce::MemoryBlock bytes;
+        std::unique_ptr<juce::XmlElement> root;
+
+        bool isUsable() const noexcept { return root != nullptr; }
+        bool isMalformed() const noexcept { return status == UserFile::ReadStatus::ok && root == nullptr; }
+    };
+
+    /** Holds the inter-process lock of the bank file for one operation; operations that call one another under
+        it share the one lock (the manager's own lock is held around all of them). */
+    class FileLockScope
+    {
+    public:
+        explicit FileLockScope (ZanProgramManager& owner);
+        ~FileLockScope();
+        bool isLocked() const noexcept { return locked; }
+
+    private:
+        ZanProgramManager& manager;
+        bool locked = false;
+    };
+
     /** Finds the program at index in the bank file as it is on disk, lets edit change the document, writes it
         and reloads the bank. False when the index, the file or the program is not there, or the write fails. */
     bool EditProgramInFile (int index, const std::function<void (juce::XmlElement& root, juce::XmlElement& program)>& edit);
 
     juce::File getBankFile() const { return juce::File (bankFilePath); }
     juce::File getBackupFile() const { return juce::File (bankFilePath + ".bak"); }
+    juce::File getLockFile() const { return juce::File (bankFilePath + ".lock"); }
     bool hasOurRootTag (const juce::XmlElement& root) const;
-    std::unique_ptr<juce::XmlElement> parseBankFile() const;
-    void keepMalformedBankFile() const;
-    void copyBankFileToBackup() const;
-    bool writeBankFile (const juce::XmlElement& root) const;
+    BankFileContent readBankFile() const;
+    bool keepMalformedBankFile (const juce::MemoryBlock& bytes) const;
+    bool writeBackup (const BankFileContent& current) const;
+    void fillProgramsFrom (const juce::XmlElement& root);
+    void useFactoryBankInMemory();
+    void applyStoredValues (const juce::Array<PluginProject::ParamStruct>& stored);
     int findIndexOfId (int id) const;
 
     juce::CriticalSection lock;
     std::atomic<int> numPrograms { 0 };
+    std::atomic<bool> bankUnreadable { false };
+    std::unique_ptr<UserFileLock> fileLock;
+    int fileLockDepth = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanProgramManager)
 };

@@ -1,19 +1,19 @@
 #include "TextFieldWithLabel.h"
 
-TextFieldWithLabel::TextFieldWithLabel (const juce::String& componentID, const juce::String& labelText,
+TextFieldWithLabel::TextFieldWithLabel (const juce::String& idToUse, const juce::String& labelText,
                                         const juce::String& initialText, int labelWidth, int fieldWidth, int height)
 {
     setSize (labelWidth + fieldWidth, height);
-    setComponentID (componentID);
+    setComponentID (idToUse);
 
     const juce::Font font (juce::jlimit (0.1f, 10000.0f, (float) juce::jmax (height - 6, 8)));
 
-    label = std::make_unique<juce::Label> ("lbl_" + componentID, labelText);
+    label = std::make_unique<juce::Label> ("lbl_" + idToUse, labelText);
     label->setBounds (0, 0, labelWidth, height);
     label->setFont (font);
     addAndMakeVisible (*label);
 
-    textEditor = std::make_unique<juce::TextEditor> ("txe_" + componentID);
+    textEditor = std::make_unique<juce::TextEditor> ("txe_" + idToUse);
     textEditor->setBounds (labelWidth, 0, fieldWidth, height);
     textEditor->setFont (font);
     textEditor->setScrollbarsShown (false);

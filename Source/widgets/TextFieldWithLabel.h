@@ -9,7 +9,7 @@ class TextFieldWithLabel : public juce::Component
 {
 public:
     /** Builds the label ("lbl_" + ID) and the field ("txe_" + ID) side by side. */
-    TextFieldWithLabel (const juce::String& componentID, const juce::String& labelText, const juce::String& initialText,
+    TextFieldWithLabel (const juce::String& idToUse, const juce::String& labelText, const juce::String& initialText,
                         int labelWidth, int fieldWidth, int height);
     ~TextFieldWithLabel() override;
 

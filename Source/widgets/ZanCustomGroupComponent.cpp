@@ -10,8 +10,8 @@ constexpr int titleIndent = 10;
 constexpr float titleFontHeight = 15.0f;
 } // namespace
 
-ZanCustomGroupComponent::ZanCustomGroupComponent (const juce::String& componentName, const juce::String& title)
-    : juce::GroupComponent (componentName, title)
+ZanCustomGroupComponent::ZanCustomGroupComponent (const juce::String& nameToUse, const juce::String& title)
+    : juce::GroupComponent (nameToUse, title)
 {
 }
 
@@ -34,8 +34,8 @@ void ZanCustomGroupComponent::paint (juce::Graphics& g)
     const auto h = (float) getHeight();
     const juce::Rectangle<float> bounds (0.0f, 0.0f, w, h);
     const auto outline = findColour (juce::GroupComponent::outlineColourId);
-    const auto text = findColour (juce::GroupComponent::textColourId);
-    const auto frame = text.contrasting (frameContrast);
+    const auto textColour = findColour (juce::GroupComponent::textColourId);
+    const auto frame = textColour.contrasting (frameContrast);
 
     if (style == filledStyle)
     {
@@ -56,7 +56,7 @@ void ZanCustomGroupComponent::paint (juce::Graphics& g)
     g.fillPath (band);
 
     // The title uses the font the frame was designed with, not the graphics context's default.
-    g.setColour (text.withAlpha (1.0f));
+    g.setColour (textColour.withAlpha (1.0f));
     g.setFont (juce::Font (titleFontHeight, juce::Font::plain));
     g.drawFittedText (getText(), getTitleArea(), getTextLabelPosition(), 1);
 }

@@ -18,7 +18,7 @@ public:
     static constexpr int titleHeight = 20;
 
     /** Creates the frame with its component name and title. */
-    ZanCustomGroupComponent (const juce::String& componentName, const juce::String& title);
+    ZanCustomGroupComponent (const juce::String& nameToUse, const juce::String& title);
 
     /** Draws the frame in its style. */
     void paint (juce::Graphics& g) override;

@@ -29,6 +29,17 @@ ZanCustomKnob::~ZanCustomKnob()
     setLookAndFeel (nullptr);
 }
 
+void ZanCustomKnob::setKnobColour (int colourId, juce::Colour colour)
+{
+    juce::LookAndFeel_V4::setColour (colourId, colour);
+    repaint();
+}
+
+juce::Colour ZanCustomKnob::getKnobColour (int colourId) const
+{
+    return juce::Slider::findColour (colourId);
+}
+
 juce::Path ZanCustomKnob::getKnobShape() const
 {
     const auto cx = (float) (getWidth() / 2);

@@ -14,6 +14,14 @@ public:
     ZanCustomKnob (float radiusReduction, bool mobileStyle);
     ~ZanCustomKnob() override;
 
+    /** Sets one of the knob's own colours (background, outline, notch, ...) and repaints. The knob is a component
+        and a look-and-feel at once, so its colours are set and read through these two, never through an
+        unqualified setColour. */
+    void setKnobColour (int colourId, juce::Colour colour);
+
+    /** One of the knob's own colours, as the drawing uses it. */
+    juce::Colour getKnobColour (int colourId) const;
+
     /** The knob's circle, for the drop shadow under it. */
     juce::Path getKnobShape() const;
 

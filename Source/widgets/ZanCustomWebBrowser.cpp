@@ -163,27 +163,9 @@ juce::MemoryBlock ZanCustomWebBrowser::fileToData (const juce::String& path)
         return juce::MemoryBlock (data, (size_t) size);
 
     // Beside a development build the resources are read from the source tree; a path may name any file below
-    // that folder but nothing outside it, whether through "..", an absolute path or a link.
-    const auto base = juce::File::getCurrentWorkingDirectory().getChildFile (kResourceFallbackFolder);
-    const auto file = base.getChildFile (path);
-    if (path.isEmpty() || ! file.isAChildOf (base) || ! file.existsAsFile())
-        return {};
-
-    std::error_code error;
-    const auto realBase = std::filesystem::canonical (base.getFullPathName().toStdString(), error);
-    if (error)
-        return {};
-    const auto realFile = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
-    if (error)
-        return {};
-
-    const auto relative = realFile.lexically_relative (realBase);
-    if (relative.empty() || *relative.begin() == ".." || ! std::filesystem::is_regular_file (realFile, error))
-        return {};
-
-    juce::MemoryBlock result;
-    juce::File (juce::String (realFile.string())).loadFileAsData (result);
-    return result;
+    // that folder but nothing outside it.
+    return ZanResources::readFileBelow (juce::File::getCurrentWorkingDirectory().getChildFile (kResourceFallbackFolder),
+                                        path);
 }
 
 juce::File ZanCustomWebBrowser::getPageFolder()

@@ -100,11 +100,19 @@ void ZanDialogWindow::answer (bool result)
 
 void ZanDialogWindow::Open (int newKind, juce::String newTitle, juce::String newText, ResultCallback callback)
 {
-    // Everything the window keeps is written only under the message-thread lock, so a dialog opened from another
-    // thread never races the message thread painting or answering the previous one.
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-    if (! lock.lockWasGained())
+    // Everything the window keeps is written on the message thread only. Another thread never takes the
+    // message-thread lock here: the message thread may itself be waiting for that thread (a download or a fetch
+    // being stopped), and both would then wait forever. The dialog is handed over instead and opens on the
+    // message thread's next turn, unless the window is gone by then.
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        juce::Component::SafePointer<ZanDialogWindow> window (this);
+        juce::MessageManager::callAsync ([window, newKind, newTitle, newText, callback]() mutable {
+            if (window != nullptr)
+                window->Open (newKind, std::move (newTitle), std::move (newText), std::move (callback));
+        });
         return;
+    }
 
     kind = newKind;
     title = std::move (newTitle);
@@ -150,16 +158,24 @@ void ZanDialogWindow::Open (int newKind, juce::String newTitle, juce::String new
                                                                      false, 1.0, 1.0);
     }
 
-    toFront (true);
+    // Only a window on the screen can take the keyboard focus.
+    toFront (isShowing());
     if (modal && ! isCurrentlyModal (false))
-        enterModalState (true, nullptr, false);
+        enterModalState (isShowing(), nullptr, false);
 }
 
 void ZanDialogWindow::Close()
 {
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-    if (! lock.lockWasGained())
+    // As in Open: another thread hands the close to the message thread rather than waiting for its lock.
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        juce::Component::SafePointer<ZanDialogWindow> window (this);
+        juce::MessageManager::callAsync ([window] {
+            if (window != nullptr)
+                window->Close();
+        });
         return;
+    }
 
     if (isShowing())
         juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds(), 0.0f, fadeMilliseconds,

@@ -42,9 +42,10 @@ public:
     ZanDialogWindow (bool draggable, bool modal);
     ~ZanDialogWindow() override;
 
-    /** Shows a dialog of the given kind; callable from any thread (takes the message-thread lock). */
+    /** Shows a dialog of the given kind; from another thread it opens on the message thread's next turn. */
     void Open (int kind, juce::String title, juce::String text, ResultCallback callback);
-    /** Fades the window out and leaves the modal state, without calling the result callback; any thread. */
+    /** Fades the window out and leaves the modal state, without calling the result callback; from another thread
+        on the message thread's next turn. */
     void Close();
 
     /** Brings the window to the front and starts a drag when draggable. */

@@ -506,16 +506,22 @@ ImageData findImage (const juce::String& source)
         return data;
     }
 
-    const auto file = juce::File (juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + source);
-    if (source.isNotEmpty() && file.existsAsFile())
+    // A picture that is no resource may be a file below the working folder, never one outside it.
+    const auto block = ZanResources::readFileBelow (juce::File::getCurrentWorkingDirectory(), source);
+    if (block.isEmpty())
+        return data;
+
+    // The cache is keyed on the picture's name: the bytes read here are gone once this returns, and a cache keyed
+    // on their address would hand a later picture read at the same address the image of an earlier one.
+    const auto key = ("html-picture:" + source).hashCode64();
+    data.image = juce::ImageCache::getFromHashCode (key);
+    if (! data.image.isValid())
     {
-        juce::MemoryBlock block;
-        if (file.loadFileAsData (block))
-        {
-            data.found = true;
-            data.image = juce::ImageCache::getFromMemory (block.getData(), (int) block.getSize());
-        }
+        data.image = juce::ImageFileFormat::loadFrom (block.getData(), block.getSize());
+        if (data.image.isValid())
+            juce::ImageCache::addImageToCache (data.image, key);
     }
+    data.found = true;
     return data;
 }
 

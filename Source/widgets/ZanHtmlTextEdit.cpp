@@ -1,13 +1,10 @@
 #include "ZanHtmlTextEdit.h"
-#include "ZanColourContrast.h"
-#include "ZanResources.h"
 
 #include <cerrno>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
+#include <unistd.h>
+#include "ZanColourContrast.h"
+#include "ZanResources.h"
 
 namespace
 {
@@ -180,7 +177,10 @@ bool ZanHtmlTextEdit::searchAndHighlight (const juce::String& text)
 
     searchPosition = index + text.length();
     textEditor->setHighlightedRegion ({ index, index + text.length() });
-    textEditor->grabKeyboardFocus();
+
+    // Only a view on the screen can take the keyboard focus; the hit is highlighted either way.
+    if (textEditor->isShowing())
+        textEditor->grabKeyboardFocus();
 
     if (mobileStyle)
         viewport.setViewPosition (0, textEditor->getCaretRectangle().getY());
@@ -226,6 +226,10 @@ void ZanHtmlTextEdit::mouseMove (const juce::MouseEvent& e)
 
 void ZanHtmlTextEdit::mouseUp (const juce::MouseEvent& e)
 {
+    // A drag scrolls the text (or selects it): letting go over a link is not a click on it.
+    if (e.mouseWasDraggedSinceMouseDown())
+        return;
+
     if (const auto* link = findLinkAt (e.getEventRelativeTo (textEditor.get()).getPosition()))
         openLink (*link);
 }
@@ -257,23 +261,30 @@ bool ZanHtmlTextEdit::launchWebAddress (const juce::String& address)
     if (! ZanHtmlMarkup::isWebAddress (address) || address.containsAnyOf ("\r\n"))
         return false;
 
-    // The address is one argument of the opener, never a shell's command line, and the opener's process is
-    // waited for on a thread of its own, so no finished child is left behind.
-    const auto addressText = address.toStdString();
-    char opener[] = "xdg-open";
-    char* const arguments[] = { opener, const_cast<char*> (addressText.c_str()), nullptr };
-
-    pid_t child = 0;
-    if (posix_spawnp (&child, opener, nullptr, nullptr, arguments, environ) != 0)
+    // The opener is started through a short-lived intermediate process that is reaped at once: the opener itself
+    // then belongs to the system, and no finished child is left behind in the host for every link opened.
+    const auto argument = address.toStdString();
+    const pid_t intermediate = fork();
+    if (intermediate < 0)
         return false;
 
-    std::thread ([child] {
-        int status = 0;
-        while (waitpid (child, &status, 0) < 0 && errno == EINTR)
+    if (intermediate == 0)
+    {
+        const pid_t opener = fork();
+        if (opener == 0)
         {
+            execlp ("xdg-open", "xdg-open", argument.c_str(), (char*) nullptr);
+            _exit (127);
         }
-    }).detach();
-    return true;
+        _exit (opener < 0 ? 1 : 0);
+    }
+
+    int status = 0;
+    while (waitpid (intermediate, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
 void ZanHtmlTextEdit::paintOverChildren (juce::Graphics& g)

@@ -103,13 +103,19 @@ void ZanImageSlideSelector::showFrame (int frame)
     startTimer (kArrowDelayMs);
 }
 
-void ZanImageSlideSelector::moveByArrow (int frame)
+void ZanImageSlideSelector::moveByArrow (int frame, bool reportIt)
 {
     currentFrame = juce::jlimit (0, numFrames - 1, frame);
     userScrolling = false;
     targetX = currentFrame * getWidth();
     startTimer (kArrowDelayMs);
-    report (currentFrame);
+
+    // The second click of a double click jumps to the end of the strip without a report; the owner keeps the
+    // frame the first click reported, and the strip coming to rest there is no news to it either.
+    if (reportIt)
+        report (currentFrame);
+    else
+        knownFrame = currentFrame;
 }
 
 void ZanImageSlideSelector::mouseDown (const juce::MouseEvent&)
@@ -136,20 +142,21 @@ void ZanImageSlideSelector::mouseUp (const juce::MouseEvent& e)
 
     if (x < kArrowZone && currentFrame > 0)
     {
-        moveByArrow (doubleClick ? 0 : currentFrame - 1);
+        moveByArrow (doubleClick ? 0 : currentFrame - 1, ! doubleClick);
     }
     else if (x > getWidth() - kArrowZone && currentFrame < numFrames - 1)
     {
-        moveByArrow (doubleClick ? numFrames - 1 : currentFrame + 1);
+        moveByArrow (doubleClick ? numFrames - 1 : currentFrame + 1, ! doubleClick);
+    }
+    else if (onFrameClicked)
+    {
+        // The owner decides what a click on the picture does; it may even delete this selector.
+        onFrameClicked (currentFrame);
     }
     else
     {
-        if (onFrameClicked)
-            onFrameClicked (currentFrame);
-        else
-            userScrolling = true;
-
-        // Settle in every case, so a press that stopped a snap half-way still ends on a whole frame.
+        // A press that stopped a snap half-way still ends on a whole frame.
+        userScrolling = true;
         startTimer (kSettleDelayMs);
     }
 }
@@ -188,7 +195,12 @@ void ZanImageSlideSelector::visibleAreaChanged (const juce::Rectangle<int>& newV
             if (userScrolling && onFrameChanged)
             {
                 userScrolling = false;
+
+                // The owner may delete this selector from its callback.
+                juce::Component::SafePointer<ZanImageSlideSelector> self (this);
                 report (frame);
+                if (self == nullptr)
+                    return;
             }
         }
     }

@@ -61,7 +61,7 @@ public:
     juce::Colour arrowColour { juce::Colours::white };
 
 private:
-    void moveByArrow (int frame);
+    void moveByArrow (int frame, bool reportIt);
     void report (int frame);
 
     int targetX = 0;

@@ -1,5 +1,7 @@
 #include "ZanResources.h"
 
+#include <filesystem>
+
 #if CORVALA_HAS_RESOURCES
  #include "BinaryData.h"
 #endif
@@ -31,6 +33,30 @@ juce::Image getImage (const juce::String& fileName)
     if (const char* data = getResource (fileName, size); data != nullptr && size > 0)
         return juce::ImageCache::getFromMemory (data, size);
     return {};
+}
+
+juce::MemoryBlock readFileBelow (const juce::File& base, const juce::String& path)
+{
+    const auto file = base.getChildFile (path);
+    if (path.isEmpty() || ! file.isAChildOf (base) || ! file.existsAsFile())
+        return {};
+
+    // The names may still lead outside through links: compare the real places.
+    std::error_code error;
+    const auto realBase = std::filesystem::canonical (base.getFullPathName().toStdString(), error);
+    if (error)
+        return {};
+    const auto realFile = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
+    if (error)
+        return {};
+
+    const auto relative = realFile.lexically_relative (realBase);
+    if (relative.empty() || *relative.begin() == ".." || ! std::filesystem::is_regular_file (realFile, error))
+        return {};
+
+    juce::MemoryBlock result;
+    juce::File (juce::String (realFile.string())).loadFileAsData (result);
+    return result;
 }
 
 juce::Colour colourFromText (const juce::String& text, juce::Colour fallback)

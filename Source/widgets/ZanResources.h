@@ -14,6 +14,10 @@ const char* getResource (const juce::String& fileName, int& sizeInBytes);
 /** An embedded image found by its file name; an invalid image when absent or undecodable. */
 juce::Image getImage (const juce::String& fileName);
 
+/** The bytes of the file at `path` below the folder `base`; empty when the path is empty, names no regular file, or
+    leads outside that folder, whether through "..", an absolute path or a link. */
+juce::MemoryBlock readFileBelow (const juce::File& base, const juce::String& path);
+
 /** Parses a colour written as "0x" followed by eight hexadecimal digits (alpha, red, green, blue). Text that is
     not of that form gives `fallback`. */
 juce::Colour colourFromText (const juce::String& text, juce::Colour fallback = juce::Colours::transparentBlack);

@@ -89,10 +89,11 @@ void ZanRollerBox::mouseUp (const juce::MouseEvent&)
     clickPending = false;
     selectedIndex = nextIndex (selectedIndex, items.size());
 
+    // Shown before the owner hears of it: the owner may delete this box from its callback.
+    repaint();
+
     if (onItemChanged)
         onItemChanged (juce::isPositiveAndBelow (selectedIndex, items.size()) ? items.getReference (selectedIndex).itemId : 0);
-
-    repaint();
 }
 
 void ZanRollerBox::paint (juce::Graphics& g)

@@ -23,7 +23,7 @@ public:
     void addItem (const juce::String& text, int id, juce::var value);
 
     /** Shows the last entry whose ID is `id` (nothing changes when no entry has it). Never calls onItemChanged. */
-    void setSelectedId (int id, juce::NotificationType notification);
+    void setSelectedId (int id, juce::NotificationType notification = juce::dontSendNotification);
 
     /** Position of the entry shown. */
     int getSelectedIndex() const noexcept { return selectedIndex; }

@@ -52,12 +52,12 @@ bool ZanSVGButton::loadSvgData (const void* data, size_t size)
     // Each byte is one character; the text ends at the first zero byte or at the end of the data, whichever
     // comes first, so data without a terminator is never read past its end.
     const auto* bytes = static_cast<const juce::uint8*> (data);
-    juce::String text;
-    text.preallocateBytes (size + 1);
+    juce::String svgText;
+    svgText.preallocateBytes (size + 1);
     for (size_t i = 0; i < size && bytes[i] != 0; ++i)
-        text += juce::String::charToString ((juce::juce_wchar) bytes[i]);
+        svgText += juce::String::charToString ((juce::juce_wchar) bytes[i]);
 
-    auto xml = juce::parseXML (text);
+    auto xml = juce::parseXML (svgText);
     if (xml == nullptr)
         return false;
 

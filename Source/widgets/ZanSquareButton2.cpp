@@ -11,11 +11,11 @@ constexpr float minimumFontHeight = 14.0f;
 const juce::Colour disabledColour (0xff808080);
 } // namespace
 
-ZanSquareButton2::ZanSquareButton2 (const juce::String& text, bool latch, bool dragCancels)
-    : juce::ToggleButton (text),
+ZanSquareButton2::ZanSquareButton2 (const juce::String& buttonText, bool latch, bool dragCancels)
+    : juce::ToggleButton (buttonText),
       momentary (latch ? 0 : 1),
-      textOn (text),
-      textOff (text),
+      textOn (buttonText),
+      textOff (buttonText),
       noDragConflict (dragCancels)
 {
     if (momentary != 0)

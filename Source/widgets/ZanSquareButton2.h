@@ -8,7 +8,7 @@ class ZanSquareButton2 : public juce::ToggleButton
 {
 public:
     /** Creates the button with its text, latching or momentary, with or without drag cancelling. */
-    ZanSquareButton2 (const juce::String& text, bool latch, bool noDragConflict);
+    ZanSquareButton2 (const juce::String& buttonText, bool latch, bool noDragConflict);
 
     /** Arms the click, then lets the framework handle the press. */
     void mouseDown (const juce::MouseEvent& e) override;

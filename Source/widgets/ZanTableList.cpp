@@ -9,6 +9,7 @@ constexpr int kOutlineThickness = 2;
 constexpr int kScrollBarThickness = 10;
 constexpr int kHorizontalScrollStep = 20;
 constexpr float kSmallestFont = 8.0f;
+constexpr int kSmallRowHeight = 8; // rows lower than this keep the smallest readable font
 constexpr int kFontMargin = 6;
 constexpr float kMinFontHeight = 0.1f;
 constexpr float kMaxFontHeight = 10000.0f;
@@ -34,7 +35,7 @@ ZanTableList::EditableTextCustomComponent::EditableTextCustomComponent (ZanTable
     : owner (ownerToUse)
 {
     setEditable (false, ! owner.mobileStyle, false);
-    setFont (juce::Font (juce::jlimit (kMinFontHeight, kMaxFontHeight, fontHeightForRow (owner.tableListBox.getRowHeight()))));
+    setFont (juce::Font (juce::jlimit (kMinFontHeight, kMaxFontHeight, (float) (owner.tableListBox.getRowHeight() - kFontMargin))));
 }
 
 void ZanTableList::EditableTextCustomComponent::mouseUp (const juce::MouseEvent& e)
@@ -103,8 +104,8 @@ ZanTableList::~ZanTableList()
 
 float ZanTableList::fontHeightForRow (int rowHeight) noexcept
 {
-    // Rows lower than the smallest readable font keep that font; above it the font follows the row.
-    return juce::jmax (kSmallestFont, (float) (rowHeight - kFontMargin));
+    // Rows lower than 8 pixels keep a readable font of 8; from 8 pixels on the font is the row less its margins.
+    return rowHeight < kSmallRowHeight ? kSmallestFont : (float) (rowHeight - kFontMargin);
 }
 
 void ZanTableList::setRowHeight (int height)
@@ -140,7 +141,9 @@ void ZanTableList::addColumn (const juce::String& title, int width, bool sortabl
     if (sortable)
         columnFlags |= juce::TableHeaderComponent::sortable;
 
-    tableListBox.getHeader().addColumn (title, columnId, width, width, width, columnFlags);
+    // The header takes no column without width.
+    const int columnWidth = juce::jmax (1, width);
+    tableListBox.getHeader().addColumn (title, columnId, columnWidth, columnWidth, columnWidth, columnFlags);
     colExtraSpecs.add ({ columnId, toolTip, columnReadOnly });
 }
 
@@ -372,7 +375,13 @@ void ZanTableList::mouseUp (const juce::MouseEvent& e)
     {
         rowDragActive = false;
         if (onRowDropped)
+        {
+            // The owner may delete this table from its callback.
+            juce::Component::SafePointer<ZanTableList> self (this);
             onRowDropped (draggedRow, rowAtViewportPosition (e.getEventRelativeTo (viewport).getPosition()));
+            if (self == nullptr)
+                return;
+        }
     }
 
     if (isPopupClick (e.mods) && ! e.mouseWasDraggedSinceMouseDown() && onRightClick)

@@ -59,7 +59,7 @@ public:
     /** Appends a fixed-width column; column IDs start at 1 and follow the order of the calls. */
     void addColumn (const juce::String& title, int width, bool sortable, const juce::String& toolTip, bool readOnly);
 
-    /** The cell font height for a row height: height - 6, but never below 8, so it grows steadily with the row. */
+    /** The cell font height for a row height: 8 for rows lower than 8 pixels, else height - 6. */
     static float fontHeightForRow (int rowHeight) noexcept;
 
     /** The text of a cell, or an empty text when getCellText holds no function. */

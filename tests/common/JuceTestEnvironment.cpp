@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <iostream>
 #include <unistd.h>
 
 namespace
@@ -18,6 +19,20 @@ void installXErrorHandler()
             setHandler (ignoreXError);
 }
 
+// Where the framework's own checks are compiled in and logged (the sanitizer builds), a failed check fails the test
+// that ran into it: a framework assertion is a fault of ours, not a remark. Other log lines go to the error stream.
+class FailingAssertionLogger : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure"))
+            ADD_FAILURE() << message;
+        else
+            std::cerr << message << std::endl;
+    }
+};
+
 class JuceEnvironment : public ::testing::Environment
 {
 public:
@@ -26,19 +41,28 @@ public:
     // shares with the parent, so a child leaves the framework alone.
     ~JuceEnvironment() override
     {
+        if (juce::Logger::getCurrentLogger() == &assertionLogger)
+            juce::Logger::setCurrentLogger (nullptr);
+
         if (getpid() != creator)
             (void) gui.release();
     }
 
     void SetUp() override
     {
+        juce::Logger::setCurrentLogger (&assertionLogger);
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         installXErrorHandler();
     }
 
-    void TearDown() override { gui.reset(); }
+    void TearDown() override
+    {
+        juce::Logger::setCurrentLogger (nullptr);
+        gui.reset();
+    }
 
 private:
+    FailingAssertionLogger assertionLogger;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
     const pid_t creator = getpid();
 };

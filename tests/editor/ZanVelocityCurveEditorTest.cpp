@@ -29,7 +29,7 @@ TEST (VelocityCurve, SegmentsInterpolateWithTruncationAndStayWithinRange)
 {
     ZanVelocityCurveEditor curve;
     setPoints (curve, { { 0, 0 }, { 64, 100 }, { 127, 127 } });
-    curve.rebuildVelocityTable();
+    curve.RebuildVelocityTable();
 
     struct Case { int input; int output; };
     for (auto c : { Case { 0, 0 }, Case { 1, 1 }, Case { 8, 12 }, Case { 63, 98 }, Case { 64, 100 },
@@ -41,7 +41,7 @@ TEST (VelocityCurve, HostilePointsNeitherWriteOutsideTheTableNorDivideByZero)
 {
     ZanVelocityCurveEditor curve;
     setPoints (curve, { { -50, -9 }, { 40, 2000000000 }, { 40, 10 }, { 40, 60 }, { 500, 127 } });
-    curve.rebuildVelocityTable();
+    curve.RebuildVelocityTable();
     EXPECT_EQ (entry (curve, 0), 0);
     for (int i = 1; i < 128; ++i)
     {
@@ -52,12 +52,76 @@ TEST (VelocityCurve, HostilePointsNeitherWriteOutsideTheTableNorDivideByZero)
     // Fewer than two points change only entry 0; entries past the last point keep their values.
     ZanVelocityCurveEditor single;
     setPoints (single, { { 10, 90 } });
-    single.rebuildVelocityTable();
+    single.RebuildVelocityTable();
     EXPECT_EQ (entry (single, 10), 10);
 
     ZanVelocityCurveEditor shortCurve;
     setPoints (shortCurve, { { 0, 127 }, { 50, 127 } });
-    shortCurve.rebuildVelocityTable();
+    shortCurve.RebuildVelocityTable();
     EXPECT_EQ (entry (shortCurve, 50), 127);
     EXPECT_EQ (entry (shortCurve, 51), 51);
+}
+
+TEST (VelocityCurve, DraggingMovesPointsBetweenTheirNeighboursAndTheTableFollows)
+{
+    ZanVelocityCurveEditor curve;
+    curve.setSize (1004, 400);
+    curve.installDefaultCurve();
+
+    // The middle point (64, 64) is drawn at (503.0, 197.4); a drag that starts on it carries it.
+    const auto middle = ZanVelocityCurveEditor::plotPosition ({ 64, 64 }, 1004, 400).toInt();
+    EXPECT_EQ (curve.findPointAt (middle), 4);
+    EXPECT_EQ (curve.findPointAt (middle + juce::Point<int> (20, 0)), -1);
+
+    curve.dragTo (middle);
+    EXPECT_EQ (curve.draggedPoint, 4);
+    curve.dragTo ({ middle.x, 39 }); // up to output 127 - 39 * 127 / 390 = 115
+    EXPECT_EQ (curve.curvePoints[4], juce::Point<int> (64, 115));
+    EXPECT_EQ (entry (curve, 64), 115);
+    EXPECT_EQ (entry (curve, 56), 48 + (56 - 48) * (115 - 48) / 16);
+
+    // Past the right neighbour it stops at the neighbour's input; outside the component it does not move.
+    curve.dragTo ({ 900, 39 });
+    EXPECT_EQ (curve.curvePoints[4].x, (int) ZanVelocityCurveEditor::plotPosition ({ 80, 80 }, 1004, 400).x * 127 / 994);
+    const auto held = curve.curvePoints[4];
+    curve.dragTo ({ 500, -3 });
+    curve.dragTo ({ 1200, 100 });
+    EXPECT_EQ (curve.curvePoints[4], held);
+
+    // Let go: the next drag must start on a point again.
+    curve.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
+                                     0.0f, 0.0f, 0.0f, &curve, &curve, juce::Time(), {}, juce::Time(), 1, false));
+    EXPECT_EQ (curve.draggedPoint, -1);
+
+    // The end points move only up and down and keep inputs 0 and 127, even on a narrow component.
+    for (int width : { 1004, 300 })
+    {
+        curve.setSize (width, 400);
+        curve.installDefaultCurve();
+        curve.draggedPoint = 8;
+        curve.dragTo ({ 10, 200 });
+        EXPECT_EQ (curve.curvePoints[8].x, 127) << width;
+        curve.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
+                                         0.0f, 0.0f, 0.0f, &curve, &curve, juce::Time(), {}, juce::Time(), 1, false));
+        curve.draggedPoint = 0;
+        curve.dragTo ({ width - 1, 0 });
+        EXPECT_EQ (curve.curvePoints[0], juce::Point<int> (0, 127)) << width;
+        for (int i = 0; i < 128; ++i)
+            ASSERT_TRUE (entry (curve, i) >= 0 && entry (curve, i) <= 127) << i;
+    }
+}
+
+TEST (VelocityCurve, MarkersFadeOverThirtyTicks)
+{
+    ZanVelocityCurveEditor curve;
+    curve.velocityMarkers[100].store (1.0f);
+    int ticks = 0;
+    while (curve.decayMarkers())
+        ++ticks;
+    EXPECT_EQ (ticks, 30);
+    EXPECT_EQ (curve.velocityMarkers[100].load(), 0.0f);
+
+    curve.velocityMarkers[5].store (0.5f);
+    curve.clearMarkers();
+    EXPECT_EQ (curve.velocityMarkers[5].load(), 0.0f);
 }

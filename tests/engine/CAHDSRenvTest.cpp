@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -19,6 +21,84 @@ namespace
         env.CalcCoefficients();
     }
 
+    /** (1 + x/256)^256, the envelope's stand-in for exp (x), in double. */
+    double power256 (double x) { return std::pow (1.0 + x / 256.0, 256.0); }
+
+    /** The least and the most ticks a segment can take in float. */
+    struct TickRange
+    {
+        int least = 0, most = 0;
+    };
+
+    /** Ticks a segment (output = output x coef + base, from `from`) takes until it crosses `threshold`, rising
+        or falling. Float rounds each tick's output by up to half a unit in its last place, and those errors add up
+        to at most 2^-24 / (1 - coef) for outputs below 2; near its end a segment approaches its threshold slowly,
+        so the float code may end it several ticks away from the double one. */
+    TickRange segmentTicks (double from, double coef, double base, double threshold, bool falling)
+    {
+        const double slack = std::ldexp (1.0, -24) / (1.0 - coef);
+        const auto count = [&] (double shiftedThreshold)
+        {
+            double output = from;
+            int n = 0;
+            do
+            {
+                output = output * coef + base;
+                ++n;
+            } while ((falling ? output > shiftedThreshold : output < shiftedThreshold) && n < 100000000);
+            return n;
+        };
+        return falling ? TickRange { count (threshold + slack) - 1, count (threshold - slack) + 1 }
+                       : TickRange { count (threshold - slack) - 1, count (threshold + slack) + 1 };
+    }
+
+    /** The envelope's coefficients and segment lengths worked out in double from their formulas: rates of
+        2 max (0.001, t) ticks, coefficients (1 + (ln-ratio / rate) / 256)^256, the attack aiming at 1.3. */
+    struct Reference
+    {
+        explicit Reference (const Settings& s)
+        {
+            const double tickRate = s.sampleRate / 4.0;
+            const auto ratios = CAHDSRenv::getTargetRatios (s.curveType);
+            attackRate = 2.0 * std::max (0.001, (double) s.attack) * tickRate;
+            holdIncrement = 1.0 / (std::max (0.001, (double) s.hold) * tickRate);
+            const double decayRate = 2.0 * std::max (0.001, (double) s.decay) * tickRate;
+            const double releaseRate = 2.0 * std::max (0.001, (double) s.release) * tickRate;
+            attackCoef = power256 (-1.466337 / attackRate);
+            attackBase = (1.0 - attackCoef) * 1.3;
+            decayCoef = power256 (ratios.decayLnRatio / decayRate);
+            decayBase = (1.0 - decayCoef) * (s.sustain + ratios.decayOffset);
+            releaseCoef = power256 (ratios.releaseLnRatio / releaseRate);
+            releaseBase = (1.0 - releaseCoef) * ratios.releaseOffset;
+            sustain = s.sustain;
+        }
+
+        /** Ticks the attack takes to rise from 0 to 1. */
+        TickRange attackTicks() const { return segmentTicks (0.0, attackCoef, attackBase, 1.0, false); }
+
+        /** Ticks the hold takes: its phase counts up to 1. */
+        TickRange holdTicks() const
+        {
+            const int ticks = (int) std::ceil (1.0 / holdIncrement);
+            return { ticks - 1, ticks + 1 };
+        }
+
+        /** Ticks the decay takes from `from` (where the attack ended) down to the sustain level. */
+        TickRange decayTicks (double from) const { return segmentTicks (from, decayCoef, decayBase, sustain, true); }
+
+        /** Ticks the release takes from `from` until it reaches 0. */
+        TickRange releaseTicks (double from) const { return segmentTicks (from, releaseCoef, releaseBase, 0.0, true); }
+
+        double attackRate, holdIncrement, attackCoef, attackBase, decayCoef, decayBase, releaseCoef, releaseBase;
+        double sustain;
+    };
+
+    const Settings referenceCases[] = {
+        { 44100.0f, 0.01f, 0.005f, 0.1f, 0.5f, 0.2f, 0 },
+        { 44100.0f, 0.0f, 0.0f, 0.05f, 0.0f, 0.1f, 1 },
+        { 48000.0f, 0.02f, 0.0f, 0.2f, 0.25f, 0.3f, 2 },
+    };
+
     /** Ticks until the state changes away from `from`; returns the tick count (1-based), -1 if never. */
     int ticksUntilLeaving (CAHDSRenv& env, int from, int limit = 1000000)
     {
@@ -34,31 +114,25 @@ namespace
 
 TEST (CAHDSRenvTest, CoefficientsFollowThePowerOf256Form)
 {
-    struct Case { Settings s; float attackRate, holdIncrement, attackCoef, attackBase, decayCoef, decayBase, releaseCoef, releaseBase; };
-    const Case cases[] = {
-        { { 44100.0f, 0.01f, 0.005f, 0.1f, 0.5f, 0.2f, 0 }, 220.5f, 0.01814059f,
-          0.99337190f, 0.0086165248f, 0.99583161f, 0.0020837788f, 0.99791366f, -2.0863413e-07f },
-        { { 44100.0f, 0.0f, 0.0f, 0.05f, 0.0f, 0.1f, 1 }, 22.05f, 0.090702944f,
-          0.93565434f, 0.083649352f, 0.99837613f, -0.00032477381f, 0.99918777f, -0.00016244651f },
-        { { 48000.0f, 0.02f, 0.0f, 0.2f, 0.25f, 0.3f, 2 }, 480.0f, 0.083333328f,
-          0.99694979f, 0.0039652702f, 0.99971879f, -2.8121469e-05f, 0.99872160f, -1.2784004e-07f },
-    };
-
-    for (const auto& c : cases)
+    // The float code agrees with the double formulas to float's precision; the bases are differences from 1,
+    // so their error is that of the coefficient times the target.
+    for (const auto& settings : referenceCases)
     {
-        CAHDSRenv env (c.s.sampleRate);
-        configure (env, c.s);
-        SCOPED_TRACE (c.s.curveType);
-        EXPECT_FLOAT_EQ (env.tickRate, c.s.sampleRate / 4.0f);
-        EXPECT_FLOAT_EQ (env.attackRate, c.attackRate);
-        EXPECT_FLOAT_EQ (env.holdIncrement, c.holdIncrement);
-        EXPECT_NEAR (env.attackCoef, c.attackCoef, 1e-6f);
-        EXPECT_NEAR (env.attackBase, c.attackBase, 1e-7f);
-        EXPECT_NEAR (env.decayCoef, c.decayCoef, 1e-6f);
-        EXPECT_NEAR (env.decayBase, c.decayBase, 1e-7f);
-        EXPECT_NEAR (env.releaseCoef, c.releaseCoef, 1e-6f);
-        EXPECT_NEAR (env.releaseBase, c.releaseBase, 1e-9f);
-        EXPECT_EQ (env.sustainLevel, c.s.sustain);
+        SCOPED_TRACE (settings.curveType);
+        CAHDSRenv env (settings.sampleRate);
+        configure (env, settings);
+        const Reference r (settings);
+        EXPECT_FLOAT_EQ (env.tickRate, settings.sampleRate / 4.0f);
+        EXPECT_NEAR (env.attackRate, r.attackRate, r.attackRate * 1e-6);
+        EXPECT_NEAR (env.holdIncrement, r.holdIncrement, r.holdIncrement * 1e-6);
+        EXPECT_NEAR (env.attackCoef, r.attackCoef, 1e-6);
+        EXPECT_NEAR (env.attackBase, r.attackBase, 1.3e-6);
+        EXPECT_NEAR (env.decayCoef, r.decayCoef, 1e-6);
+        EXPECT_NEAR (env.decayBase, r.decayBase, 1e-6);
+        EXPECT_NEAR (env.releaseCoef, r.releaseCoef, 1e-6);
+        const double releaseTarget = CAHDSRenv::getTargetRatios (settings.curveType).releaseOffset;
+        EXPECT_NEAR (env.releaseBase, r.releaseBase, 1e-6 * std::fabs (releaseTarget));
+        EXPECT_EQ (env.sustainLevel, settings.sustain);
     }
 }
 
@@ -90,42 +164,44 @@ TEST (CAHDSRenvTest, TargetRatioTable)
 
 TEST (CAHDSRenvTest, SegmentTickCounts)
 {
-    // Ticks at which attack, hold and decay end (counted from the start).
-    struct Case { Settings s; int attackEnd, holdEnd, decayEnd; };
-    const Case cases[] = {
-        { { 44100.0f, 0.01f, 0.005f, 0.1f, 0.5f, 0.2f, 0 }, 221, 277, 2325 },
-        { { 44100.0f, 0.0f, 0.0f, 0.05f, 0.0f, 0.1f, 1 }, 23, 35, 1147 },
-        { { 48000.0f, 0.02f, 0.0f, 0.2f, 0.25f, 0.3f, 2 }, 481, 494, 4569 },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& settings : referenceCases)
     {
-        CAHDSRenv env (c.s.sampleRate);
-        configure (env, c.s);
+        SCOPED_TRACE (settings.curveType);
+        CAHDSRenv env (settings.sampleRate);
+        configure (env, settings);
         env.Start (1.0f);
+        const Reference r (settings);
 
         const int attackTicks = ticksUntilLeaving (env, CAHDSRenv::stateAttack);
         EXPECT_EQ (env.state, CAHDSRenv::stateHold);
         EXPECT_GE (env.output, 1.0f);
         EXPECT_LT (env.output, 1.3f);
+        // The decay starts where the attack's last tick left the output: a tick more or less of the attack there
+        // moves the decay's end by many ticks.
+        const double decayStart = env.output;
         const int holdTicks = ticksUntilLeaving (env, CAHDSRenv::stateHold);
         const int decayTicks = ticksUntilLeaving (env, CAHDSRenv::stateDecay);
         EXPECT_EQ (env.state, CAHDSRenv::stateSustain);
 
-        EXPECT_EQ (attackTicks, c.attackEnd) << c.s.curveType;
-        EXPECT_EQ (attackTicks + holdTicks, c.holdEnd) << c.s.curveType;
-        EXPECT_EQ (attackTicks + holdTicks + decayTicks, c.decayEnd) << c.s.curveType;
+        for (auto [what, ticks, range] : { std::tuple { "attack", attackTicks, r.attackTicks() },
+                                           { "hold", holdTicks, r.holdTicks() },
+                                           { "decay", decayTicks, r.decayTicks (decayStart) } })
+        {
+            EXPECT_GE (ticks, range.least) << what;
+            EXPECT_LE (ticks, range.most) << what;
+        }
     }
 }
 
 TEST (CAHDSRenvTest, ShapeIsMonotonicAndScaledByLevel)
 {
     CAHDSRenv env (44100.0f);
-    configure (env, { 44100.0f, 0.01f, 0.005f, 0.1f, 0.5f, 0.2f, 0 });
+    configure (env, referenceCases[0]);
     env.Start (0.5f);
+    const Reference reference (referenceCases[0]);
 
     float previous = 0.0f;
-    for (int n = 0; n < 221; ++n)
+    while (env.state == CAHDSRenv::stateAttack)
     {
         const float v = env.Process();
         EXPECT_FLOAT_EQ (v, env.output * 0.5f);
@@ -156,7 +232,9 @@ TEST (CAHDSRenvTest, ShapeIsMonotonicAndScaledByLevel)
         ++ticks;
     }
 
-    EXPECT_EQ (ticks, 4079);   // from 0.5 towards -0.0001
+    // From the sustain level 0.5 towards -0.0001.
+    EXPECT_GE (ticks, reference.releaseTicks (0.5).least);
+    EXPECT_LE (ticks, reference.releaseTicks (0.5).most);
     EXPECT_LE (last, 0.0f);
     EXPECT_GT (last, -1e-6f);  // the last value may be slightly negative
     EXPECT_EQ (env.Process(), 0.0f);
@@ -165,10 +243,10 @@ TEST (CAHDSRenvTest, ShapeIsMonotonicAndScaledByLevel)
 TEST (CAHDSRenvTest, SustainZeroEndsInSustain)
 {
     CAHDSRenv env (44100.0f);
-    configure (env, { 44100.0f, 0.0f, 0.0f, 0.05f, 0.0f, 0.1f, 1 });
+    configure (env, referenceCases[1]);
     env.Start (1.0f);
 
-    for (int n = 0; n < 1147; ++n)
+    while (env.state != CAHDSRenv::stateSustain && env.state != CAHDSRenv::stateIdle)
         env.Process();
 
     EXPECT_EQ (env.state, CAHDSRenv::stateSustain);

@@ -14,6 +14,37 @@ namespace
         lfo->setWaveform (waveform);
         return lfo;
     }
+
+    /** Phase advance per tick for a frequency: (int) (f x 256 x secondsPerTick x 2^24), with the float
+        1/500 s tick of the 500 Hz control rate (slightly above 0.002, so 1 Hz gives 8589935, not 2^32/500). */
+    uint32_t incrementFor (double hz)
+    {
+        return (uint32_t) (int64_t) (hz * 256.0 * (double) (1.0f / 500.0f) * 16777216.0);
+    }
+
+    /** Entry k of a table before the final halving: sine sin (2 pi k/256) (entry 256 the float sine of 2 pi),
+        triangle rising k/64 to 1 at 64 and falling to -1 at 192, square +1 up to 127, rising saw 2 k/255 - 1;
+        entry 256 closes the cycle. */
+    double tableEntry (int table, int k)
+    {
+        constexpr double pi = 3.14159265358979323846;
+        const bool closing = k == 256;
+        switch (table)
+        {
+            case CLfoGen::tableSine:
+                return closing ? std::sin ((double) 6.2831855f) : std::sin (2.0 * pi * k / 256.0);
+            case CLfoGen::tableTriangle:
+                return closing ? 0.0 : k <= 64 ? k / 64.0 : k <= 192 ? (128 - k) / 64.0 : (k - 256) / 64.0;
+            case CLfoGen::tableSquare:
+                return closing || k <= 127 ? 1.0 : -1.0;
+            case CLfoGen::tableRisingSaw:
+                return closing ? -1.0 : 2.0 * (k / 255.0) - 1.0;
+            case CLfoGen::tableFallingSaw:
+                return closing ? 1.0 : 1.0 - 2.0 * (k / 255.0);
+            default:
+                return 0.0;
+        }
+    }
 }
 
 TEST (CLfoGenTest, ConstructionState)
@@ -24,9 +55,10 @@ TEST (CLfoGenTest, ConstructionState)
     EXPECT_EQ (lfo.fractionScale, std::ldexp (1.0f, -24));
     EXPECT_EQ (lfo.waveform, 0);
     EXPECT_EQ (lfo.phase, 0u);
-    EXPECT_EQ (lfo.increment, 8589935u);   // 1 Hz: 2^32 / 500, truncated
+    EXPECT_EQ (lfo.increment, incrementFor (1.0));
     EXPECT_EQ (lfo.table, lfo.tables[CLfoGen::tableTriangle]);
-    EXPECT_EQ (lfo.IncrementFor (2.5), 21474837u);
+    for (double hz : { 0.0, 0.1, 2.5, 7.0, 20.0 })
+        EXPECT_EQ (lfo.IncrementFor (hz), incrementFor (hz)) << hz;
 }
 
 TEST (CLfoGenTest, TableEntries)
@@ -34,36 +66,12 @@ TEST (CLfoGenTest, TableEntries)
     CLfoGen lfo (500.0f);
     lfo.CreateTables();
 
-    struct Case { int table, k; float expected; };
-    const Case cases[] = {
-        { CLfoGen::tableSine, 0, 0.0f },
-        { CLfoGen::tableSine, 32, 0.35355338f },
-        { CLfoGen::tableSine, 64, 0.5f },
-        { CLfoGen::tableSine, 100, 0.31719664f },
-        { CLfoGen::tableSine, 192, -0.5f },
-        { CLfoGen::tableSine, 256, 8.7422777e-08f },
-        { CLfoGen::tableTriangle, 0, 0.0f },
-        { CLfoGen::tableTriangle, 32, 0.25f },
-        { CLfoGen::tableTriangle, 64, 0.5f },
-        { CLfoGen::tableTriangle, 128, 0.0f },
-        { CLfoGen::tableTriangle, 192, -0.5f },
-        { CLfoGen::tableTriangle, 255, -0.0078125f },
-        { CLfoGen::tableTriangle, 256, 0.0f },
-        { CLfoGen::tableSquare, 0, 0.5f },
-        { CLfoGen::tableSquare, 127, 0.5f },
-        { CLfoGen::tableSquare, 128, -0.5f },
-        { CLfoGen::tableSquare, 255, -0.5f },
-        { CLfoGen::tableSquare, 256, 0.5f },
-        { CLfoGen::tableRisingSaw, 0, -0.5f },
-        { CLfoGen::tableRisingSaw, 255, 0.5f },
-        { CLfoGen::tableRisingSaw, 256, -0.5f },
-        { CLfoGen::tableFallingSaw, 0, 0.5f },
-        { CLfoGen::tableFallingSaw, 255, -0.5f },
-        { CLfoGen::tableFallingSaw, 256, 0.5f },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_NEAR (lfo.tables[c.table][c.k], c.expected, 1e-7f) << c.table << " " << c.k;
+    // Every entry, from the formulas in double; the float code differs by its rounding only (the sine's by the
+    // float value of 2 pi, below 2e-7).
+    for (int table : { CLfoGen::tableSine, CLfoGen::tableTriangle, CLfoGen::tableSquare, CLfoGen::tableRisingSaw,
+                       CLfoGen::tableFallingSaw })
+        for (int k = 0; k <= 256; ++k)
+            EXPECT_NEAR (lfo.tables[table][k], 0.5 * tableEntry (table, k), 2e-7) << table << " " << k;
 
     for (const auto& t : lfo.tables)
         for (float v : t)

@@ -1,5 +1,5 @@
-// What must hold for every effect unit at every rate and block size: silence in gives silence out, and
-// loud noise with the most extreme settings stays finite and bounded.
+// What must hold for every effect unit at every rate (and every block size, for the unit that works in blocks):
+// silence in gives silence out, and loud noise with the most extreme settings stays finite and bounded.
 
 #include "AmpStage.h"
 #include "CMutingSystem.h"
@@ -32,6 +32,7 @@ namespace
         std::string name;
         float bound;   // largest magnitude allowed for input noise within -1..1
         std::function<BlockProcessor (float sampleRate, int blockSize)> make;
+        bool dependsOnBlockSize = false;   // the others work sample by sample, whatever the block
     };
 
     template <typename Unit, typename Step>
@@ -99,7 +100,7 @@ namespace
                 AmpStage::Process (left, n, 1.0f, *cabinet);
                 std::copy (left, left + n, right);
             });
-        } });
+        }, true });
 
         cases.push_back ({ "Chorus", 3.0f, [] (float sr, int)
         {
@@ -185,7 +186,8 @@ namespace
         for (const auto& unit : unitCases())
             for (float sampleRate : { 22050.0f, 44100.0f, 48000.0f, 96000.0f })
                 for (int blockSize : { 1, 64, 441, 512 })
-                    cases.push_back ({ unit, sampleRate, blockSize });
+                    if (unit.dependsOnBlockSize || blockSize == 441)
+                        cases.push_back ({ unit, sampleRate, blockSize });
         return cases;
     }
 

@@ -1,5 +1,7 @@
 #include "EngineTestInstrument.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -253,13 +255,15 @@ namespace
           { putInt (b, DataFileWriter::sampleRecordOffset (d, 0) + SampleOffset::dataOffset + 4, 0x10); } },
         { "huge frame count", noChange, sampleInt (SampleOffset::frames, huge) },
         { "negative frame count", noChange, sampleInt (SampleOffset::frames, -10) },
-        { "records sharing one block of frames", [] (DataFileDescription& d)
+        { "every record pointing at the whole file", [] (DataFileDescription& d)
           {
-              for (int i = 0; i < 40; ++i)
+              // Each record would decode the whole file again: far more than any sharing of takes needs.
+              d.compactZones = true;
+              for (int i = 0; i < 400; ++i)
               {
                   auto s = EngineTest::makeSample (0, 60, 1);
                   s.dataOffsetOverride = 0;
-                  s.framesOverride = 2000;
+                  s.framesOverride = 1120 / 4 + 400 * 624 / 4;
                   d.samples.push_back (s);
               }
           }, noCorruption },
@@ -285,15 +289,7 @@ namespace
         { "waveshaper offset 0.8", noChange, zoneFloat (ZoneOffset::shaperOffset, 0.8f) },
         { "waveshaper table not a number", noChange, zoneFloat (ZoneOffset::shaperTable + 40, nan) },
         { "zone cutoff infinite", noChange, zoneFloat (ZoneOffset::FiltCutoff, inf) },
-        { "voice mode 4", noChange, headerInt (HeaderOffset::voiceMode, 4) },
-        { "voice mode -1", noChange, headerInt (HeaderOffset::voiceMode, -1) },
-        { "negative glide time", noChange, headerFloat (HeaderOffset::portamentoTime, -1.0f) },
-        { "infinite glide time", noChange, headerFloat (HeaderOffset::portamentoTime, inf) },
-        { "LFO rate not a number", noChange, headerFloat (HeaderOffset::lfo1Rate, nan) },
-        { "LFO rate huge", noChange, headerFloat (HeaderOffset::lfo2Rate, 1.0e30f) },
         { "controller scale infinite", noChange, headerFloat (HeaderOffset::modWheelScale, -inf) },
-        { "zone name without its end", noChange, [] (std::vector<uint8_t>& b, const DataFileDescription& d)
-          { std::memset (b.data() + DataFileWriter::zoneRecordOffset (d, 0) + ZoneOffset::name, 'A', ZoneOffset::nameSize); } },
     };
 }
 
@@ -327,14 +323,7 @@ TEST_P (LoaderBadFileTest, RefusedWithoutCrashingAndLeavesNothingHalfLoaded)
     EXPECT_GT (engine.render (50), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (BadFiles, LoaderBadFileTest, ::testing::ValuesIn (badFileCases),
-                          [] (const auto& info)
-                          {
-                              std::string name;
-                              for (const char* p = info.param.name; *p != 0; ++p)
-                                  name += std::isalnum (static_cast<unsigned char> (*p)) ? *p : '_';
-                              return name;
-                          });
+INSTANTIATE_TEST_SUITE_P (BadFiles, LoaderBadFileTest, ::testing::ValuesIn (badFileCases), CaseName());
 
 TEST (LoaderTest, MissingFileIsReported)
 {
@@ -407,3 +396,176 @@ TEST (LoaderTest, ReloadWhileNotesSoundFreesEveryVoiceFirst)
     engine.midi (0x90, 60, 100);
     EXPECT_GT (engine.render (100), 0.0f);
 }
+
+//==============================================================================
+// Files the format allows, even where today's instruments never go: each must load, and a soft and a hard
+// note must still sound and stay finite.
+struct AcceptedFileCase
+{
+    const char* name;
+    std::function<void (DataFileDescription&)> describe;
+    std::function<void (std::vector<uint8_t>&, const DataFileDescription&)> corrupt;
+    std::function<void (LoadedEngine&)> check;                                          // after the load
+};
+
+void PrintTo (const AcceptedFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+namespace
+{
+    int64_t storedDataOffset (const std::vector<uint8_t>& bytes, const DataFileDescription& d, int index)
+    {
+        int64_t value = 0;
+        std::memcpy (&value, bytes.data() + DataFileWriter::sampleRecordOffset (d, index) + SampleOffset::dataOffset, 8);
+        return value;
+    }
+
+    // The attack sample loops, so only a note-off can end the note.
+    void loopAttack (DataFileDescription& d)
+    {
+        d.samples[0].loopEnd = 3000;
+        d.samples[0].loopLength = 2000;
+    }
+
+    std::function<void (DataFileDescription&)> loopingWithVoiceMode (int32_t mode)
+    {
+        return [=] (DataFileDescription& d)
+        {
+            loopAttack (d);
+            d.header.setInt (HeaderOffset::voiceMode, mode);
+        };
+    }
+
+    void noteOffEndsTheNote (LoadedEngine& engine)
+    {
+        engine.midi (0x90, 64, 100);
+        ASSERT_GT (engine.render (8000), 0.0f);
+        engine.midi (0x80, 64, 0);
+        engine.render (static_cast<int> (EngineTest::testSampleRate));
+        EXPECT_EQ (engine.render (1000), 0.0f);
+    }
+
+    std::function<void (LoadedEngine&)> headerFloatWithin (int word, float low, float high)
+    {
+        return [=] (LoadedEngine& engine)
+        {
+            const float value = engine.player().headerBlock.getFloat (word);
+            EXPECT_GE (value, low);
+            EXPECT_LE (value, high);
+            EXPECT_TRUE (std::isfinite (engine.player().glideCoefficient));
+        };
+    }
+
+    auto noCheck = [] (LoadedEngine&) {};
+
+    std::function<void (DataFileDescription&)> withStrings (float pulseLength)
+    {
+        return [=] (DataFileDescription& d)
+        {
+            d.zones[0].setInt (ZoneOffset::stringsOn, 1).setFloat (ZoneOffset::exciterPulseLength, pulseLength)
+                      .setFloat (ZoneOffset::directLevel, 0.0f).setFloat (ZoneOffset::stringLevel, 1.0f)
+                      .setFloat (ZoneOffset::exciterOutLevel, 0.0f).setFloat (ZoneOffset::exciterPulseVelocity, 1.0f);
+        };
+    }
+
+    const AcceptedFileCase acceptedFileCases[] = {
+        { "release record sharing the attack frames", noChange,
+          [] (std::vector<uint8_t>& b, const DataFileDescription& d)
+          {
+              const int64_t attackFrames = storedDataOffset (b, d, 0);
+              std::memcpy (b.data() + DataFileWriter::sampleRecordOffset (d, 1) + SampleOffset::dataOffset, &attackFrames, 8);
+          },
+          [] (LoadedEngine& engine)
+          {
+              const auto& frames = engine.player().stereoSamples;
+              ASSERT_EQ (frames.size(), 4u);
+              EXPECT_EQ (frames[1].leftFrames, frames[0].leftFrames);
+          } },
+        { "every record sharing one block of frames", [] (DataFileDescription& d)
+          {
+              for (int i = 0; i < 40; ++i)
+              {
+                  auto s = EngineTest::makeSample (0, 60, 1);
+                  s.dataOffsetOverride = 0;
+                  s.framesOverride = 2000;
+                  d.samples.push_back (s);
+              }
+          }, noCorruption, noCheck },
+        { "voice mode 7", loopingWithVoiceMode (7), noCorruption, noteOffEndsTheNote },
+        { "voice mode -1", loopingWithVoiceMode (-1), noCorruption, noteOffEndsTheNote },
+        { "voice mode 4 with glide", [] (DataFileDescription& d)
+          {
+              loopingWithVoiceMode (4) (d);
+              d.header.setFloat (HeaderOffset::portamentoTime, 0.1f);
+          }, noCorruption, noteOffEndsTheNote },
+        { "zone name without its end", noChange, [] (std::vector<uint8_t>& b, const DataFileDescription& d)
+          { std::memset (b.data() + DataFileWriter::zoneRecordOffset (d, 0) + ZoneOffset::name, 'A', ZoneOffset::nameSize); },
+          [] (LoadedEngine& engine) { EXPECT_EQ ((*engine.player().zones)[0].getName(), std::string (256, 'A')); } },
+        { "scrambled zone name without its end", noChange, [] (std::vector<uint8_t>& b, const DataFileDescription& d)
+          {
+              const auto zone = DataFileWriter::zoneRecordOffset (d, 0);
+              std::memset (b.data() + zone + ZoneOffset::name, 'A', ZoneOffset::nameSize);
+              putInt (b, zone + ZoneOffset::flags, 2);
+          },
+          [] (LoadedEngine& engine) { EXPECT_EQ ((*engine.player().zones)[0].getName().size(), 256u); } },
+        { "negative glide time", loopingWithVoiceMode (2), headerFloat (HeaderOffset::portamentoTime, -1.0f),
+          headerFloatWithin (WLF::HeaderWord::portamentoTime, 0.0f, 0.0f) },
+        { "glide time of an hour", loopingWithVoiceMode (3), headerFloat (HeaderOffset::portamentoTime, 3600.0f),
+          headerFloatWithin (WLF::HeaderWord::portamentoTime, 0.001f, 10.0f) },
+        { "infinite glide time", loopingWithVoiceMode (2), headerFloat (HeaderOffset::portamentoTime, inf),
+          headerFloatWithin (WLF::HeaderWord::portamentoTime, 0.001f, 10.0f) },
+        { "glide time not a number", loopingWithVoiceMode (2), headerFloat (HeaderOffset::portamentoTime, nan),
+          headerFloatWithin (WLF::HeaderWord::portamentoTime, 0.0f, 0.0f) },
+        { "LFO rate not a number", noChange, headerFloat (HeaderOffset::lfo1Rate, nan),
+          headerFloatWithin (WLF::HeaderWord::lfo1Rate, 0.0f, 0.0f) },
+        { "LFO rate huge", noChange, headerFloat (HeaderOffset::lfo2Rate, 1.0e30f),
+          headerFloatWithin (WLF::HeaderWord::lfo2Rate, 1.0f, 250.0f) },
+        { "LFO rate negative", noChange, headerFloat (HeaderOffset::lfo1Rate, -40.0f),
+          headerFloatWithin (WLF::HeaderWord::lfo1Rate, 0.0f, 0.0f) },
+        { "velocity curve -3", noChange, zoneFloat (ZoneOffset::VelocityCurve, -3.0f),
+          [] (LoadedEngine& engine) { EXPECT_FLOAT_EQ ((*engine.player().zones)[0].VelocityCurve, -0.2f); } },
+        { "negative exciter pulse length", withStrings (-5.0f), noCorruption,
+          [] (LoadedEngine& engine) { EXPECT_FLOAT_EQ ((*engine.player().zones)[0].exciterPulseLength, 0.0f); } },
+    };
+}
+
+class LoaderAcceptedFileTest : public ::testing::TestWithParam<AcceptedFileCase> {};
+
+TEST_P (LoaderAcceptedFileTest, LoadsAndEveryNoteSounds)
+{
+    const auto& c = GetParam();
+    LoadedEngine engine;
+
+    auto description = EngineTest::makeBasicInstrument();
+    c.describe (description);
+    auto built = DataFileWriter::build (description);
+    ASSERT_TRUE (built.ok) << built.error;
+    c.corrupt (built.bytes, description);
+    ASSERT_TRUE (writeBytes (engine.file.path, built.bytes));
+
+    const auto result = engine.synth->LoadInstrument (engine.file.path, [] (const std::string&) { return 0.5f; });
+    ASSERT_TRUE (result.ok) << result.error;
+    EXPECT_EQ (engine.player().ready.load(), 1);
+    c.check (engine);
+
+    // Velocity 1 is silent with a linear curve, but must never be infinite.
+    for (unsigned char velocity : { 1, 2, 100 })
+    {
+        SCOPED_TRACE ("velocity " + std::to_string (velocity));
+        engine.midi (0xB0, 123, 0);
+        engine.render (static_cast<int> (EngineTest::testSampleRate));
+        engine.midi (0x90, 60, velocity);
+        const float sum = engine.render (3000);
+        EXPECT_TRUE (std::isfinite (sum));
+        if (velocity > 1)
+        {
+            EXPECT_GT (sum, 0.0f);
+        }
+        engine.midi (0x80, 60, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (AcceptedFiles, LoaderAcceptedFileTest, ::testing::ValuesIn (acceptedFileCases),
+                          CaseName());

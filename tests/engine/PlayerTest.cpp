@@ -1,5 +1,7 @@
 #include "EngineTestInstrument.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -202,14 +204,7 @@ TEST_P (PlayerSequenceTest, VoicesEndInTheExpectedState)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Sequences, PlayerSequenceTest, ::testing::ValuesIn (sequenceCases),
-                          [] (const auto& info)
-                          {
-                              std::string name;
-                              for (const char* p = info.param.name; *p != 0; ++p)
-                                  name += std::isalnum (static_cast<unsigned char> (*p)) ? *p : '_';
-                              return name;
-                          });
+INSTANTIATE_TEST_SUITE_P (Sequences, PlayerSequenceTest, ::testing::ValuesIn (sequenceCases), CaseName());
 
 TEST (PlayerTest, ReleaseSampleVelocityFollowsTheLoudestReleasedVoice)
 {

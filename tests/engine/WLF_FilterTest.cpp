@@ -1,4 +1,5 @@
 #include "WLF_Filter.h"
+#include "support/TestRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +28,44 @@ namespace
     {
         return std::sin (6.2831853f * hz * static_cast<float> (i) / sampleRate);
     }
+
+    constexpr double pi = 3.14159265358979323846;
+
+    /** The state-variable filter's damping for a resonance: sqrt (1 - 2 atan (sqrt (1000 r^4)) / pi). */
+    double svfDamping (double resonance)
+    {
+        return std::sqrt (1.0 - 2.0 * std::atan (std::sqrt (1000.0 * std::pow (resonance, 4.0))) / pi);
+    }
+
+    /** The ladder's per-stage gain, 1 - (1 - w/256)^256, for its corner of 1 Hz (cutoff 0) to 20 kHz (cutoff 1). */
+    double ladderStageGain (double cutoff, double sampleRate)
+    {
+        const double w = (cutoff * 19999.0 + 1.0) * 2.0 * pi / sampleRate;
+        return 1.0 - std::pow (1.0 - w / 256.0, 256.0);
+    }
+
+    /** The one-pole's coefficient a = w / (w + 1), with w = (17990 c^2 + 10) 2 pi / sampleRate. */
+    double onePoleCoefficient (double cutoff, double sampleRate)
+    {
+        const double w = (17990.0 * cutoff * cutoff + 10.0) * 2.0 * pi / sampleRate;
+        return w / (w + 1.0);
+    }
 }
 
 //==============================================================================
 TEST (StereoSVF12Test, ResonanceGivesDampingAndInputGain)
 {
-    struct Case { float resonance, q, inputGain; };
-    const Case cases[] = {
-        { 0.0f,  1.0f,         1.0f },
-        { 0.25f, 0.54607475f,  0.73896873f },
-        { 0.5f,  0.28302181f,  0.53199792f },
-        { 1.0f,  0.14186262f,  0.37664655f },
-    };
-
-    for (const auto& c : cases)
+    for (float resonance : { 0.0f, 0.25f, 0.5f, 1.0f })
     {
         StereoSVF12 svf (44100.0f);
         svf.setResonance (0.75f);   // move away first, 0 is the construction value
-        svf.setResonance (c.resonance);
-        EXPECT_NEAR (svf.q, c.q, 1e-6f) << c.resonance;
-        EXPECT_NEAR (svf.inputGain, c.inputGain, 1e-6f) << c.resonance;
-        EXPECT_EQ (svf.resonance, c.resonance);
+        svf.setResonance (resonance);
+        const double q = svfDamping (resonance);
+        EXPECT_NEAR (svf.q, q, 1e-6) << resonance;
+        EXPECT_NEAR (svf.inputGain, std::sqrt (q), 1e-6) << resonance;
+        EXPECT_EQ (svf.resonance, resonance);
     }
+    EXPECT_EQ (svfDamping (0.0), 1.0);
 }
 
 TEST (StereoSVF12Test, SameResonanceTwiceComputesOnce)
@@ -89,7 +106,7 @@ TEST (StereoSVF12Test, OutputsSplitTheInputAtDc)
     // band-pass and high-pass at 0; the input choice passes it unchanged.
     struct Case { int type; float resonance, expected; };
     const Case cases[] = {
-        { 1, 0.0f, 0.7f }, { 1, 0.5f, 0.7f * 0.53199792f }, { 2, 0.2f, 0.0f }, { 3, 0.2f, 0.0f },
+        { 1, 0.0f, 0.7f }, { 1, 0.5f, 0.7f * (float) std::sqrt (svfDamping (0.5)) }, { 2, 0.2f, 0.0f }, { 3, 0.2f, 0.0f },
         { 0, 0.2f, 0.7f }, { 9, 0.2f, 0.7f },
     };
 
@@ -139,28 +156,24 @@ TEST (StereoSVF12Test, ResetClearsStatesButKeepsInputs)
 //==============================================================================
 TEST (LadderFilterTest, CutoffMapsToOneHertzUpToTwentyKilohertz)
 {
-    struct Case { float sampleRate, cutoff, stageGain; };
+    struct Case { float sampleRate, cutoff, limitedCutoff; };
     const Case cases[] = {
-        { 44100.0f, 0.0f, 0.00014246572f },
-        { 44100.0f, 0.5f, 0.76040602f },
-        { 44100.0f, 1.0f, 0.94304502f },
-        { 48000.0f, 0.0f, 0.00013089113f },
-        { 48000.0f, 1.0f, 0.92802757f },
-        { 44100.0f, 7.0f, 0.94304502f },   // limited to 1
-        { 44100.0f, -3.0f, 0.00014246572f },
+        { 44100.0f, 0.0f, 0.0f }, { 44100.0f, 0.5f, 0.5f }, { 44100.0f, 1.0f, 1.0f }, { 48000.0f, 0.0f, 0.0f },
+        { 48000.0f, 1.0f, 1.0f }, { 44100.0f, 7.0f, 1.0f }, { 44100.0f, -3.0f, 0.0f },
     };
 
     for (const auto& c : cases)
     {
         WLF_LadderFilter ladder (c.sampleRate);
         ladder.setCutoff (c.cutoff);
-        EXPECT_NEAR (ladder.getStageGain(), c.stageGain, c.stageGain * 1e-5f) << c.sampleRate << " " << c.cutoff;
-        EXPECT_GE (ladder.cutoff, 0.0f);
-        EXPECT_LE (ladder.cutoff, 1.0f);
-    }
+        const double expected = ladderStageGain (c.limitedCutoff, c.sampleRate);
+        EXPECT_NEAR (ladder.getStageGain(), expected, expected * 1e-5) << c.sampleRate << " " << c.cutoff;
+        EXPECT_EQ (ladder.cutoff, c.limitedCutoff);
 
-    // The 1 Hz corner at cutoff 0: 1 - exp (-2 pi / sampleRate).
-    EXPECT_NEAR (0.00014246572f, 1.0 - std::exp (-6.283185307 / 44100.0), 1e-8);
+        // The power of 256 stands for the exponential: 1 - exp (-w), the one-pole gain of the stage's corner.
+        const double corner = c.limitedCutoff * 19999.0 + 1.0;
+        EXPECT_NEAR (ladder.getStageGain(), 1.0 - std::exp (-2.0 * pi * corner / c.sampleRate), expected * 1e-2);
+    }
 }
 
 TEST (LadderFilterTest, ResonanceMapsToFeedback)
@@ -208,26 +221,22 @@ TEST (LadderFilterTest, MonoCopiesLeftAndResetClears)
 //==============================================================================
 TEST (ResonantLowPass1PoleTest, CoefficientFollowsSquaredCutoff)
 {
-    struct Case { float sampleRate, cutoff, a; };
-    const Case cases[] = {
-        { 44100.0f, 0.0f, 0.0014227313f },
-        { 44100.0f, 0.5f, 0.39106444f },
-        { 44100.0f, 1.0f, 0.71946084f },
-        { 96000.0f, 0.5f, 0.22780828f },
-        { 96000.0f, 1.0f, 0.54088360f },
-    };
+    struct Case { float sampleRate, cutoff; };
+    const Case cases[] = { { 44100.0f, 0.0f }, { 44100.0f, 0.5f }, { 44100.0f, 1.0f }, { 96000.0f, 0.5f },
+                           { 96000.0f, 1.0f } };
 
     for (const auto& c : cases)
     {
         ResonantLowPass1Pole filter (c.sampleRate);
         filter.setCutoff (c.cutoff);
-        EXPECT_NEAR (filter.a, c.a, c.a * 1e-5f) << c.sampleRate << " " << c.cutoff;
+        const double a = onePoleCoefficient (c.cutoff, c.sampleRate);
+        EXPECT_NEAR (filter.a, a, a * 1e-5) << c.sampleRate << " " << c.cutoff;
         EXPECT_FLOAT_EQ (filter.cutoffSquared, c.cutoff * c.cutoff);
     }
 
     // Construction sets the 18000 Hz coefficient, the same as cutoff 1.
-    EXPECT_NEAR (ResonantLowPass1Pole (44100.0f).a, 0.71946084f, 1e-6f);
-    EXPECT_NEAR (ResonantLowPass1Pole (96000.0f).a, 0.54088360f, 1e-6f);
+    for (float sampleRate : { 44100.0f, 96000.0f })
+        EXPECT_NEAR (ResonantLowPass1Pole (sampleRate).a, onePoleCoefficient (1.0, sampleRate), 1e-6) << sampleRate;
 }
 
 TEST (ResonantLowPass1PoleTest, DcGainIsOneOverOneMinusResonance)
@@ -294,12 +303,11 @@ TEST (WLF_FilterFamilyTest, EveryFilterIsSilentOnSilenceAndBoundedOnNoise)
                 EXPECT_EQ (r0, 0.0f);
 
                 float peak = 0.0f;
-                unsigned seed = 1;
+                TestRandom random;
 
                 for (int i = 0; i < 20000; ++i)
                 {
-                    seed = seed * 1664525u + 1013904223u;
-                    float l = static_cast<float> (seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+                    float l = random.bipolar();
                     float r = -l;
                     filter->Process (l, r);
                     ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));

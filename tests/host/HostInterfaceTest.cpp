@@ -3,6 +3,7 @@
 #include "HostTestSupport.h"
 #include "MidiFile.h"
 #include "PluginParameters.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -90,8 +91,7 @@ TEST (HostInterface, RendersSilenceWithoutNotesAndFailsCleanlyOnBadInput)
 TEST (HostInterface, DrivesAThirdPartyInstrument)
 {
     const auto plugin = thirdPartyInstrument();
-    if (plugin.empty())
-        GTEST_SKIP() << "no third-party VST2 instrument installed (dpf-plugins-vst)";
+    CORVALA_REQUIRE_OR_SKIP (! plugin.empty(), "no third-party VST2 instrument installed (dpf-plugins-vst)");
 
     const auto info = runCommand ("'" + hostExe + "' info '" + plugin + "'");
     ASSERT_EQ (info.exitCode, 0) << info.output;

@@ -2,6 +2,7 @@
 
 #include "HostTestSupport.h"
 #include "support/DataFileWriter.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -150,8 +151,8 @@ TEST (Validate, CorvalaPassesTheWholeBattery)
 // chunks the two state round trips are skipped, and with one program there is no display update to wait for.
 TEST (Validate, ThirdPartyInstrumentRunsThroughTheBattery)
 {
-    if (! std::filesystem::exists (thirdPartyInstrument))
-        GTEST_SKIP() << "no third-party VST2 instrument installed (dpf-plugins-vst)";
+    CORVALA_REQUIRE_OR_SKIP (std::filesystem::exists (thirdPartyInstrument),
+                             "no third-party VST2 instrument installed (dpf-plugins-vst)");
 
     const auto folder = makeScratchFolder ("validate-thirdparty");
     ASSERT_FALSE (folder.empty());

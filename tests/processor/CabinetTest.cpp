@@ -4,6 +4,9 @@
 #include "PluginProcessor.h"
 #include "ScratchHome.h"
 #include "WLF_Synth.h"
+#include "ZanResources.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -21,27 +24,46 @@ void renderSeconds (PluginProjectAudioProcessor& processor, double seconds, int 
 }
 } // namespace
 
-TEST (Cabinet, ImpulseResponsesKeepTheirLengthAtTheirOwnRateAndAreResampledOtherwise)
+TEST (Cabinet, ImpulseResponsesAreTheEmbeddedFilesScaledAndResampled)
 {
     ScratchHome home;
     PluginProjectAudioProcessor processor;
 
-    struct Case { int type; int frames44100; };
-    for (auto c : { Case { 1, 2416 }, Case { 2, 689 }, Case { 3, 2664 }, Case { 4, 2797 }, Case { 5, 4427 } })
-    {
-        SCOPED_TRACE (c.type);
-        const auto native = processor.LoadCabinetImpulse (c.type, 44100.0);
-        ASSERT_EQ (native.getNumChannels(), 1);
-        EXPECT_EQ (native.getNumSamples(), c.frames44100);
-        EXPECT_LE (native.getMagnitude (0, native.getNumSamples()), 0.4f + 1.0e-6f);
-
-        const auto resampled = processor.LoadCabinetImpulse (c.type, 48000.0);
-        EXPECT_EQ (resampled.getNumSamples(), juce::roundToInt (c.frames44100 / (44100.0 / 48000.0)));
-    }
-
-    EXPECT_EQ (processor.LoadCabinetImpulse (1, 48000.0).getNumSamples(), 2630);
     for (int bad : { 0, -1, 6, 1000 })
         EXPECT_EQ (processor.LoadCabinetImpulse (bad, 44100.0).getNumSamples(), 0) << bad;
+    EXPECT_EQ (processor.LoadCabinetImpulse (1, 0.0).getNumSamples(), 0);
+
+    const char* const files[] = { "Suitcase.wav", "Twin.wav", "Stack.wav", "Silver.wav", "Bass.wav" };
+    static_assert (std::size (files) == PluginProjectAudioProcessor::numCabinets);
+    juce::WavAudioFormat wav;
+    for (int type = 1; type <= PluginProjectAudioProcessor::numCabinets; ++type)
+    {
+        SCOPED_TRACE (files[type - 1]);
+        int size = 0;
+        const char* data = ZanResources::getResource (files[type - 1], size);
+        ASSERT_NE (data, nullptr);
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> raw ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&raw, 0, raw.getNumSamples(), 0, true, true);
+
+        // At the file's own rate the response is the file at 0.4; at any other rate it is resampled to the
+        // same duration.
+        for (double rate : { reader->sampleRate, 48000.0, 96000.0 })
+        {
+            const auto impulse = processor.LoadCabinetImpulse (type, rate);
+            ASSERT_EQ (impulse.getNumChannels(), 1);
+            const double ratio = reader->sampleRate / rate;
+            EXPECT_EQ (impulse.getNumSamples(), juce::roundToInt (std::max (1.0, raw.getNumSamples() / ratio))) << rate;
+            EXPECT_LE (impulse.getMagnitude (0, impulse.getNumSamples()), 0.4f + 1.0e-6f) << rate;
+            if (rate == reader->sampleRate)
+            {
+                for (int i = 0; i < raw.getNumSamples(); ++i)
+                    ASSERT_FLOAT_EQ (impulse.getSample (0, i), 0.4f * raw.getSample (0, i)) << i;
+            }
+        }
+    }
 }
 
 TEST (Cabinet, AmpTypeSwitchesAtSilenceAndTypeZeroEmptiesTheStage)

@@ -1,6 +1,7 @@
 // The global options file and the velocity curves it names.
 
 #include "PluginProcessor.h"
+#include "GlobalOptionsFile.h"
 #include "ScratchHome.h"
 #include "ZanVelocityCurveEditor.h"
 

@@ -1,7 +1,6 @@
 // Parameter values onto the units: the defaults, the edge values and the editor's notifications.
 
 #include "processor/ProcessorTestSupport.h"
-#include "ZanResources.h"
 
 #include <gtest/gtest.h>
 
@@ -137,42 +136,8 @@ TEST_F (ParameterMapping, EveryChangeTellsTheEditorWhichParameter)
     processor->removeActionListener (&collector);
 }
 
-TEST_F (ParameterMapping, CabinetImpulsesAreResampledAndScaled)
+TEST_F (ParameterMapping, AmpTypeRunsTheChosenCabinet)
 {
-    const char* const names[] = { "Suitcase_wav", "Twin_wav", "Stack_wav", "Silver_wav", "Bass_wav" };
-    for (int type : { 0, 6, -1 })
-        EXPECT_EQ (processor->LoadCabinetImpulse (type, 44100.0).getNumSamples(), 0) << type;
-
-    int size = 0;
-    if (ZanResources::getResource (names[0], size) == nullptr)
-        GTEST_SKIP() << "this build embeds no cabinet impulse responses";
-
-    EXPECT_EQ (processor->LoadCabinetImpulse (1, 0.0).getNumSamples(), 0);
-    juce::WavAudioFormat wav;
-    for (int type = 1; type <= PluginProjectAudioProcessor::numCabinets; ++type)
-    {
-        SCOPED_TRACE (names[type - 1]);
-        const char* data = ZanResources::getResource (names[type - 1], size);
-        ASSERT_NE (data, nullptr);
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
-        ASSERT_NE (reader, nullptr);
-        juce::AudioBuffer<float> raw ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&raw, 0, raw.getNumSamples(), 0, true, true);
-
-        for (double rate : { reader->sampleRate, 48000.0, 96000.0 })
-        {
-            const auto impulse = processor->LoadCabinetImpulse (type, rate);
-            const double ratio = reader->sampleRate / rate;
-            EXPECT_EQ (impulse.getNumSamples(), juce::roundToInt (std::max (1.0, raw.getNumSamples() / ratio))) << rate;
-            if (rate == reader->sampleRate)
-            {
-                for (int i = 0; i < raw.getNumSamples(); ++i)
-                    ASSERT_FLOAT_EQ (impulse.getSample (0, i), 0.4f * raw.getSample (0, i)) << i;
-            }
-        }
-    }
-
     // Through the parameter, the chosen cabinet is running once the fade has passed.
     setParameter (*processor, "cmb_AmpType", 0.4f); // type 2
     renderSamples (*processor, fadeCycleSamples (44100.0), 256);

@@ -4,6 +4,7 @@
 #include "CSynth.h"
 #include "PluginProcessor.h"
 #include "WLF_Player.h"
+#include "support/TestRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef CORVALA_DATA_DIR
+#ifndef CORVALA_DATA_DIR
+ #error "CORVALA_DATA_DIR must name the folder the build writes the piano models into"
+#endif
 
 namespace
 {
@@ -474,15 +477,10 @@ TEST (PianoModelClickMeasure, FlagsAStepInASmoothToneButNotTheToneOrNoise)
     EXPECT_GT (worstJumpRatio (clicked), kClickRatio);
 
     std::vector<float> noise (22050);
-    unsigned state = 1;
+    TestRandom random;
     for (auto& v : noise)
-    {
-        state = state * 1664525u + 1013904223u;
-        v = 0.2f * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
-    }
+        v = 0.2f * random.bipolar();
 
     EXPECT_LT (worstJumpRatio (noise), kClickRatio);
 }
 } // namespace
-
-#endif

@@ -3,6 +3,7 @@
 // that the processor comes out whole, silent-safe and with every parameter applied.
 
 #include "processor/ProcessorTestSupport.h"
+#include "support/TestRandom.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -17,14 +18,6 @@ constexpr int rebuilds = 10;
 constexpr int minimumBlocks = 600;
 constexpr int minimumChanges = 600;
 
-/** A small deterministic random sequence, one per thread. */
-struct Lcg
-{
-    std::uint32_t state;
-    std::uint32_t next() { return state = state * 1664525u + 1013904223u; }
-    int below (int n) { return (int) ((next() >> 8) % (std::uint32_t) n); }
-    float unit() { return (float) (next() >> 8) / 16777216.0f; }
-};
 } // namespace
 
 TEST (ProcessorStress, RenderParametersAndRebuildsOnSeparateThreads)
@@ -43,7 +36,7 @@ TEST (ProcessorStress, RenderParametersAndRebuildsOnSeparateThreads)
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        Lcg random { 1 };
+        TestRandom random { 1 };
         for (int b = 0; (b < minimumBlocks || ! rebuildsDone.load()) && b < 200000; ++b)
         {
             const juce::uint8 note = (juce::uint8) (36 + random.below (60));
@@ -70,7 +63,7 @@ TEST (ProcessorStress, RenderParametersAndRebuildsOnSeparateThreads)
     });
 
     std::thread host ([&] {
-        Lcg random { 2 };
+        TestRandom random { 2 };
         auto& parameters = processor.getParameters();
         for (int n = 0; (n < minimumChanges || ! renderDone.load()) && n < 2000000; ++n)
         {

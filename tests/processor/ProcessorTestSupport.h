@@ -6,6 +6,7 @@
 #include "PluginProcessor.h"
 #include "PluginParameters.h"
 #include "WLF_DataKeys.h"
+#include "ScratchHome.h"
 #include "WLF_Synth.h"
 #include "support/DataFileWriter.h"
 
@@ -21,7 +22,7 @@
 namespace ProcessorTest
 {
     /** Where a processor keeps its data files, below the home folder. */
-    inline const std::string dataFileFolder = "/.config/Orvanta/Corvala/ZanCorvalaDataFiles2025/";
+    inline const std::string dataFileFolder = ScratchHome::dataFileFolder;
 
     /** The data file of piano type 0. */
     inline const std::string pianoType0File = "ZanCorvala2025_Type1.bin";
@@ -29,62 +30,8 @@ namespace ProcessorTest
     /** Velocities below this play the soft sample (record 0), the others the loud one (record 1). */
     inline constexpr int loudVelocity = 64;
 
-    /** A fresh home and temporary folder for the lifetime of the object: a processor constructed meanwhile
-        reads and writes its user data there and nowhere else, and reaches no server. The previous values come
-        back afterwards. */
-    class ScratchHome
-    {
-    public:
-        ScratchHome()
-        {
-            for (auto* name : { "HOME", "TMPDIR", "CORVALA_SERVER_URL" })
-                if (const char* value = std::getenv (name))
-                    saved.push_back ({ name, std::string (value) });
-                else
-                    saved.push_back ({ name, std::nullopt });
-
-            std::string pattern = (std::filesystem::temp_directory_path() / "corvala-processor-XXXXXX").string();
-            std::vector<char> buffer (pattern.begin(), pattern.end());
-            buffer.push_back (0);
-            if (::mkdtemp (buffer.data()) != nullptr)
-                folder = buffer.data();
-
-            std::filesystem::create_directories (folder + "/tmp");
-            ::setenv ("HOME", folder.c_str(), 1);
-            ::setenv ("TMPDIR", (folder + "/tmp").c_str(), 1);
-            ::setenv ("CORVALA_SERVER_URL", "", 1);
-        }
-
-        ~ScratchHome()
-        {
-            for (const auto& [name, value] : saved)
-            {
-                if (value)
-                    ::setenv (name.c_str(), value->c_str(), 1);
-                else
-                    ::unsetenv (name.c_str());
-            }
-
-            std::error_code ignored;
-            std::filesystem::remove_all (folder, ignored);
-        }
-
-        ScratchHome (const ScratchHome&) = delete;
-        ScratchHome& operator= (const ScratchHome&) = delete;
-
-        /** Writes an instrument as the data file of piano type 0; empty on success, else the reason. */
-        std::string writeInstrument (const TestData::DataFileDescription& description,
-                                     const std::string& fileName = pianoType0File) const
-        {
-            std::filesystem::create_directories (folder + dataFileFolder);
-            return TestData::DataFileWriter::writeFile (folder + dataFileFolder + fileName, description);
-        }
-
-        std::string folder;
-
-    private:
-        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    };
+    /** The scratch home every processor test runs in. */
+    using ScratchHome = ::ScratchHome;
 
     /** A looped sine sample at 441 Hz (100 frames a period at 44100 Hz), root key 69, for a velocity range. */
     inline TestData::SampleDescription makeSineSample (int velocityLow, int velocityHigh, float amplitude)

@@ -196,4 +196,4 @@ TEST_P (MappedControllers, AllocateNothingWithOrWithoutAnEditor)
 }
 
 INSTANTIATE_TEST_SUITE_P (EditorOpenOrNot, MappedControllers, ::testing::Bool(),
-                          [] (const auto& info) { return info.param ? "editor_listening" : "no_editor"; });
+                          [] (const auto& caseInfo) { return caseInfo.param ? "editor_listening" : "no_editor"; });

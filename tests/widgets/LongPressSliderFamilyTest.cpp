@@ -200,6 +200,24 @@ TEST (LongPressSliderFamily, CustomKnobGeometryAndColours)
     }
 }
 
+TEST (LongPressSliderFamily, CustomKnobOwnColoursAreSetThroughTheKnob)
+{
+    ZanCustomKnob knob (4.0f, false);
+    knob.setBounds (0, 0, 60, 60);
+    knob.setRange (0.0, 1.0, 0.0);
+    knob.setValue (0.0, juce::dontSendNotification);
+
+    knob.setKnobColour (juce::Slider::backgroundColourId, juce::Colour (0xff2060a0));
+    knob.setKnobColour (juce::Slider::thumbColourId, juce::Colour (0xff00ff00));
+    EXPECT_EQ (knob.getKnobColour (juce::Slider::backgroundColourId), juce::Colour (0xff2060a0));
+    EXPECT_EQ (knob.getKnobColour (juce::Slider::thumbColourId), juce::Colour (0xff00ff00));
+    EXPECT_EQ (knob.getKnobColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0xff606060));
+
+    // The drawing uses them: the face's centre shows the new background.
+    const auto image = ControlTest::paintToImage (knob);
+    EXPECT_EQ (image.getPixelAt (30, 30).getARGB(), 0xff2060a0u);
+}
+
 TEST (LongPressSliderFamily, KnobSmallerThanItsReductionDrawsNothing)
 {
     ZanCustomKnob knob (40.0f, false);

@@ -3,6 +3,8 @@
 
 #include "ImgVerticalSlider.h"
 #include "ZanCustomSlider.h"
+#include "WidgetTestHelpers.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -10,11 +12,6 @@
 
 namespace
 {
-bool haveDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 /** A window holding a vertically scrolling view whose content carries one slider at (20, 100). */
 struct ScrollingWindow
 {
@@ -52,8 +49,7 @@ struct ScrollingWindow
 
 TEST (LongPressSliderScrollViewWindow, GestureGoesEitherToTheSliderOrToTheView)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs a display";
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "needs a display");
 
     struct Case
     {

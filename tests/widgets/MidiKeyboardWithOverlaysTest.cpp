@@ -1,6 +1,7 @@
 #include "MidiKeyboardWithOverlays.h"
 #include "MouseEventMaker.h"
 #include "WidgetTestHelpers.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -154,8 +155,7 @@ TEST (MidiKeyboardWithOverlays, NoteNumbersAreWrittenOnWhiteKeysWhenAsked)
 
 TEST (MidiKeyboardWithOverlaysWindow, PopupClicksReportTheNoteInsteadOfPlayingIt)
 {
-    if (! WidgetTest::hasDisplay())
-        GTEST_SKIP() << "the key under the pointer is looked up through a window";
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "the key under the pointer is looked up through a window");
 
     WindowFixture f;
     std::vector<int> reported;
@@ -179,8 +179,7 @@ TEST (MidiKeyboardWithOverlaysWindow, PopupClicksReportTheNoteInsteadOfPlayingIt
 
 TEST (MidiKeyboardWithOverlaysWindow, LeftClickPlaysAndReleasesOnThePlayingChannel)
 {
-    if (! WidgetTest::hasDisplay())
-        GTEST_SKIP() << "the key under the pointer is looked up through a window";
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "the key under the pointer is looked up through a window");
 
     WindowFixture f;
     f.keyboard.setPlayingChannel (5);
@@ -192,8 +191,7 @@ TEST (MidiKeyboardWithOverlaysWindow, LeftClickPlaysAndReleasesOnThePlayingChann
 
 TEST (MidiKeyboardWithOverlaysWindow, VelocityBubbleFollowsThePointerOverKeysOnly)
 {
-    if (! WidgetTest::hasDisplay())
-        GTEST_SKIP() << "the key under the pointer is looked up through a window";
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "the key under the pointer is looked up through a window");
 
     WindowFixture f;
     auto& bubble = f.keyboard.getBubble();

@@ -1,6 +1,7 @@
 #include "MobileStyleTextEditor.h"
 #include "TextFieldWithLabel.h"
 #include "widgets/WidgetTestHelpers.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -258,8 +259,7 @@ TEST (TextFieldWithLabel, ForwardsItsEventsOnlyWhenSet)
 //==============================================================================
 TEST (TextEntryPanelWindow, TheFieldTakesTheFocusWithItsTextSelected)
 {
-    if (! WidgetTest::hasDisplay())
-        GTEST_SKIP() << "needs a display";
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "needs a display");
 
     WidgetTest::TestWindow window (1000, 600);
     MobileStyleTextEditor panel (0, {});

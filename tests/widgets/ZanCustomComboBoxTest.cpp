@@ -1,5 +1,6 @@
 #include "ZanCustomComboBox.h"
 #include "widgets/WidgetTestHelpers.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -252,8 +253,7 @@ TEST_F (ComboBox, DeletingTheBoxFromItsOwnReportIsSafe)
 // What needs a real window: showing, the delayed completions, outside clicks and focus moves.
 TEST (ZanCustomComboBoxWindow, OpensClosesAndLeavesNoListenerBehind)
 {
-    if (! WidgetTest::hasDisplay())
-        GTEST_SKIP() << "needs a display";
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "needs a display");
 
     WidgetTest::TestWindow window (800, 600);
     juce::TextEditor first, elsewhere;

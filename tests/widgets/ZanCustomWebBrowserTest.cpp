@@ -1,5 +1,6 @@
 #include "ZanCustomWebBrowser.h"
 #include "WidgetTestHelpers.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -293,8 +294,7 @@ struct RecordingWebBrowser : ZanCustomWebBrowser
 
 TEST (ZanCustomWebBrowserWindow, ShowsTheInlinedPageAndRemovesItWhenDestroyed)
 {
-    if (! WidgetTest::hasDisplay())
-        GTEST_SKIP() << "the platform's web view needs a display";
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "the platform's web view needs a display");
 
     ScratchTemp temp;
     ScratchResources scratch;

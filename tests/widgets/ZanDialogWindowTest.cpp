@@ -1,8 +1,10 @@
 #include "ZanDialogWindow.h"
 #include "widgets/WidgetTestHelpers.h"
+#include "widgets/MouseEventMaker.h"
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -174,28 +176,34 @@ TEST_F (DialogWindow, AnAnswerMayOpenTheNextDialog)
     EXPECT_EQ (results, std::vector<bool> { false });
 }
 
-TEST_F (DialogWindow, OpensFromAnotherThreadUnderTheMessageLock)
+TEST_F (DialogWindow, OpensFromAnotherThreadWithoutWaitingForTheMessageThread)
 {
-    std::atomic<bool> done { false };
-    juce::Thread::launch ([&]
+    // The message thread waits for the other thread to finish, as it does when it stops a download: the other
+    // thread's Open and Close must return without the message thread's help, and take effect afterwards.
     {
-        window.Open (2, "Download failed", "Line one\nLine two", record());
-        done = true;
-    });
-
-    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return done.load(); }));
-    EXPECT_EQ (window.kind, 2);
+        std::thread other ([&] { window.Open (2, "Download failed", "Line one\nLine two", record()); });
+        other.join();
+    }
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return window.kind == 2; }));
     EXPECT_EQ (window.title, juce::String ("Download failed"));
     EXPECT_TRUE (window.isVisible());
 
-    done = false;
-    juce::Thread::launch ([&]
     {
-        window.Close();
-        done = true;
-    });
-    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return done.load(); }));
-    EXPECT_FALSE (window.isVisible());
+        std::thread other ([&] { window.Close(); });
+        other.join();
+    }
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return ! window.isVisible(); }));
+
+    // A window gone before the hand-over arrives is left alone.
+    auto doomed = std::make_unique<ZanDialogWindow> (false, false);
+    parent.addChildComponent (*doomed);
+    {
+        std::thread other ([&] { doomed->Open (3, "Late", "", record()); });
+        other.join();
+    }
+    doomed.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (results.empty());
 }
 
 TEST_F (DialogWindow, DraggingOnlyWhenAllowed)
@@ -206,8 +214,8 @@ TEST_F (DialogWindow, DraggingOnlyWhenAllowed)
         parent.addChildComponent (w);
         w.Open (3, "T", "", {});
         const auto before = w.getPosition();
-        w.mouseDown (WidgetTest::click (w, { 10.0f, 10.0f }));
-        w.mouseDrag (WidgetTest::mouseEvent (w, { 60.0f, 40.0f }, { 10.0f, 10.0f }, true));
+        w.mouseDown (MouseEventMaker::at (w, { 10.0f, 10.0f }, MouseEventMaker::leftButton()));
+        w.mouseDrag (MouseEventMaker::make (w, { 60.0f, 40.0f }, { 10.0f, 10.0f }, MouseEventMaker::leftButton(), 1, true));
         EXPECT_EQ (w.getPosition() != before, draggable);
     }
 }

@@ -217,3 +217,40 @@ TEST (ZanHtmlMarkup, OnlyHttpAndHttpsAreWebAddresses)
                     Case { "help_eula.htm", false } })
         EXPECT_EQ (isWebAddress (c.target), c.web) << c.target;
 }
+
+TEST (ZanHtmlMarkup, PicturesOutsideTheResourcesComeOnlyFromBelowTheWorkingFolderEachUnderItsName)
+{
+    const auto root = juce::File::createTempFile ("pictures");
+    const auto work = root.getChildFile ("work");
+    ASSERT_TRUE (work.getChildFile ("sub").createDirectory());
+
+    const auto writePng = [] (const juce::File& file, int w, int h)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        return file.replaceWithData (out.getData(), out.getDataSize());
+    };
+    ASSERT_TRUE (writePng (work.getChildFile ("sub/first.png"), 10, 5));
+    ASSERT_TRUE (writePng (work.getChildFile ("second.png"), 30, 7));
+    ASSERT_TRUE (writePng (root.getChildFile ("outside.png"), 4, 4));
+    ASSERT_TRUE (root.getChildFile ("outside.png").createSymbolicLink (work.getChildFile ("link.png"), true));
+
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (work.setAsCurrentWorkingDirectory());
+
+    struct Case { const char* source; bool found; int width; };
+    for (auto c : { Case { "sub/first.png", true, 10 }, Case { "second.png", true, 30 }, Case { "sub/first.png", true, 10 },
+                    Case { "../outside.png", false, 0 }, Case { "sub/../../outside.png", false, 0 },
+                    Case { "link.png", false, 0 }, Case { "missing.png", false, 0 } })
+    {
+        const auto data = ZanHtmlMarkup::findImage (c.source);
+        EXPECT_EQ (data.found, c.found) << c.source;
+        EXPECT_EQ (data.image.getWidth(), c.width) << c.source;
+    }
+    const auto absolute = ZanHtmlMarkup::findImage (root.getChildFile ("outside.png").getFullPathName());
+    EXPECT_FALSE (absolute.found);
+
+    previous.setAsCurrentWorkingDirectory();
+    root.deleteRecursively();
+}

@@ -2,9 +2,28 @@
 #include "widgets/WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/wait.h>
 
 namespace
 {
+// Children of this process that have ended but were never collected, whose command name is one of `names`.
+int countFinishedChildrenNamed (const juce::StringArray& names)
+{
+    int count = 0;
+    const auto self = juce::String ((int) getpid());
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto comm = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self && names.contains (comm))
+            ++count;
+    }
+    return count;
+}
+
 struct HtmlView : public ::testing::Test
 {
     HtmlView()
@@ -108,6 +127,55 @@ TEST_F (HtmlView, TheSystemOpenerRefusesAnythingButWebAddresses)
 {
     for (const char* target : { "javascript:alert(1)", "file:///etc/passwd", "help.htm", "http:odd", "" })
         EXPECT_FALSE (ZanHtmlTextEdit::launchWebAddress (target)) << target;
+}
+
+TEST_F (HtmlView, TheSystemOpenerGetsTheAddressAndLeavesNoChildBehind)
+{
+    // A stand-in opener on the search path writes down what it was given.
+    const auto folder = juce::File::createTempFile ("opener");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto record = folder.getChildFile ("opened.txt");
+    const auto opener = folder.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.getFullPathName() + ".tmp\"\n"
+                                         "mv \"" + record.getFullPathName() + ".tmp\" \"" + record.getFullPathName() + "\"\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    const juce::String address ("https://example.com/a b?c=$(touch x)");
+    EXPECT_TRUE (ZanHtmlTextEdit::launchWebAddress (address));
+    setenv ("PATH", oldPath.toRawUTF8(), 1);
+
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return record.existsAsFile(); }));
+    EXPECT_EQ (record.loadFileAsString(), address);
+
+    // Nothing is left to reap: every process started for the link has been collected or handed to the system.
+    // (The framework starts children of its own, so only the ones the link could have left are looked for.)
+    const auto ownName = juce::File ("/proc/self/comm").loadFileAsString().trim();
+    EXPECT_EQ (countFinishedChildrenNamed ({ ownName, "xdg-open" }), 0);
+    folder.deleteRecursively();
+}
+
+TEST_F (HtmlView, ReleasingADragOverALinkIsNoClick)
+{
+    for (const bool mobile : { true, false })
+    {
+        SCOPED_TRACE (mobile ? "mobile style" : "desktop style");
+        view.setMobileStyle (mobile);
+        view.Reset (true);
+        view.links.clear();
+        clicked.clear();
+        view.appendHtml ("<a href=\"help_eula.htm\">licence</a>");
+        ASSERT_EQ (view.links.size(), 1);
+
+        const auto over = pointOf (view.links[0].textRange).toFloat();
+        view.mouseUp (WidgetTest::mouseEvent (*view.textEditor, over, over + juce::Point<float> (0.0f, 40.0f), true));
+        EXPECT_TRUE (clicked.isEmpty());
+
+        view.mouseUp (WidgetTest::click (*view.textEditor, over));
+        EXPECT_EQ (clicked, juce::StringArray ("help_eula.htm"));
+    }
 }
 
 TEST_F (HtmlView, HoverOverAWebLinkShowsItsAddressInsideTheView)

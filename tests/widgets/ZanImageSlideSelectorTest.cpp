@@ -146,10 +146,10 @@ TEST (ZanImageSlideSelector, ArrowClicksReportAtOnceAndSnapToTheFrame)
     EXPECT_EQ (f.selector.getViewPositionX(), 100);
 }
 
-TEST (ZanImageSlideSelector, DoubleClickOnAnArrowEndsOnTheFrameItReports)
+TEST (ZanImageSlideSelector, DoubleClickOnAnArrowGoesToTheEndWithoutAReport)
 {
-    struct Case { float x; int start, end; };
-    for (auto c : { Case { 95.0f, 1, 4 }, Case { 3.0f, 3, 0 } })
+    struct Case { float x; int start, afterFirstClick, end; };
+    for (auto c : { Case { 95.0f, 1, 2, 4 }, Case { 3.0f, 3, 2, 0 } })
     {
         SelectorFixture f;
         f.selector.showFrame (c.start);
@@ -162,7 +162,50 @@ TEST (ZanImageSlideSelector, DoubleClickOnAnArrowEndsOnTheFrameItReports)
 
         EXPECT_EQ (f.selector.getCurrentFrame(), c.end) << c.x;
         EXPECT_EQ (f.selector.getViewPositionX(), c.end * 100);
-        EXPECT_EQ (f.lastReport(), c.end) << "the owner hears of the frame shown";
+        // Only the first click of the two is reported, also once the strip has come to rest.
+        EXPECT_EQ (f.reports, (std::vector<int> { c.afterFirstClick })) << c.x;
+    }
+}
+
+TEST (ZanImageSlideSelector, ClickOnThePictureGoesToItsHandlerAndLeavesTheStripAlone)
+{
+    SelectorFixture f;
+    std::vector<int> clicked;
+    f.selector.onFrameClicked = [&] (int frame) { clicked.push_back (frame); };
+    f.selector.showFrame (2);
+    ASSERT_TRUE (f.settle());
+
+    f.clickAt (50.0f);
+    EXPECT_EQ (clicked, (std::vector<int> { 2 }));
+    EXPECT_FALSE (f.selector.isTimerRunning()) << "a click handled by the owner starts no settling";
+}
+
+TEST (ZanImageSlideSelector, OwnerMayDeleteTheSelectorFromItsCallbacks)
+{
+    struct Case { const char* what; float x; bool clickHandler; };
+    for (auto c : { Case { "arrow click reporting a frame", 95.0f, false },
+                    Case { "click on the picture", 50.0f, true } })
+    {
+        SCOPED_TRACE (c.what);
+        auto selector = std::make_unique<ZanImageSlideSelector> (makeStrip (5), 5);
+        int calls = 0;
+        const auto deleteIt = [&] (int)
+        {
+            ++calls;
+            selector.reset();
+        };
+        if (c.clickHandler)
+            selector->onFrameClicked = deleteIt;
+        else
+            selector->onFrameChanged = deleteIt;
+
+        auto* raw = selector.get();
+        raw->mouseDown (MouseEventMaker::at (*raw, { c.x, 20.0f }, MouseEventMaker::leftButton()));
+        raw->mouseUp (MouseEventMaker::at (*raw, { c.x, 20.0f }, MouseEventMaker::leftButton()));
+        WidgetTest::pump (100);
+
+        EXPECT_EQ (calls, 1);
+        EXPECT_EQ (selector, nullptr);
     }
 }
 

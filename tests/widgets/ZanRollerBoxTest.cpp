@@ -124,3 +124,24 @@ TEST (ZanRollerBox, PaintsFaceIconAndText)
     EXPECT_TRUE (iconDrawn);
     EXPECT_TRUE (textDrawn);
 }
+
+TEST (ZanRollerBox, OwnerMayDeleteTheBoxFromItsCallback)
+{
+    auto box = std::make_unique<ZanRollerBox>();
+    box->setSize (120, 24);
+    box->addItem ("a", 1, {});
+    box->addItem ("b", 2, {});
+    int reported = 0;
+    box->onItemChanged = [&] (int id)
+    {
+        reported = id;
+        box.reset();
+    };
+
+    auto* raw = box.get();
+    raw->mouseDown (MouseEventMaker::at (*raw, { 60.0f, 12.0f }));
+    raw->mouseUp (MouseEventMaker::at (*raw, { 60.0f, 12.0f }));
+
+    EXPECT_EQ (reported, 2);
+    EXPECT_EQ (box, nullptr);
+}

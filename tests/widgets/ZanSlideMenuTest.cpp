@@ -1,6 +1,7 @@
 #include "ZanSlideMenu.h"
 #include "MouseEventMaker.h"
 #include "WidgetTestHelpers.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -122,8 +123,7 @@ TEST (ZanSlideMenu, OpeningSlidesThePanelInAndLaysEntriesBelowTheTitle)
 
 TEST (ZanSlideMenuWindow, ReleaseOnAnEntryReportsItsIdAfterTheSlide)
 {
-    if (! WidgetTest::hasDisplay())
-        GTEST_SKIP() << "the closing slide draws through the display";
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "the closing slide draws through the display");
 
     MenuFixture f;
     f.openFully();
@@ -138,8 +138,7 @@ TEST (ZanSlideMenuWindow, ReleaseOnAnEntryReportsItsIdAfterTheSlide)
 
 TEST (ZanSlideMenuWindow, SeparatorOutsideClickAndEscapeCloseWithoutReport)
 {
-    if (! WidgetTest::hasDisplay())
-        GTEST_SKIP() << "the closing slide draws through the display";
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "the closing slide draws through the display");
 
     for (int way = 0; way < 3; ++way)
     {

@@ -1,5 +1,6 @@
 // corvala-host: a small VST2 host for tests and demos. It drives a plug-in only through its entry point.
 
+#include "EditorWindow.h"
 #include "MidiFile.h"
 #include "Validate.h"
 #include "VstPlugin.h"
@@ -22,7 +23,8 @@ int usage()
                   "  corvala-host info PLUGIN.so\n"
                   "  corvala-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate HZ] [--block N]\n"
                   "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N]\n"
-                  "  corvala-host validate PLUGIN.so\n");
+                  "  corvala-host validate PLUGIN.so\n"
+                  "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
     return 2;
 }
 
@@ -219,6 +221,9 @@ int main (int argc, char** argv)
     const std::string command = argv[1];
     if (command == "info")
         return commandInfo (argv[2]);
+
+    if (command == "editor")
+        return argc >= 3 ? commandEditor (argc, argv) : usage();
 
     if (command == "validate")
         return argc == 3 ? runValidation (argv[2]) : usage();

@@ -42,7 +42,7 @@ const int blockSizes[] = { 1, 32, 64, 441, 512, 1024, 4096 };
 class Report
 {
 public:
-    explicit Report (int fd) : fd (fd) {}
+    explicit Report (int pipeFd) : fd (pipeFd) {}
 
     /** Reports a passed step, with an optional note in brackets. */
     void pass (const std::string& step, const std::string& note = {})
@@ -803,7 +803,7 @@ void callbackSteps (const std::string& path, Report& report)
 class Runner
 {
 public:
-    explicit Runner (std::string path) : path (std::move (path)) {}
+    explicit Runner (std::string pluginPath) : path (std::move (pluginPath)) {}
 
     using Group = std::function<void (const std::string&, Report&)>;
 

@@ -5,6 +5,7 @@
 
 std::atomic<int> VstPlugin::updateDisplayCalls { 0 };
 std::atomic<int> VstPlugin::automateCalls { 0 };
+void (*VstPlugin::automateListener) (int, float) = nullptr;
 double VstPlugin::hostSampleRate = 44100.0;
 int VstPlugin::hostBlockSize = 512;
 
@@ -12,12 +13,16 @@ namespace
 {
 VstTimeInfo timeInfo {};
 
-VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void* ptr, float)
+VstIntPtr hostCallback (AEffect*, int opcode, int index, VstIntPtr, void* ptr, float opt)
 {
     switch (opcode)
     {
         case audioMasterVersion: return 2400;
-        case audioMasterAutomate: ++VstPlugin::automateCalls; return 0;
+        case audioMasterAutomate:
+            ++VstPlugin::automateCalls;
+            if (VstPlugin::automateListener != nullptr)
+                VstPlugin::automateListener (index, opt);
+            return 0;
         case audioMasterUpdateDisplay: ++VstPlugin::updateDisplayCalls; return 1;
         case audioMasterGetSampleRate: return (VstIntPtr) VstPlugin::hostSampleRate;
         case audioMasterGetBlockSize: return VstPlugin::hostBlockSize;

@@ -38,6 +38,8 @@ public:
     /** Counts of host callbacks the plug-in made, for checks. */
     static std::atomic<int> updateDisplayCalls;
     static std::atomic<int> automateCalls;
+    /** Called with the parameter index and value of every automate call, when set. */
+    static void (*automateListener) (int index, float value);
     static double hostSampleRate;
     static int hostBlockSize;
 

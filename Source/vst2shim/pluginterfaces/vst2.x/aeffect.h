@@ -86,7 +86,17 @@
 #define VstPinProperties               fstShort_VstPinProperties
 
 #define FST_DONT_DEPRECATE_UNKNOWN 1
-#include <fst/fst.h>
+// fst asks, with #warning, for the origin of four of its names to be written down. The compiler reports a
+// #warning even from a system header and no diagnostic pragma reaches it, so the one condition fst puts it under
+// is hidden for this include alone.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma push_macro("__GNUC__")
+ #undef __GNUC__
+ #include <fst/fst.h>
+ #pragma pop_macro("__GNUC__")
+#else
+ #include <fst/fst.h>
+#endif
 
 #undef effSetBypass
 #undef effGetTailSize
@@ -169,7 +179,7 @@ static constexpr t_fstPluginOpcode effGetNumMidiInputChannels = (t_fstPluginOpco
 static constexpr t_fstPluginOpcode effGetNumMidiOutputChannels = (t_fstPluginOpcode) 79;
 
 static constexpr t_fstHostOpcode audioMasterIOChanged = (t_fstHostOpcode) 13;
-static constexpr t_fstHostOpcode audioMasterVendorSpecific = (t_fstHostOpcode) 33;
+static constexpr t_fstHostOpcode audioMasterVendorSpecific = (t_fstHostOpcode) 35;
 static constexpr t_fstHostOpcode audioMasterUpdateDisplay = (t_fstHostOpcode) 42;
 
 enum
@@ -285,6 +295,25 @@ struct VstPinProperties
     char shortLabel[8];
     char future[48];
 };
+
+// Host opcodes are numbers on the wire: fst's own next to ours, so a wrong or clashing value cannot build.
+static_assert (audioMasterAutomate == 0 && audioMasterVersion == 1, "host opcodes");
+static_assert (audioMasterIOChanged == 13, "host opcode: I/O changed");
+static_assert (audioMasterGetTime == 7 && audioMasterProcessEvents == 8, "host opcodes");
+static_assert (audioMasterSizeWindow == 15 && audioMasterGetSampleRate == 16 && audioMasterGetBlockSize == 17,
+               "host opcodes");
+static_assert (audioMasterGetCurrentProcessLevel == 23, "host opcode: process level");
+static_assert (audioMasterGetVendorString == 32 && audioMasterGetProductString == 33
+                   && audioMasterGetVendorVersion == 34, "host opcodes: vendor and product");
+static_assert (audioMasterVendorSpecific == 35, "host opcode: vendor specific");
+static_assert (audioMasterCanDo == 37, "host opcode: can do");
+static_assert (audioMasterUpdateDisplay == 42, "host opcode: update display");
+static_assert (audioMasterBeginEdit == 43 && audioMasterEndEdit == 44, "host opcodes: edit gestures");
+
+static_assert (effSetBypass == 44 && effVendorSpecific == 50 && effCanDo == 51, "plug-in opcodes");
+static_assert (effGetTailSize == 52, "plug-in opcode: tail size");
+static_assert (effKeysRequired == 57 && effGetVstVersion == 58, "plug-in opcodes");
+static_assert (effGetNumMidiInputChannels == 78 && effGetNumMidiOutputChannels == 79, "plug-in opcodes");
 
 #if defined(__x86_64__)
 static_assert (sizeof (VstSpeakerProperties) == 112, "speaker properties layout");

@@ -1,0 +1,104 @@
+// One of two processes that save, rename and delete programs in one shared bank file at once, and set global
+// options, for a given time. It writes what must be in the files afterwards, as far as its own changes go, so
+// the test that starts both can check that nothing was lost.
+//
+//     bank-hammer TAG SECONDS RESULT_FILE
+//
+// The result file holds one line per program this process must have left in the bank ("program NAME") and the
+// last value of its own option key ("option KEY VALUE").
+
+#include "PluginProcessor.h"
+#include "GlobalOptionsFile.h"
+#include "ZanProgramManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <random>
+
+namespace
+{
+int indexOfName (ZanProgramManager& manager, const juce::String& name)
+{
+    const juce::ScopedLock sl (manager.getLock());
+    for (int i = 0; i < manager.programs.size(); ++i)
+        if (manager.programs.getReference (i).Name == name)
+            return i;
+    return -1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 4)
+        return 2;
+
+    const juce::String tag (argv[1]);
+    const double seconds = juce::String (argv[2]).getDoubleValue();
+    const juce::File resultFile (argv[3]);
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    PluginProjectAudioProcessor processor;
+    auto& manager = *processor.programManager;
+
+    std::mt19937 random ((unsigned) tag.hashCode());
+    juce::StringArray mine;
+    int made = 0, failures = 0;
+    const juce::String optionKey = "Hammer" + tag;
+    juce::String optionValue;
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        const int action = mine.isEmpty() ? 0 : (int) (random() % 4);
+
+        if (action <= 1)
+        {
+            // New programs with values of their own.
+            const auto name = tag + "-" + juce::String (made++);
+            processor.getParameters()[1]->setValueNotifyingHost ((float) (random() % 1000) / 1000.0f);
+            if (manager.SaveProgram (name) >= 0)
+                mine.add (name);
+            else
+                ++failures;
+        }
+        else
+        {
+            // Rename or delete one of this process's programs, found in the bank as it is now.
+            const auto name = mine[(int) (random() % (unsigned) mine.size())];
+            manager.LoadProgramBankFromFile();
+            const int index = indexOfName (manager, name);
+            if (index < 0)
+            {
+                std::fprintf (stderr, "%s lost %s\n", argv[1], name.toRawUTF8());
+                return 1;
+            }
+
+            if (action == 2)
+            {
+                if (manager.RenameProgramAtIndex (index, name + "r"))
+                    mine.set (mine.indexOf (name), name + "r");
+                else
+                    ++failures;
+            }
+            else if (manager.DeleteProgramAtIndex (index))
+            {
+                mine.removeString (name);
+            }
+            else
+            {
+                ++failures;
+            }
+        }
+
+        optionValue = juce::String (made);
+        processor.globalOptions->setValue (optionKey, optionValue);
+        if (! processor.globalOptions->save())
+            ++failures;
+    }
+
+    juce::String result;
+    for (const auto& name : mine)
+        result << "program " << name << "\n";
+    result << "option " << optionKey << " " << optionValue << "\n";
+    result << "failures " << failures << "\n";
+    return resultFile.replaceWithText (result) ? 0 : 1;
+}

@@ -1,0 +1,55 @@
+#!/bin/bash
+# Opens the plug-in's editor through corvala-host in an X window, as a host does, and saves a screenshot of each
+# page: main, help, settings, velocity curve and the about screen. Pages are reached by clicking the editor's
+# own buttons with xdotool. Needs an X display (make demo runs it under xvfb-run).
+#
+#   editor_screenshots.sh HOST PLUGIN OUTDIR
+set -euo pipefail
+
+host=$1 plugin=$2 out=$3
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'exec 3>&- 2>/dev/null || true; rm -rf "$work"' EXIT
+
+mkfifo "$work/in"
+exec 3<>"$work/in"
+"$host" editor "$plugin" <"$work/in" >"$work/out" 2>"$work/err" &
+host_pid=$!
+
+for _ in $(seq 100); do
+    grep -q '^ready' "$work/out" 2>/dev/null && break
+    sleep 0.1
+done
+window=$(sed -n 's/^window //p' "$work/out")
+[ -n "$window" ] || { echo "the editor did not open" >&2; cat "$work/err" >&2; exit 1; }
+
+answered() { # waits for the n-th line that starts with a word
+    for _ in $(seq 200); do
+        [ "$(grep -c "^$1" "$work/out")" -ge "$2" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+shots=0
+shot() {
+    shots=$((shots + 1))
+    echo "wait 600" >&3
+    echo "screenshot $out/editor-$1.png" >&3
+    answered saved "$shots" || { echo "no screenshot for $1" >&2; exit 1; }
+    echo "  $out/editor-$1.png"
+}
+
+click() { xdotool mousemove --window "$window" "$1" "$2" sleep 0.1 click 1 sleep 0.4; }
+
+shot main
+click 835 36;  shot help        # the help button
+click 986 26                    # close the help
+click 790 36;  shot settings    # the cog
+click 558 279; shot velocity-curve
+click 986 52                    # back to the settings
+click 986 36                    # back to the main page
+click 943 40;  sleep 2; shot about   # the logo
+
+echo quit >&3
+wait "$host_pid"

@@ -1,0 +1,319 @@
+#include "EditorWindow.h"
+#include "VstPlugin.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+int xErrors = 0;
+
+int countXError (Display*, XErrorEvent* error)
+{
+    ++xErrors;
+    std::fprintf (stderr, "X error %d on request %d.%d for resource 0x%lx\n", (int) error->error_code,
+                  (int) error->request_code, (int) error->minor_code, (unsigned long) error->resourceid);
+    return 0;
+}
+
+void automateSeen (int index, float value)
+{
+    std::printf ("automate %d %.6f\n", index, (double) value);
+    std::fflush (stdout);
+}
+
+//==============================================================================
+// A PNG writer with stored (uncompressed) deflate blocks: enough for screenshots, and no library needed.
+uint32_t crc32Of (const unsigned char* data, size_t size, uint32_t crc = 0)
+{
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian (std::vector<unsigned char>& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back ((unsigned char) (v >> shift));
+}
+
+void putChunk (std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data)
+{
+    putBigEndian (out, (uint32_t) data.size());
+    std::vector<unsigned char> typed (type, type + 4);
+    typed.insert (typed.end(), data.begin(), data.end());
+    out.insert (out.end(), typed.begin(), typed.end());
+    putBigEndian (out, crc32Of (typed.data(), typed.size()));
+}
+
+bool writePng (const std::string& path, int width, int height, const std::vector<unsigned char>& rgb)
+{
+    std::vector<unsigned char> raw;
+    raw.reserve ((size_t) height * ((size_t) width * 3 + 1));
+    for (int y = 0; y < height; ++y)
+    {
+        raw.push_back (0);
+        raw.insert (raw.end(), rgb.begin() + (long) y * width * 3, rgb.begin() + (long) (y + 1) * width * 3);
+    }
+
+    std::vector<unsigned char> z { 0x78, 0x01 };
+    for (size_t pos = 0; pos < raw.size() || pos == 0;)
+    {
+        const size_t n = std::min<size_t> (65535, raw.size() - pos);
+        const bool last = pos + n >= raw.size();
+        z.push_back (last ? 1 : 0);
+        z.push_back ((unsigned char) (n & 0xff));
+        z.push_back ((unsigned char) (n >> 8));
+        z.push_back ((unsigned char) (~n & 0xff));
+        z.push_back ((unsigned char) ((~n >> 8) & 0xff));
+        z.insert (z.end(), raw.begin() + (long) pos, raw.begin() + (long) (pos + n));
+        pos += n;
+        if (last)
+            break;
+    }
+    uint32_t a = 1, b = 0;
+    for (auto c : raw)
+    {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBigEndian (z, (b << 16) | a);
+
+    std::vector<unsigned char> png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    std::vector<unsigned char> header;
+    putBigEndian (header, (uint32_t) width);
+    putBigEndian (header, (uint32_t) height);
+    header.insert (header.end(), { 8, 2, 0, 0, 0 });
+    putChunk (png, "IHDR", header);
+    putChunk (png, "IDAT", z);
+    putChunk (png, "IEND", {});
+
+    FILE* f = std::fopen (path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool ok = std::fwrite (png.data(), 1, png.size(), f) == png.size();
+    return std::fclose (f) == 0 && ok;
+}
+
+bool screenshot (Display* display, Window window, const std::string& path)
+{
+    XWindowAttributes attributes {};
+    if (! XGetWindowAttributes (display, window, &attributes))
+        return false;
+    XImage* image = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
+                               AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+
+    std::vector<unsigned char> rgb ((size_t) attributes.width * (size_t) attributes.height * 3);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+        {
+            const unsigned long p = XGetPixel (image, x, y);
+            auto* out = &rgb[((size_t) y * (size_t) attributes.width + (size_t) x) * 3];
+            out[0] = (unsigned char) ((p & image->red_mask) >> __builtin_ctzl (image->red_mask));
+            out[1] = (unsigned char) ((p & image->green_mask) >> __builtin_ctzl (image->green_mask));
+            out[2] = (unsigned char) ((p & image->blue_mask) >> __builtin_ctzl (image->blue_mask));
+        }
+    XDestroyImage (image);
+    return writePng (path, attributes.width, attributes.height, rgb);
+}
+
+//==============================================================================
+struct Session
+{
+    VstPlugin plugin;
+    Display* display = nullptr;
+    Window window = 0;
+
+    void idle (int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        do
+        {
+            plugin.dispatch (effEditIdle);
+            while (XPending (display) > 0)
+            {
+                XEvent event;
+                XNextEvent (display, &event);
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        } while (std::chrono::steady_clock::now() < end);
+    }
+
+    /** One note of half a second; the peak of the output. */
+    float renderNote (int note, int velocity)
+    {
+        const int block = 512;
+        std::vector<float> left (block), right (block), inL (block), inR (block);
+        float* outs[] = { left.data(), right.data() };
+        float* ins[] = { inL.data(), inR.data() };
+
+        float peak = 0.0f;
+        for (int n = 0; n < 44; ++n)
+        {
+            std::vector<VstMidiEvent> events;
+            if (n == 0 || n == 40)
+            {
+                VstMidiEvent ev {};
+                ev.type = kVstMidiType;
+                ev.byteSize = sizeof (VstMidiEvent);
+                ev.midiData[0] = (char) (n == 0 ? 0x90 : 0x80);
+                ev.midiData[1] = (char) note;
+                ev.midiData[2] = (char) (n == 0 ? velocity : 0);
+                events.push_back (ev);
+            }
+            plugin.processBlock (events, ins, outs, block);
+            for (int i = 0; i < block; ++i)
+                peak = std::max ({ peak, std::fabs (left[(size_t) i]), std::fabs (right[(size_t) i]) });
+        }
+        // Let the note die away so the next one starts from silence.
+        std::vector<VstMidiEvent> none;
+        for (int n = 0; n < 200; ++n)
+            plugin.processBlock (none, ins, outs, block);
+        return peak;
+    }
+};
+
+bool readLine (std::string& line, int timeoutMs)
+{
+    pollfd fd { STDIN_FILENO, POLLIN, 0 };
+    if (poll (&fd, 1, timeoutMs) <= 0)
+        return false;
+    line.clear();
+    char c;
+    while (read (STDIN_FILENO, &c, 1) == 1)
+    {
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+    line = line.empty() ? "quit" : line;
+    return true;
+}
+} // namespace
+
+int commandEditor (int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+
+    std::string shotPath;
+    int settleMs = 1500;
+    for (int i = 3; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (a == "--screenshot" && i + 1 < argc)
+            shotPath = argv[++i];
+        else if (a == "--settle" && i + 1 < argc)
+            settleMs = std::atoi (argv[++i]);
+        else
+            return std::fprintf (stderr, "error: unknown option %s\n", a.c_str()), 2;
+    }
+
+    XInitThreads();
+    XSetErrorHandler (countXError);
+
+    Session s;
+    s.display = XOpenDisplay (nullptr);
+    if (s.display == nullptr)
+        return std::fprintf (stderr, "error: no X display\n"), 1;
+
+    std::string error;
+    if (! s.plugin.load (argv[2], error))
+        return std::fprintf (stderr, "error: %s\n", error.c_str()), 1;
+    if ((s.plugin.effect->flags & effFlagsHasEditor) == 0)
+        return std::fprintf (stderr, "error: the plug-in has no editor\n"), 1;
+
+    VstPlugin::automateListener = automateSeen;
+    s.plugin.start (44100.0, 512);
+
+    int width = 1024, height = 512;
+    ERect* rect = nullptr;
+    if (s.plugin.dispatch (effEditGetRect, 0, 0, &rect) != 0 && rect != nullptr)
+    {
+        width = std::max (1, rect->right - rect->left);
+        height = std::max (1, rect->bottom - rect->top);
+    }
+
+    const int screen = DefaultScreen (s.display);
+    s.window = XCreateSimpleWindow (s.display, RootWindow (s.display, screen), 0, 0, (unsigned) width,
+                                    (unsigned) height, 0, BlackPixel (s.display, screen), BlackPixel (s.display, screen));
+    XStoreName (s.display, s.window, "corvala-host editor");
+    XMapWindow (s.display, s.window);
+    XSync (s.display, False);
+
+    s.plugin.dispatch (effEditOpen, 0, 0, (void*) s.window);
+    s.idle (300);
+    std::printf ("window %lu\nready\n", (unsigned long) s.window);
+    std::fflush (stdout);
+
+    int status = 0;
+    if (! shotPath.empty())
+    {
+        s.idle (settleMs);
+        if (! screenshot (s.display, s.window, shotPath))
+            status = std::fprintf (stderr, "error: cannot write %s\n", shotPath.c_str()) > 0 ? 1 : 1;
+    }
+    else
+    {
+        std::string line;
+        for (;;)
+        {
+            s.idle (20);
+            if (! readLine (line, 0))
+                continue;
+
+            char word[64] = {};
+            char path[4096] = {};
+            int a = 0, b = 0;
+            if (std::sscanf (line.c_str(), "screenshot %4095s", path) == 1)
+                std::printf (screenshot (s.display, s.window, path) ? "saved\n" : "failed\n");
+            else if (line == "program")
+                std::printf ("program %d\n", (int) s.plugin.dispatch (effGetProgram));
+            else if (std::sscanf (line.c_str(), "param %d", &a) == 1 && a >= 0 && a < s.plugin.effect->numParams)
+                std::printf ("param %d %.6f\n", a, (double) s.plugin.effect->getParameter (s.plugin.effect, a));
+            else if (std::sscanf (line.c_str(), "render %d %d", &a, &b) == 2)
+                std::printf ("peak %.6f\n", (double) s.renderNote (a & 127, b & 127));
+            else if (std::sscanf (line.c_str(), "wait %d", &a) == 1)
+            {
+                s.idle (a);
+                std::printf ("waited\n");
+            }
+            else if (std::sscanf (line.c_str(), "%63s", word) == 1 && std::strcmp (word, "quit") == 0)
+                break;
+            else
+                std::printf ("unknown %s\n", line.c_str());
+            std::fflush (stdout);
+        }
+    }
+
+    s.plugin.dispatch (effEditClose);
+    s.idle (100);
+    VstPlugin::automateListener = nullptr;
+    s.plugin.close();
+    XDestroyWindow (s.display, s.window);
+    XSync (s.display, False);
+    std::printf ("xerrors %d\n", xErrors);
+    std::fflush (stdout);
+    XCloseDisplay (s.display);
+    return status;
+}
