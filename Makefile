@@ -6,6 +6,10 @@ BUILD_TYPE ?= Release
 PLUGIN      = $(BUILD)/Corvala_artefacts/$(BUILD_TYPE)/VST/Corvala.so
 HOST        = $(BUILD)/corvala-host
 
+# The demo and the tests reach no server unless one is named: an empty address means no network at all.
+CORVALA_SERVER_URL ?=
+export CORVALA_SERVER_URL
+
 PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev libfftw3-dev libgtest-dev \
            libbenchmark-dev libwebkit2gtk-4.0-dev libgtk-3-dev libcurl4-gnutls-dev xvfb xauth \
            fonts-dejavu-core python3 zip unzip sox clang libclang-rt-14-dev dpf-plugins-vst \
