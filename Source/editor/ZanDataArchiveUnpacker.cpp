@@ -150,7 +150,8 @@ juce::Result ZanDataArchiveUnpacker::unpack (const juce::File& archive, const ju
             if (const auto why = checkDataFile (staging.getChildFile (name)); why.isNotEmpty())
                 return refuse (name.quoted() + " does not load: " + why);
 
-    if (! dataFolder.createDirectory())
+    // Another instance may create the folder at the same moment: what counts is that it is there afterwards.
+    if (! dataFolder.createDirectory() && ! dataFolder.isDirectory())
         return juce::Result::fail ("Cannot create " + dataFolder.getFullPathName());
 
     // The version text goes last: until it is in place a new check still offers this download.

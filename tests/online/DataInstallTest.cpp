@@ -100,7 +100,7 @@ TEST (DataInstall, TwoInstancesDownloadAndInstallAtOnce)
         downloaders.push_back (std::move (downloader));
     }
 
-    ASSERT_TRUE (pumpUntil ([&] { return installed == 2 || ! errors.isEmpty(); }, 40000));
+    ASSERT_TRUE (pumpUntil ([&] { return installed == 2 || ! errors.isEmpty(); }, 60000));
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
     for (auto* processor : { &first, &second })
     {
