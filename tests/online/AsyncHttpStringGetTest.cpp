@@ -69,7 +69,7 @@ TEST_P (FetchTest, FirstAnswerIsTheBodyOrAClearError)
 }
 
 INSTANTIATE_TEST_SUITE_P (Endpoints, FetchTest, ::testing::ValuesIn (fetchCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (FetchLifetime, DestroyedInMidTransferNeverAnswersAndReturnsAtOnce)
 {

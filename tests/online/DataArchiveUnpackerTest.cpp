@@ -103,7 +103,7 @@ TEST_P (HostileArchiveTest, RefusedWholeWithTheOldDataIntact)
 }
 
 INSTANTIATE_TEST_SUITE_P (Archives, HostileArchiveTest, ::testing::ValuesIn (hostileCases),
-                          [] (const auto& info) { return std::string (info.param.archive); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.archive); });
 
 TEST_F (UnpackTest, GoodArchiveReplacesTheOldDataAndLeavesNothingElse)
 {

@@ -60,7 +60,7 @@ TEST_P (FeedSelectionTest, EntryIsTakenOnlyWhenMeantForUsAndNotOpened)
 }
 
 INSTANTIATE_TEST_SUITE_P (Entries, FeedSelectionTest, ::testing::ValuesIn (selectionCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (NotificationFeed, ReadsEntriesInOrderWithTheirFields)
 {

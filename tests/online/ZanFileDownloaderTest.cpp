@@ -77,7 +77,7 @@ TEST_P (DownloadFailureTest, EndsWithAClearErrorAndLeavesNoFile)
 }
 
 INSTANTIATE_TEST_SUITE_P (Endpoints, DownloadFailureTest, ::testing::ValuesIn (failureCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (Download, ArchiveArrivesWholeWithProgress)
 {
