@@ -6,6 +6,10 @@ BUILD_TYPE ?= Release
 PLUGIN      = $(BUILD)/Corvala_artefacts/$(BUILD_TYPE)/VST/Corvala.so
 HOST        = $(BUILD)/corvala-host
 
+# The demo and the tests reach no server unless one is named: an empty address means no network at all.
+CORVALA_SERVER_URL ?=
+export CORVALA_SERVER_URL
+
 PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev libfftw3-dev libgtest-dev \
            libbenchmark-dev libwebkit2gtk-4.0-dev libgtk-3-dev libcurl4-gnutls-dev xvfb xauth \
            fonts-dejavu-core python3 zip unzip sox clang libclang-rt-14-dev dpf-plugins-vst \
@@ -67,7 +71,7 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=Debug -DCORVALA_ENGINE_ONLY=ON -DCORVALA_FUZZ=ON -DCORVALA_BENCH=OFF \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVALA_FUZZ_SECONDS=$(FUZZ_SECONDS)
-	cmake --build $(BUILD)-fuzz -j$(JOBS) --target load_and_render_fuzz fuzz_seed_corpus
+	cmake --build $(BUILD)-fuzz -j$(JOBS) --target load_and_render_fuzz fuzz_seed_corpus notification_feed_fuzz
 	cd $(BUILD)-fuzz && ctest --output-on-failure -L fuzz
 
 # The whole plug-in under ThreadSanitizer: a full build of its own, running the processor's tests (its threaded

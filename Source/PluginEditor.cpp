@@ -5,6 +5,8 @@
 #include "ZanProgramManager.h"
 #include "ZanVelocityCurveEditor.h"
 #include "ZanNotificationSystem.h"
+#include "AsyncHttpStringGet.h"
+#include "ZanFileDownloader.h"
 #include "ZanCustomComboBox.h"
 #include "ZanDialogWindow.h"
 #include "ZanHtmlTextEdit.h"
@@ -39,8 +41,14 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
         if (auto* parent = curve->getParentComponent())
             parent->removeChildComponent (curve);
     if (auto* bell = audioProcessor.notificationSystem.get())
+    {
         if (auto* parent = bell->getParentComponent())
             parent->removeChildComponent (bell);
+        if (auto* parent = bell->getMenu().getParentComponent())
+            parent->removeChildComponent (&bell->getMenu());
+    }
+    downloader.reset(); // stops a transfer; an unpacking that runs belongs to the processor
+    versionRequest.reset();
 
     if (pluginUI != nullptr)
         pluginUI->removeMouseListener (this);
@@ -161,6 +169,7 @@ void PluginProjectAudioProcessorEditor::MakeUI()
     MakeVelocityCurveButtonSnapshot();
     SetSlidersWithValueConversions();
     actionListenerCallback ("UpdateUI");
+    CheckDataFile();
 }
 
 void PluginProjectAudioProcessorEditor::resized()
@@ -277,6 +286,9 @@ void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::Stri
         programList->repaint();
         return;
     }
+
+    if (handleOnlineMessage (message))
+        return;
 
     if (message == "CloseDialog")
     {

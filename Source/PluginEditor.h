@@ -12,6 +12,8 @@ class ZanLongPressSlider;
 class MobileStyleTextEditor;
 class CZanLogo;
 class ZanAnimatedAboutScreen;
+class ZanFileDownloader;
+class AsyncHttpStringGet;
 
 /**
     The plug-in's window, 1024 x 512, built at every opening from the embedded UI description. It shows what the
@@ -94,6 +96,16 @@ public:
     /** Builds and shows a new about screen. */
     void ShowAboutScreen();
 
+    /** Checks the data files: hides the download button and asks the server for a newer version when they are
+        all there, otherwise offers the download. Called at the end of the start-up. */
+    void CheckDataFile();
+
+    /** Asks for confirmation, then downloads the data archive with a progress panel and has it installed. */
+    void DownloadDataFile();
+
+    /** The download panel of the last download (hidden once it ended), if any. */
+    ZanFileDownloader* getDownloader() const noexcept { return downloader.get(); }
+
     //==============================================================================
     const int designWidth = 1024;
     const int designHeight = 512;
@@ -108,6 +120,8 @@ public:
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
     juce::Rectangle<int> bubbleTarget;
     HtmlBrowser helpBrowser;
+    std::unique_ptr<AsyncHttpStringGet> versionRequest;
+    std::unique_ptr<ZanFileDownloader> downloader;
     juce::VBlankAttachment vblankAttachment;
 
     /** The rate LEDs' values at the last refresh (tremolo, phaser), so unchanged ones are not repainted. */
@@ -117,6 +131,11 @@ public:
     static constexpr double refreshIntervalMs = 97.0 / 3.0;
 
 private:
+    /** Handles the online messages ("AlertDownload", "AlertDownloadDataUpdate", "CloseDownloader",
+        "ShowNotifications"); false for any other message. */
+    bool handleOnlineMessage (const juce::String& message);
+    /** Starts the download once the user agreed. */
+    void startDownload();
     /** Shows parameter i's value on its controls. */
     void showParameter (int index);
     /** A new text-entry panel over the whole UI, replacing the previous one. */

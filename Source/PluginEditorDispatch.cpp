@@ -73,7 +73,7 @@ void PluginProjectAudioProcessorEditor::handleUiEvent (const juce::String&, cons
         return handleFileMenu ((int) value);
 
     if (controlId == "btn_DownloadSamples")
-        return; // the data-file download has a panel of its own
+        return DownloadDataFile();
 
     setParameterFromControl (controlId, value);
 }

@@ -8,6 +8,7 @@
 #include "ProgramBankSnapshot.h"
 #include "WLF_Synth.h"
 #include "ZanProgramManager.h"
+#include "ZanDataInstaller.h"
 #include "ZanNotificationSystem.h"
 #include "ZanSubPresets.h"
 #include "ZanVelocityCurveEditor.h"
@@ -58,7 +59,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     parameterMessages = std::make_unique<ParameterMessageRelay> (std::move (handlers));
 
     userDataFolder = findUserDataFolder();
-    tempArchivePath = userDataFolder + "/TmpDataFile.zip";
+    // Each instance downloads into a file of its own, so two instances downloading at once never share one.
+    tempArchivePath = userDataFolder + "/TmpDataFile-" + juce::String::toHexString (juce::Random().nextInt64()) + ".zip";
 
     // The options file is written at once, so it and the user data folder exist from the first start on.
     juce::File (userDataFolder).createDirectory();
@@ -94,6 +96,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     programSnapshot = std::make_unique<ProgramBankSnapshot>();
     programSnapshot->refresh (*programManager, true);
 
+    dataInstaller = std::make_unique<ZanDataInstaller>();
     notificationSystem = std::make_unique<ZanNotificationSystem> (userDataFolder);
     notificationSystem->onNewNotifications = [this] (int numNew) {
         if (numNew >= 1)
@@ -104,6 +107,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 {
     globalOptions->saveIfNeeded();
+    dataInstaller.reset(); // an unpacking that runs ends before the engine it rebuilds goes away
+    notificationSystem.reset();
     parameterMessages.reset();
 
     for (auto* parameter : getParameters())
@@ -127,6 +132,27 @@ juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
     return editor;
 }
 
+
+bool PluginProjectAudioProcessor::InstallDataArchive (std::function<void (const juce::Result&)> onDone)
+{
+    ZanDataArchiveUnpacker::Layout layout;
+    layout.dataFolderName = dataFolderName;
+    for (const auto& name : dataFileNames)
+        layout.dataFiles.add (name.fromFirstOccurrenceOf (dataFolderName, false, false));
+    layout.versionFileName = "CorvalaDataVers.txt";
+
+    return dataInstaller->start (juce::File (tempArchivePath), juce::File (userDataFolder), layout, [this] {
+        // A host that has not prepared the plug-in yet reports a rate of 0: the engine is then rebuilt at the
+        // fallback rate, as before.
+        const double rate = getSampleRate();
+        prepareToPlay (rate > 0.0 && std::isfinite (rate) ? rate : 44100.0, juce::jmax (1, getBlockSize()));
+    }, std::move (onDone));
+}
+
+bool PluginProjectAudioProcessor::isInstallingDataArchive() const noexcept
+{
+    return dataInstaller != nullptr && dataInstaller->isBusy();
+}
 
 bool PluginProjectAudioProcessor::CheckDataFiles()
 {

@@ -16,6 +16,7 @@
 class ZanVelocityCurveEditor;
 class ZanSubPresets;
 class ZanNotificationSystem;
+class ZanDataInstaller;
 class GlobalOptionsFile;
 class CSynth;
 class CPingPongDelay;
@@ -76,6 +77,15 @@ public:
 
     /** True when every instrument data file exists; also reads the local data-version text. */
     bool CheckDataFiles();
+
+    /** Unpacks the downloaded archive at `tempArchivePath` into the user data folder on a thread of its own and,
+        when that worked, rebuilds the engine at the current sample rate (the fallback rate before the host has
+        given one), which loads the new data files. onDone receives the outcome on the message thread. False
+        (nothing done) while an earlier archive is still being installed. */
+    bool InstallDataArchive (std::function<void (const juce::Result&)> onDone);
+
+    /** True while a downloaded archive is being unpacked or the engine rebuilt after it. */
+    bool isInstallingDataArchive() const noexcept;
 
     /** Discards the engine and every effect unit and builds them again for a sample rate. Not real-time:
         callers exclude rendering and parameter mapping (prepareToPlay does). */
@@ -173,6 +183,7 @@ public:
     juce::String dataFolderName { "ZanCorvalaDataFiles2025/" };
     juce::StringArray dataFileNames;
     std::unique_ptr<ZanNotificationSystem> notificationSystem;
+    std::unique_ptr<ZanDataInstaller> dataInstaller; ///< unpacks a downloaded archive, one at a time
     juce::String userDataFolder;
     std::unique_ptr<GlobalOptionsFile> globalOptions; ///< the global options file
 

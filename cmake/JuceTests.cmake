@@ -65,3 +65,26 @@ if(TARGET processor_tests)
     target_compile_definitions(processor_tests PRIVATE CORVALA_BANK_HAMMER="$<TARGET_FILE:bank-hammer>")
     add_dependencies(processor_tests bank-hammer)
 endif()
+
+# The online suite runs its own web server on 127.0.0.1 and serves the data archive the build makes.
+if(TARGET online_tests)
+    find_program(CORVALA_PYTHON python3 REQUIRED)
+    target_compile_definitions(online_tests PRIVATE
+        CORVALA_PYTHON="${CORVALA_PYTHON}"
+        CORVALA_ONLINE_TEST_DIR="${CMAKE_SOURCE_DIR}/tests/online"
+        CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
+    if(TARGET corvala-data-archive)
+        add_dependencies(online_tests corvala-data-archive)
+    endif()
+
+    # The good and the hostile archives of the unpacking tests, made once from the built data files.
+    set(CORVALA_TEST_ARCHIVES ${CMAKE_BINARY_DIR}/online-archives)
+    add_custom_command(OUTPUT ${CORVALA_TEST_ARCHIVES}/good.zip
+        COMMAND ${CORVALA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/online/make_test_archives.py
+                ${CORVALA_DATA_DIR}/ZanCorvalaDataFiles2025 ${CORVALA_TEST_ARCHIVES}
+        DEPENDS ${CMAKE_SOURCE_DIR}/tests/online/make_test_archives.py corvala-instruments
+        COMMENT "Writing the test archives")
+    add_custom_target(corvala-test-archives DEPENDS ${CORVALA_TEST_ARCHIVES}/good.zip)
+    add_dependencies(online_tests corvala-test-archives)
+    target_compile_definitions(online_tests PRIVATE CORVALA_TEST_ARCHIVES="${CORVALA_TEST_ARCHIVES}")
+endif()

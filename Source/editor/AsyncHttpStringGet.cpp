@@ -1,0 +1,56 @@
+#include "AsyncHttpStringGet.h"
+#include "ZanNotificationFeed.h"
+
+AsyncHttpStringGet::AsyncHttpStringGet (const juce::String& address,
+                                        std::function<void (const juce::String&)> callback,
+                                        int timeout)
+    : onResult (std::move (callback)), url (address), timeoutSeconds (timeout)
+{
+    ZanHttpTransfer::Request request;
+    request.url = url;
+    request.timeoutMs = juce::jmax (1, timeoutSeconds) * 1000;
+    request.maxBytes = maxBodyBytes;
+
+    // An empty address or one that is not http(s) starts no transfer; only the watchdog answers.
+    if (url.startsWithIgnoreCase ("http"))
+    {
+        transfer = std::make_unique<ZanHttpTransfer> (request, [this] (const ZanHttpTransfer::Outcome& outcome) {
+            using Ending = ZanHttpTransfer::Ending;
+            switch (outcome.ending)
+            {
+                case Ending::complete:   deliver (ZanNotificationFeed::textFromBytes (outcome.body.getData(), outcome.body.getSize())); break;
+                case Ending::httpStatus: deliver ("Error " + juce::String (outcome.status)); break;
+                case Ending::tooLarge:   deliver ("Error TOO LARGE"); break;
+                case Ending::failed:     deliver ("Error INCOMPLETE"); break;
+                case Ending::unreachable:
+                case Ending::writeFailed:
+                case Ending::cancelled:  break;
+            }
+        });
+    }
+
+    startTimer (1000);
+}
+
+AsyncHttpStringGet::~AsyncHttpStringGet()
+{
+    stopTimer();
+    transfer.reset();
+}
+
+void AsyncHttpStringGet::deliver (const juce::String& text)
+{
+    stopTimer();
+    if (onResult != nullptr)
+        onResult (text);
+}
+
+void AsyncHttpStringGet::timerCallback()
+{
+    if (++ticks >= timeoutSeconds)
+    {
+        stopTimer();
+        if (onResult != nullptr)
+            onResult ("Error TIMEOUT");
+    }
+}

@@ -1,0 +1,154 @@
+// The editor's online tools end to end against our test server, in a fresh HOME: missing data files are offered,
+// downloaded with the panel, unpacked and loaded so notes sound; a newer version is offered; a server that is down
+// gives a clear message and leaves nothing behind; new notifications show the bell.
+
+#include "OnlineTestSupport.h"
+#include "editor/EditorTestSupport.h"
+
+#include "ZanFileDownloader.h"
+#include "ZanNotificationSystem.h"
+
+using namespace OnlineTest;
+
+namespace
+{
+class EditorOnlineWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (server.isRunning()); }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
+        pumpFor (50);
+        processor.reset();
+    }
+
+    void open (const juce::String& serverAddress)
+    {
+        setenv ("CORVALA_SERVER_URL", serverAddress.toRawUTF8(), 1);
+        processor = std::make_unique<PluginProjectAudioProcessor>();
+        editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor->createEditor()));
+        EditorTest::showOnScreen (*editor);
+        pumpFor (100);
+    }
+
+    // Answers the dialog that shows as a user would.
+    void answerDialog (bool ok)
+    {
+        auto callback = editor->dialogWindow->onDialogResult;
+        editor->dialogWindow->Close();
+        ASSERT_TRUE (callback != nullptr);
+        callback (ok);
+    }
+
+    void writeLocalData (const juce::String& version)
+    {
+        const auto folder = home.userDataFile ("ZanCorvalaDataFiles2025");
+        ASSERT_TRUE (builtDataFolder().copyDirectoryTo (folder));
+        folder.getChildFile ("CorvalaDataVers.txt").replaceWithText (version);
+    }
+
+    // The peak of one second of a chord rendered through the processor.
+    float renderChordPeak()
+    {
+        processor->prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        float peak = 0.0f;
+        for (int block = 0; block < 86; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                for (int note : { 60, 64, 67 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+            peak = juce::jmax (peak, buffer.getMagnitude (0, 512));
+        }
+        return peak;
+    }
+
+    ScratchHome home;
+    TestServer server;
+    std::unique_ptr<PluginProjectAudioProcessor> processor;
+    std::unique_ptr<PluginProjectAudioProcessorEditor> editor;
+};
+} // namespace
+
+TEST_F (EditorOnlineWindow, MissingDataIsOfferedDownloadedUnpackedAndPlays)
+{
+    server.serveFile ("archive.zip", builtArchive());
+    server.serve ("version.txt", "2025.1\n");
+    open (server.base());
+
+    EXPECT_EQ (editor->dialogWindow->title, "Download data files?");
+    answerDialog (true);
+    EXPECT_EQ (processor->GetGlobalOption ("DownloadAlert", ""), "1");
+    ASSERT_EQ (editor->dialogWindow->title, "DOWNLOAD DATA FILE");
+    answerDialog (true);
+
+    ASSERT_NE (editor->getDownloader(), nullptr);
+    EXPECT_TRUE (editor->getDownloader()->isVisible());
+    ASSERT_TRUE (pumpUntil ([&] { return ! editor->getDownloader()->isVisible(); }, 30000));
+    pumpUntil ([&] { return ! processor->isInstallingDataArchive(); }, 10000);
+
+    EXPECT_EQ (editor->getDownloader()->getProgressLabel().getText(), "File downloaded.");
+    EXPECT_TRUE (processor->CheckDataFiles());
+    EXPECT_FALSE (juce::File (processor->tempArchivePath).exists());
+    EXPECT_TRUE (processor->getLastLoadError().isEmpty()) << processor->getLastLoadError();
+    EXPECT_GT (renderChordPeak(), 0.01f);
+}
+
+TEST_F (EditorOnlineWindow, NewerVersionOnTheServerIsOfferedAndTheSameIsNot)
+{
+    struct Case
+    {
+        const char* local;
+        const char* remote;
+        bool offered;
+    };
+    for (const auto& c : { Case { "2025.1", "2025.2", true }, Case { "2025.1", "2025.1", false },
+                           Case { "3", "3\n", true }, Case { "2", "10", false } })
+    {
+        home.userDataFile ("ZanCorvalaDataFiles2025").deleteRecursively();
+        writeLocalData (c.local);
+        server.serve ("version.txt", c.remote);
+        open (server.base());
+        pumpFor (1500);
+
+        EXPECT_EQ (editor->dialogWindow->isVisible() && editor->dialogWindow->title == "Download new data files?", c.offered)
+            << c.local << " / " << c.remote;
+        TearDown();
+    }
+}
+
+TEST_F (EditorOnlineWindow, ServerDownGivesAClearMessageAndTheInstrumentKeepsWorking)
+{
+    open ("http://127.0.0.1:9");
+    answerDialog (true);   // the offer
+    answerDialog (true);   // the confirmation
+
+    ASSERT_TRUE (pumpUntil ([&] { return editor->dialogWindow->title == "DOWNLOAD ERROR"; }, 10000));
+    EXPECT_EQ (editor->dialogWindow->text, "ERROR: Server is unreachable. Please try later.");
+    pumpFor (300);
+    EXPECT_FALSE (editor->getDownloader()->isVisible());
+    EXPECT_FALSE (juce::File (processor->tempArchivePath).exists());
+    EXPECT_FALSE (home.userDataFile ("ZanCorvalaDataFiles2025").exists());
+    EXPECT_EQ (renderChordPeak(), 0.0f); // silent without data, and nothing breaks
+}
+
+TEST_F (EditorOnlineWindow, NewNotificationsShowTheBellOnTheFirstTab)
+{
+    writeLocalData ("2025.1");
+    server.serve ("version.txt", "2025.1");
+    server.serve ("feed.xml", R"(<Notifications><Entry ID="1" Link="https://example.org/">News</Entry></Notifications>)");
+    open (server.base());
+
+    auto* bell = processor->notificationSystem.get();
+    ASSERT_TRUE (pumpUntil ([&] { return bell->isShowing(); }, 5000));
+    EXPECT_EQ (bell->getParentComponent(), editor->pluginUI->tabbedComponent->getTabContentComponent (0));
+    EXPECT_EQ (bell->getBounds(), juce::Rectangle<int> (10, 90, 32, 32));
+    EXPECT_TRUE (bell->getMenu().isVisible());
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "processor/ScratchHome.h"
+
+#include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace OnlineTest
+{
+/** Runs the message loop until done() is true or the time is up; returns done(). */
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return done();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+
+/** Runs the message loop for a while. */
+inline void pumpFor (int milliseconds)
+{
+    pumpUntil ([] { return false; }, milliseconds);
+}
+
+/** Runs a program to its end; its exit status, or -1 when it could not start. */
+inline int runProgram (const juce::StringArray& arguments)
+{
+    std::vector<std::string> texts;
+    for (const auto& a : arguments)
+        texts.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& t : texts)
+        argv.push_back (t.data());
+    argv.push_back (nullptr);
+
+    pid_t child = 0;
+    if (posix_spawnp (&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    while (waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+/** The test web server on 127.0.0.1: started on a free port for the object's life, stopped at its end. It serves
+    the files the test puts into `root` (version.txt, archive.zip, feed.xml) and the misbehaving endpoints. */
+class TestServer
+{
+public:
+    TestServer()
+    {
+        static int counter = 0;
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("corvala-server-" + juce::String (getpid()) + "-" + juce::String (++counter));
+        root.deleteRecursively();
+        root.createDirectory();
+
+        std::string python = CORVALA_PYTHON;
+        std::string script = std::string (CORVALA_ONLINE_TEST_DIR) + "/online_test_server.py";
+        std::string folder = root.getFullPathName().toStdString();
+        char* argv[] = { python.data(), script.data(), folder.data(), nullptr };
+        if (posix_spawn (&pid, python.c_str(), nullptr, nullptr, argv, environ) != 0)
+            pid = 0;
+
+        const auto portFile = root.getChildFile ("port");
+        for (int i = 0; i < 1000 && pid != 0 && ! portFile.existsAsFile(); ++i)
+            juce::Thread::sleep (10);
+        port = portFile.loadFileAsString().getIntValue();
+    }
+
+    ~TestServer()
+    {
+        if (pid != 0)
+        {
+            kill (pid, SIGTERM);
+            int status = 0;
+            waitpid (pid, &status, 0);
+        }
+        root.deleteRecursively();
+    }
+
+    /** True when the server is listening. */
+    bool isRunning() const { return port > 0; }
+
+    /** The server's address, without a trailing "/". */
+    juce::String base() const { return "http://127.0.0.1:" + juce::String (port); }
+
+    /** The address of a path on the server. */
+    juce::String url (const juce::String& path) const { return base() + path; }
+
+    /** Serves text as the file name answers. */
+    void serve (const juce::String& name, const juce::String& text) const { root.getChildFile (name).replaceWithText (text); }
+
+    /** Serves a copy of file as name. */
+    void serveFile (const juce::String& name, const juce::File& file) const { file.copyFileTo (root.getChildFile (name)); }
+
+    /** Stops serving name (it then answers 404). */
+    void withdraw (const juce::String& name) const { root.getChildFile (name).deleteFile(); }
+
+    juce::File root;
+    int port = 0;
+
+private:
+    pid_t pid = 0;
+};
+
+/** An address on 127.0.0.1 where nothing listens. */
+inline juce::String closedPortAddress()
+{
+    return "http://127.0.0.1:9/nothing";
+}
+
+/** The archive and the data files the build makes. */
+inline juce::File builtArchive() { return juce::File (CORVALA_DATA_DIR).getChildFile ("CorvalaData.zip"); }
+inline juce::File builtDataFolder() { return juce::File (CORVALA_DATA_DIR).getChildFile ("ZanCorvalaDataFiles2025"); }
+} // namespace OnlineTest

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""A small web server for the online tests, on 127.0.0.1 only.
+
+It serves the maker's paths from files in a folder the tests fill (and may change between requests), and a set
+of endpoints that misbehave on purpose. It listens on a free port and writes that port into ROOT/port once it
+is ready. The tests start it and stop it.
+
+    online_test_server.py ROOT
+"""
+
+import http.server
+import os
+import socketserver
+import sys
+import time
+
+ROOT = sys.argv[1]
+
+# The maker's paths and the files of ROOT that answer them.
+SERVED = {
+    "/Products/Corvala/files/CorvalaDataVers.txt": ("version.txt", "text/plain"),
+    "/products/Corvala/files/ZanCorvalaDataFiles2025.zip": ("archive.zip", "application/zip"),
+    "/check_notifications.asp": ("feed.xml", "text/xml"),
+}
+
+HTML_PAGE = b"<!DOCTYPE html><html><head><title>Not here</title></head><body><h1>Moved</h1></body></html>\n"
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, format, *args):
+        pass
+
+    def send_body(self, status, body, content_type="text/plain"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        path = self.path.split("?", 1)[0]
+        try:
+            self.answer(path)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def answer(self, path):
+        if path in SERVED:
+            name, content_type = SERVED[path]
+            file = os.path.join(ROOT, name)
+            if not os.path.isfile(file):
+                self.send_body(404, b"Not found\n")
+                return
+            with open(file, "rb") as f:
+                body = f.read()
+            self.send_body(200, body, content_type)
+            return
+
+        if path == "/bad/404":
+            self.send_body(404, b"Not found\n")
+        elif path == "/bad/500":
+            self.send_body(500, b"Internal error\n")
+        elif path == "/bad/html":
+            self.send_body(200, HTML_PAGE, "text/html")
+        elif path == "/bad/empty":
+            self.send_body(200, b"")
+        elif path.startswith("/bad/late/"):
+            # Answers only after the given number of seconds.
+            time.sleep(float(path.rsplit("/", 1)[1]))
+            self.send_body(200, b"late answer")
+        elif path == "/bad/slow":
+            # A body that arrives slowly but steadily: 8 parts of 2000 bytes, a quarter second apart.
+            self.send_response(200)
+            self.send_header("Content-Length", str(8 * 2000))
+            self.end_headers()
+            for _ in range(8):
+                self.wfile.write(b"s" * 2000)
+                self.wfile.flush()
+                time.sleep(0.25)
+        elif path == "/bad/stall":
+            # Announces a body, sends a little of it and then nothing more.
+            self.send_response(200)
+            self.send_header("Content-Length", "200000")
+            self.end_headers()
+            self.wfile.write(b"x" * 1000)
+            self.wfile.flush()
+            time.sleep(120)
+        elif path == "/bad/short":
+            # Announces more than it sends, then closes the connection.
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            self.wfile.write(b"y" * 1000)
+            self.wfile.flush()
+            self.close_connection = True
+        elif path.startswith("/bad/redirect/"):
+            # An endless chain of redirects.
+            step = int(path.rsplit("/", 1)[1])
+            self.send_response(302)
+            self.send_header("Location", "/bad/redirect/%d" % (step + 1))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif path == "/bad/huge":
+            # A huge body, announced.
+            size = 64 * 1024 * 1024
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            self.stream_zeros(size)
+        elif path == "/bad/huge-unannounced":
+            # A huge body without a length: it ends when the connection closes.
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            self.stream_zeros(64 * 1024 * 1024)
+        else:
+            self.send_body(404, b"Not found\n")
+
+    def stream_zeros(self, size):
+        block = b"\0" * 65536
+        sent = 0
+        while sent < size:
+            self.wfile.write(block)
+            sent += len(block)
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    server = Server(("127.0.0.1", 0), Handler)
+    port_file = os.path.join(ROOT, "port")
+    with open(port_file + ".tmp", "w") as f:
+        f.write(str(server.server_address[1]))
+    os.rename(port_file + ".tmp", port_file)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
