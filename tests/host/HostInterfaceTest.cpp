@@ -71,7 +71,7 @@ TEST (HostInterface, RendersSilenceWithoutNotesAndFailsCleanlyOnBadInput)
     writeChordMidi (midi);
 
     const auto ok = runCommand ("'" + hostExe + "' render '" + pluginSo + "' --midi '" + midi + "' --out '" + folder
-                                + "/out.wav' --tail 0.5 --block 441");
+                                + "/out.wav' --tail 0.5 --block 441 --offline");
     ASSERT_EQ (ok.exitCode, 0) << ok.output;
     int channels = 0, rate = 0;
     const auto samples = readFloatWav (folder + "/out.wav", channels, rate);

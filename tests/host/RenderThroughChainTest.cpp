@@ -40,7 +40,7 @@ TEST (RenderThroughChain, NotesAreHeardWhereTheMidiFilePlacesThem)
         writeMidiFile (home + "/notes.mid", events);
 
         const auto render = runCommand ("HOME='" + home + "' TMPDIR='" + home + "' CORVALA_SERVER_URL= '" + hostExe + "' render '" + pluginSo
-                                        + "' --midi '" + home + "/notes.mid' --out '" + home + "/out.wav' --tail 1 --rate "
+                                        + "' --midi '" + home + "/notes.mid' --out '" + home + "/out.wav' --tail 1 --offline --rate "
                                         + std::to_string (c.rate) + " --block " + std::to_string (c.block));
         ASSERT_EQ (render.exitCode, 0) << render.output;
 
