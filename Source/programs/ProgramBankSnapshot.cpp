@@ -3,20 +3,6 @@
 
 #include <cmath>
 
-namespace
-{
-/** The bounds a recall from the file applies: negative means "no value here", non-finite is ignored, values
-    above the range are limited to it. */
-bool readStoredValue (const juce::XmlElement& element, float& value)
-{
-    const double v = element.getDoubleAttribute ("Value", 0.0);
-    if (! std::isfinite (v) || v < 0.0)
-        return false;
-    value = (float) juce::jmin (v, 1.0);
-    return true;
-}
-} // namespace
-
 ProgramBankSnapshot::ProgramBankSnapshot() : banks (new Bank[2]) {}
 
 bool ProgramBankSnapshot::read (int index, Program& out) const noexcept
@@ -100,7 +86,7 @@ bool ProgramBankSnapshot::refresh (ZanProgramManager& manager, bool force)
                     for (auto* stored : element->getChildIterator())
                     {
                         float value = 0.0f;
-                        if (stored->getStringAttribute ("ID") == id && readStoredValue (*stored, value))
+                        if (stored->getStringAttribute ("ID") == id && ZanProgramManager::ReadStoredValue (*stored, value))
                         {
                             program.values[p] = value;
                             program.stored |= std::uint64_t { 1 } << p;

@@ -12,17 +12,6 @@ juce::String bankNameFrom (const juce::String& pluginName)
     return pluginName.replaceCharacter (' ', '-').removeCharacters ("-");
 }
 
-/** A value from the bank file, bounded: negative ones mean "no value here", non-finite ones are ignored and values
-    above the range are limited to it. */
-bool readStoredValue (const juce::XmlElement& element, float& value)
-{
-    const double v = element.getDoubleAttribute ("Value", 0.0);
-    if (! std::isfinite (v) || v < 0.0)
-        return false;
-
-    value = (float) juce::jmin (v, 1.0);
-    return true;
-}
 
 juce::XmlElement* findChildWithAttribute (const juce::XmlElement& parent, const char* attribute,
                                           const juce::String& text)
@@ -34,6 +23,16 @@ juce::XmlElement* findChildWithAttribute (const juce::XmlElement& parent, const 
     return nullptr;
 }
 } // namespace
+
+bool ZanProgramManager::ReadStoredValue (const juce::XmlElement& element, float& value)
+{
+    const double v = element.getDoubleAttribute ("Value", 0.0);
+    if (! std::isfinite (v) || v < 0.0)
+        return false;
+
+    value = (float) juce::jmin (v, 1.0);
+    return true;
+}
 
 ZanProgramManager::ZanProgramManager (const juce::Array<juce::AudioProcessorParameter*>& hostParameters,
                                       const juce::String& userDataFolderPath,
@@ -395,7 +394,7 @@ bool ZanProgramManager::RecallProgramAtIndex (int index)
                 continue;
 
             float value = 0.0f;
-            if (readStoredValue (*stored, value))
+            if (ReadStoredValue (*stored, value))
                 parameter->setValueNotifyingHost (value);
 
             for (const auto& textParameter : nameListParameters)

@@ -124,6 +124,10 @@ public:
     /** The table row ID of a host parameter, or the empty text. */
     static juce::String parameterIdOf (const juce::AudioProcessorParameter& parameter);
 
+    /** Reads a stored parameter's "Value" as a recall applies it: false for a negative value (meaning "no value
+        here") or a non-finite one; values above the range are limited to it. */
+    static bool ReadStoredValue (const juce::XmlElement& element, float& value);
+
     /** The lock that every operation holds; readers of `programs` take it too. */
     juce::CriticalSection& getLock() noexcept { return lock; }
 

@@ -1,6 +1,8 @@
 // corvala-ui-art: draws the pictures the editor's panels use (round icon buttons, the panel background and the
 // keyboard button strip) and writes them as PNG files into a folder, normally Source/Resources.
 
+#include "../common/PngFile.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -250,22 +252,7 @@ juce::Image keyboardStrip()
 
 bool writePng (const juce::File& folder, const juce::String& name, const juce::Image& image)
 {
-    const auto file = folder.getChildFile (name);
-    const auto temporary = file.getSiblingFile (name + ".tmp");
-    {
-        juce::FileOutputStream out (temporary);
-        if (! out.openedOk())
-            return false;
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat png;
-        if (! png.writeImageToStream (image, out))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.moveFileTo (file);
+    return writePngFile (folder.getChildFile (name), image);
 }
 } // namespace
 

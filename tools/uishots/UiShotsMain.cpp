@@ -1,6 +1,7 @@
 // corvala-ui-shots: builds the editor's panels from the embedded UI description, as the editor does, and writes a
 // picture of every page as a PNG file, so that a person can look at the panels without a host.
 
+#include "../common/PngFile.h"
 #include "PluginUI.h"
 #include "ZanResources.h"
 #include "ZanVelocityCurveEditor.h"
@@ -76,8 +77,6 @@ void showEditorDetails (PluginUI& ui, ZanVelocityCurveEditor& curve)
     }
 }
 
-bool writePng (const juce::File& file, const juce::Image& image);
-
 /** Pictures of the main page's sections, under the names the help pages show them by: each the frame of one
     section (or two, side by side) cut out of the page. Returns the number of pictures that could not be written. */
 int writeSections (PluginUI& ui, const juce::File& folder)
@@ -107,7 +106,7 @@ int writeSections (PluginUI& ui, const juce::File& folder)
                 area = area.isEmpty() ? group->getBounds() : area.getUnion (group->getBounds());
 
         const auto file = folder.getChildFile (name);
-        if (! area.isEmpty() && writePng (file, page.getClippedImage (area).createCopy()))
+        if (! area.isEmpty() && writePngFile (file, page.getClippedImage (area).createCopy()))
             std::printf ("%s\n", file.getFullPathName().toRawUTF8());
         else
         {
@@ -118,24 +117,6 @@ int writeSections (PluginUI& ui, const juce::File& folder)
     return failures;
 }
 
-bool writePng (const juce::File& file, const juce::Image& image)
-{
-    const auto temporary = file.getSiblingFile (file.getFileName() + ".tmp");
-    {
-        juce::FileOutputStream out (temporary);
-        if (! out.openedOk())
-            return false;
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat png;
-        if (! png.writeImageToStream (image, out))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.moveFileTo (file);
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -188,7 +169,7 @@ int main (int argc, char** argv)
                 ui.paintEntireComponent (g, true);
             }
             const auto file = folder.getChildFile ("ui-" + name + ".png");
-            if (writePng (file, image))
+            if (writePngFile (file, image))
                 std::printf ("%s\n", file.getFullPathName().toRawUTF8());
             else
             {
