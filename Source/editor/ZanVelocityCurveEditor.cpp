@@ -204,6 +204,28 @@ juce::Colour brightenedBy (juce::Colour c, float amount)
 }
 } // namespace
 
+void ZanVelocityCurveEditor::updateCurveShapes()
+{
+    const int w = getWidth(), h = getHeight();
+    if (shapedBounds == getLocalBounds() && shapedPoints == curvePoints && ! curvePath.isEmpty())
+        return;
+
+    const float fm = (float) margin;
+    curvePath.clear();
+    curvePath.startNewSubPath (fm, (float) (h - margin));
+    for (const auto& p : curvePoints)
+        curvePath.lineTo (plotPosition (p, w, h));
+    curvePath.lineTo ((float) (w - margin), (float) (h - margin));
+    curvePath.lineTo (fm, (float) (h - margin));
+
+    curveStroke.clear();
+    juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createStrokedPath (curveStroke, curvePath);
+
+    shapedPoints = curvePoints;
+    shapedBounds = getLocalBounds();
+}
+
 void ZanVelocityCurveEditor::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
@@ -229,12 +251,7 @@ void ZanVelocityCurveEditor::paint (juce::Graphics& g)
     g.setColour (brightenedBy (topColour, 0.7f));
     g.drawRect (juce::Rectangle<float> (fm, fm, (float) (w - 2 * margin), (float) (h - 2 * margin)), 2.0f);
 
-    curvePath.clear();
-    curvePath.startNewSubPath (fm, (float) (h - margin));
-    for (const auto& p : curvePoints)
-        curvePath.lineTo (plotPosition (p, w, h));
-    curvePath.lineTo ((float) (w - margin), (float) (h - margin));
-    curvePath.lineTo (fm, (float) (h - margin));
+    updateCurveShapes();
 
     const auto c1 = topColour.contrasting (0.25f);
     auto c2 = c1.withHue (std::fmod (c1.getHue() + 0.25f, 1.0f)).withBrightness (0.25f);
@@ -243,7 +260,7 @@ void ZanVelocityCurveEditor::paint (juce::Graphics& g)
 
     const auto lineColour = topColour.withBrightness (0.7f);
     g.setColour (lineColour);
-    g.strokePath (curvePath, juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.fillPath (curveStroke);
     for (const auto& p : curvePoints)
     {
         const auto centre = plotPosition (p, w, h);
