@@ -244,7 +244,8 @@ void ZanVelocityCurveEditor::paint (juce::Graphics& g)
                 continue;
             const float x = (float) (w - 2 * margin) * (float) i / 127.0f + fm;
             g.setColour (markerColour.withAlpha ((juce::uint8) juce::roundToInt (level * 255.0f)));
-            g.drawLine (x, fm, x, (float) (h - 2 * margin), 3.0f);
+            // A rectangle three pixels wide is the same line, without a path to build per marker and frame.
+            g.fillRect (juce::Rectangle<float> (x - 1.5f, fm, 3.0f, (float) (h - 2 * margin) - fm));
         }
     }
 
