@@ -43,7 +43,8 @@ public:
     {
         deliver (hostMarks, handlers.hostNotice);
         deliver (editorMarks, handlers.parameterChanged);
-        if (programMark.exchange (false, std::memory_order_acq_rel) && handlers.programChanged)
+        if (programMark.load (std::memory_order_acquire) && programMark.exchange (false, std::memory_order_acq_rel)
+            && handlers.programChanged)
             handlers.programChanged();
     }
 
@@ -58,6 +59,9 @@ private:
 
     static void deliver (std::atomic<std::uint64_t>& marks, const std::function<void (int)>& handler)
     {
+        // Most ticks find nothing marked: a plain read keeps them from writing the shared word.
+        if (marks.load (std::memory_order_acquire) == 0)
+            return;
         const auto mask = marks.exchange (0, std::memory_order_acq_rel);
         if (handler)
             for (int i = 0; i < 64; ++i)

@@ -224,10 +224,12 @@ void PluginProjectAudioProcessorEditor::refreshAnimations()
 
         // An LED shows at least 0.4, so changes below that level look the same and are not repainted.
         auto ledLevel = [] (double v) { return v < 0.0 ? -1.0 : (v < 0.4 ? 0.4 : juce::jmin (v, 1.0)); };
+        // Made once: a refresh allocates nothing.
+        static const juce::String tremoloLedId ("led_TremoloRate"), phaserLedId ("led_PhaserRate");
         if (ledLevel (tremoloLed) != ledLevel (shownLedLevels[0]))
-            pluginUI->Update ("led_TremoloRate", tremoloLed, juce::dontSendNotification);
+            pluginUI->Update (tremoloLedId, tremoloLed, juce::dontSendNotification);
         if (ledLevel (phaserLed) != ledLevel (shownLedLevels[1]))
-            pluginUI->Update ("led_PhaserRate", phaserLed, juce::dontSendNotification);
+            pluginUI->Update (phaserLedId, phaserLed, juce::dontSendNotification);
         shownLedLevels[0] = tremoloLed;
         shownLedLevels[1] = phaserLed;
     }

@@ -204,6 +204,28 @@ juce::Colour brightenedBy (juce::Colour c, float amount)
 }
 } // namespace
 
+void ZanVelocityCurveEditor::updateCurveShapes()
+{
+    const int w = getWidth(), h = getHeight();
+    if (shapedBounds == getLocalBounds() && shapedPoints == curvePoints && ! curvePath.isEmpty())
+        return;
+
+    const float fm = (float) margin;
+    curvePath.clear();
+    curvePath.startNewSubPath (fm, (float) (h - margin));
+    for (const auto& p : curvePoints)
+        curvePath.lineTo (plotPosition (p, w, h));
+    curvePath.lineTo ((float) (w - margin), (float) (h - margin));
+    curvePath.lineTo (fm, (float) (h - margin));
+
+    curveStroke.clear();
+    juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createStrokedPath (curveStroke, curvePath);
+
+    shapedPoints = curvePoints;
+    shapedBounds = getLocalBounds();
+}
+
 void ZanVelocityCurveEditor::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
@@ -222,19 +244,15 @@ void ZanVelocityCurveEditor::paint (juce::Graphics& g)
                 continue;
             const float x = (float) (w - 2 * margin) * (float) i / 127.0f + fm;
             g.setColour (markerColour.withAlpha ((juce::uint8) juce::roundToInt (level * 255.0f)));
-            g.drawLine (x, fm, x, (float) (h - 2 * margin), 3.0f);
+            // A rectangle three pixels wide is the same line, without a path to build per marker and frame.
+            g.fillRect (juce::Rectangle<float> (x - 1.5f, fm, 3.0f, (float) (h - 2 * margin) - fm));
         }
     }
 
     g.setColour (brightenedBy (topColour, 0.7f));
     g.drawRect (juce::Rectangle<float> (fm, fm, (float) (w - 2 * margin), (float) (h - 2 * margin)), 2.0f);
 
-    curvePath.clear();
-    curvePath.startNewSubPath (fm, (float) (h - margin));
-    for (const auto& p : curvePoints)
-        curvePath.lineTo (plotPosition (p, w, h));
-    curvePath.lineTo ((float) (w - margin), (float) (h - margin));
-    curvePath.lineTo (fm, (float) (h - margin));
+    updateCurveShapes();
 
     const auto c1 = topColour.contrasting (0.25f);
     auto c2 = c1.withHue (std::fmod (c1.getHue() + 0.25f, 1.0f)).withBrightness (0.25f);
@@ -243,7 +261,7 @@ void ZanVelocityCurveEditor::paint (juce::Graphics& g)
 
     const auto lineColour = topColour.withBrightness (0.7f);
     g.setColour (lineColour);
-    g.strokePath (curvePath, juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.fillPath (curveStroke);
     for (const auto& p : curvePoints)
     {
         const auto centre = plotPosition (p, w, h);

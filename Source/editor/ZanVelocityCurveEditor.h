@@ -35,7 +35,7 @@ public:
     juce::Colour topColour { 0xe060606a };
     /** Bottom of the background. */
     juce::Colour bottomColour { 0xe020202a };
-    /** Outline of the area under the curve, rebuilt by every paint. */
+    /** Outline of the area under the curve, rebuilt by a paint when the points or the size changed. */
     juce::Path curvePath;
     /** Index of the point being dragged, -1 for none. */
     int draggedPoint = -1;
@@ -86,6 +86,16 @@ public:
 private:
     /** Moves the dragged point to a mouse position, keeping it between its neighbours and within 0..127. */
     void dragPointTo (juce::Point<int> position);
+
+    /** Rebuilds `curvePath` and its stroke when the points or the size differ from those they were made for. */
+    void updateCurveShapes();
+
+    /** The curve's line as a filled outline, made with `curvePath`: the fading markers repaint many times a
+        second and the line rarely changes. */
+    juce::Path curveStroke;
+    /** The points and the size `curvePath` and `curveStroke` were made for. */
+    juce::Array<juce::Point<int>> shapedPoints;
+    juce::Rectangle<int> shapedBounds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanVelocityCurveEditor)
 };

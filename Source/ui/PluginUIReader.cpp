@@ -97,6 +97,9 @@ void PluginUI::readPanel (const juce::XmlElement& element)
             backgroundImage->setImage (image, juce::RectanglePlacement::centred);
             backgroundImage->setBounds (0, 0, image.getWidth(), image.getHeight());
             backgroundImage->setVisible (true);
+            // Drawn at its own size, a picture without an alpha channel hides everything behind it: marked so,
+            // the panels and the window under it are left out of every repaint.
+            backgroundImage->setOpaque (! image.hasAlphaChannel());
             panel->addChildComponent (backgroundImage, 0);
         }
     }

@@ -38,7 +38,23 @@ void ZanDropShadower::paint (juce::Graphics& g)
     // the offset is and wherever the parent lies.
     if (radius > 0)
     {
-        juce::DropShadow (colour, radius, offset).drawForPath (g, shape);
+        if (blurred.getWidth() != getWidth() || blurred.getHeight() != getHeight() || blurredShape != shape
+            || blurredColour != colour || blurredRadius != radius || blurredOffset != offset)
+        {
+            blurred = {};
+            if (getWidth() > 0 && getHeight() > 0)
+            {
+                blurred = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+                juce::Graphics shadowGraphics (blurred);
+                juce::DropShadow (colour, radius, offset).drawForPath (shadowGraphics, shape);
+            }
+            blurredShape = shape;
+            blurredColour = colour;
+            blurredRadius = radius;
+            blurredOffset = offset;
+        }
+        if (blurred.isValid())
+            g.drawImageAt (blurred, 0, 0);
     }
     else
     {

@@ -25,5 +25,13 @@ public:
     juce::Path shape;
 
 private:
+    /** The blurred shadow as last drawn, and what it was drawn from: blurring is dear, and a shadower beside a
+        turning logo or a blinking LED is repainted many times a second. */
+    juce::Image blurred;
+    juce::Path blurredShape;
+    juce::Colour blurredColour;
+    int blurredRadius = -1;
+    juce::Point<int> blurredOffset;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanDropShadower)
 };

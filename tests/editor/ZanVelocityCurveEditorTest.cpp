@@ -125,3 +125,57 @@ TEST (VelocityCurve, MarkersFadeOverThirtyTicks)
     curve.clearMarkers();
     EXPECT_EQ (curve.velocityMarkers[5].load(), 0.0f);
 }
+
+namespace
+{
+juce::Image paintedCurve (ZanVelocityCurveEditor& curve)
+{
+    juce::Image image (juce::Image::ARGB, curve.getWidth(), curve.getHeight(), true);
+    juce::Graphics g (image);
+    curve.paintEntireComponent (g, false);
+    return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+// The line is kept between paints for the fading markers' sake: whatever changes the points or the size must
+// still show, exactly as a component drawn afresh shows it.
+TEST (VelocityCurve, DrawingFollowsPointsAndSizeChangedBetweenPaints)
+{
+    struct Case { const char* what; std::initializer_list<juce::Point<int>> points; int width, height; };
+    const Case cases[] = {
+        { "points set directly", { { 0, 0 }, { 40, 90 }, { 127, 127 } }, 300, 200 },
+        { "size changed", { { 0, 0 }, { 16, 16 }, { 127, 127 } }, 420, 260 },
+        { "both", { { 0, 0 }, { 100, 10 }, { 127, 127 } }, 200, 150 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ZanVelocityCurveEditor kept;
+        kept.setSize (300, 200);
+        setPoints (kept, { { 0, 0 }, { 16, 16 }, { 127, 127 } });
+        const auto before = paintedCurve (kept);
+
+        setPoints (kept, c.points);
+        kept.setSize (c.width, c.height);
+
+        ZanVelocityCurveEditor fresh;
+        fresh.setSize (c.width, c.height);
+        setPoints (fresh, c.points);
+
+        const auto after = paintedCurve (kept);
+        EXPECT_TRUE (samePixels (after, paintedCurve (fresh)));
+        EXPECT_FALSE (samePixels (after, before));
+    }
+}

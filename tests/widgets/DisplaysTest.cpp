@@ -483,3 +483,50 @@ TEST (ZanDropShadower, HiddenParentOrZeroRadius)
     EXPECT_EQ (alone.getParentComponent(), nullptr);
     ControlTest::paintToImage (alone);
 }
+
+// The blurred shadow is kept between paints: a change of colour, offset, radius or outline must still show,
+// exactly as a shadower made afresh with it draws.
+TEST (ZanDropShadower, KeptShadowFollowsChangesMadeBetweenPaints)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (ZanDropShadower&)> change;
+    };
+    const Case cases[] = {
+        { "colour", [] (ZanDropShadower& s) { s.colour = juce::Colours::red; } },
+        { "offset", [] (ZanDropShadower& s) { s.offset = { 4, -3 }; } },
+        { "radius", [] (ZanDropShadower& s) { s.radius = 3; } },
+        { "outline", [] (ZanDropShadower& s) { s.shape.clear(); s.shape.addEllipse (10.0f, 10.0f, 20.0f, 20.0f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Component parent;
+        parent.setBounds (0, 0, 200, 200);
+        parent.setVisible (true);
+        juce::Component control;
+        control.setBounds (50, 50, 40, 40);
+        parent.addAndMakeVisible (control);
+
+        ZanDropShadower kept (control, juce::Colours::black, 8, { 2, 2 }, {});
+        const auto before = ControlTest::paintToImage (kept);
+        c.change (kept);
+
+        ZanDropShadower fresh (control, juce::Colours::black, 8, { 2, 2 }, {});
+        c.change (fresh);
+
+        const auto after = ControlTest::paintToImage (kept);
+        const auto expected = ControlTest::paintToImage (fresh);
+        bool same = true, changed = false;
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+            {
+                same = same && after.getPixelAt (x, y) == expected.getPixelAt (x, y);
+                changed = changed || after.getPixelAt (x, y) != before.getPixelAt (x, y);
+            }
+        EXPECT_TRUE (same);
+        EXPECT_TRUE (changed);
+    }
+}
