@@ -20,8 +20,8 @@ bool isWebAddress (const juce::String& link)
 
 // The framework's XML reader descends once per nested element, expands a document type's entities and can loop
 // on a processing instruction inside an element. A feed is plain markup two levels deep, so an answer is checked before it is read:
-// tags with quoted attributes only, comments, character data and the declaration; no document type; nesting
-// at most maxDepth deep.
+// tags with quoted attributes only, comments, character data and the declaration; no document type; only
+// well-formed references; nesting at most maxDepth deep.
 bool isNameStart (juce::juce_wchar c) { return juce::CharacterFunctions::isLetter (c) || c == '_' || c == ':'; }
 bool isNameChar (juce::juce_wchar c) { return isNameStart (c) || juce::CharacterFunctions::isDigit (c) || c == '-' || c == '.'; }
 
@@ -34,6 +34,39 @@ bool skipPast (juce::String::CharPointerType& p, const char* end)
     return true;
 }
 
+/** Reads a character or entity reference after its '&': only the five predefined names and decimal or
+    hexadecimal numbers, each closed by ';'. The framework's reader can run past the end of a reference that
+    never closes. */
+bool skipReference (juce::String::CharPointerType& p)
+{
+    for (const char* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+    {
+        const int n = (int) strlen (name);
+        if (p.compareUpTo (juce::CharPointer_ASCII (name), n) == 0)
+        {
+            p += n;
+            return true;
+        }
+    }
+    if (*p != '#')
+        return false;
+    ++p;
+    const bool hex = *p == 'x';
+    if (hex)
+        ++p;
+    int digits = 0;
+    while (hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p))
+    {
+        ++p;
+        if (++digits > 8)
+            return false;
+    }
+    if (digits == 0 || *p != ';')
+        return false;
+    ++p;
+    return true;
+}
+
 bool isSimpleMarkup (const juce::String& answer, int maxDepth)
 {
     int depth = 0;
@@ -43,7 +76,10 @@ bool isSimpleMarkup (const juce::String& answer, int maxDepth)
 
     while (! p.isEmpty())
     {
-        if (p.getAndAdvance() != '<')
+        const auto c = p.getAndAdvance();
+        if (c == '&' && ! skipReference (p))
+            return false;
+        if (c != '<')
             continue;
 
         if (*p == '?')
@@ -124,7 +160,8 @@ bool isSimpleMarkup (const juce::String& answer, int maxDepth)
             {
                 if (*p == '<')
                     return false;
-                ++p;
+                if (p.getAndAdvance() == '&' && ! skipReference (p))
+                    return false;
             }
             if (p.isEmpty())
                 return false;
@@ -147,6 +184,45 @@ juce::String cleanText (const juce::String& text)
     }
     return result.trim();
 }
+
+/** Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. The framework's own
+    check lets overlong forms through, and its length and copy routines then disagree about such text, so a
+    string built from it can be written past its end. */
+bool isStrictUtf8 (const unsigned char* bytes, int length)
+{
+    for (int i = 0; i < length;)
+    {
+        const unsigned char b = bytes[i];
+        if (b < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xbf;
+        if (b >= 0xc2 && b <= 0xdf)      { extra = 1; }
+        else if (b == 0xe0)              { extra = 2; low = 0xa0; }
+        else if (b >= 0xe1 && b <= 0xec) { extra = 2; }
+        else if (b == 0xed)              { extra = 2; high = 0x9f; }
+        else if (b >= 0xee && b <= 0xef) { extra = 2; }
+        else if (b == 0xf0)              { extra = 3; low = 0x90; }
+        else if (b >= 0xf1 && b <= 0xf3) { extra = 3; }
+        else if (b == 0xf4)              { extra = 3; high = 0x8f; }
+        else
+            return false;
+
+        if (i + extra >= length)
+            return false;
+        if (bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (int k = 2; k <= extra; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xbf)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
 } // namespace
 
 juce::String ZanNotificationFeed::textFromBytes (const void* data, size_t size)
@@ -157,22 +233,21 @@ juce::String ZanNotificationFeed::textFromBytes (const void* data, size_t size)
     const auto* bytes = static_cast<const char*> (data);
     const int length = (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max() / 2);
 
-    // A byte-order mark of UTF-16 is left to the framework, which reads such text safely.
-    const auto first = (unsigned char) bytes[0];
-    if (length >= 2 && (first == 0xfe || first == 0xff))
-        return juce::String::createStringFromData (data, length);
+    // Text ends at a zero byte, as the framework would read it; only what comes before is taken, and only as
+    // strictly valid UTF-8, since anything the framework might half-accept could be read past its end later.
+    const auto* unsignedBytes = reinterpret_cast<const unsigned char*> (bytes);
+    int textLength = 0;
+    while (textLength < length && bytes[textLength] != 0)
+        ++textLength;
+    if (isStrictUtf8 (unsignedBytes, textLength))
+        return juce::String::fromUTF8 (bytes, textLength);
 
-    if (juce::CharPointer_UTF8::isValidString (bytes, length))
-        return juce::String::createStringFromData (data, length);
-
-    // Each byte as the Latin-1 character of that code, written out as UTF-8; a zero byte would end the text.
+    // Otherwise each byte is taken as the Latin-1 character of that code, written out as UTF-8.
     std::string utf8;
-    utf8.reserve ((size_t) length * 2);
-    for (int i = 0; i < length; ++i)
+    utf8.reserve ((size_t) textLength * 2);
+    for (int i = 0; i < textLength; ++i)
     {
-        const auto b = (unsigned char) bytes[i];
-        if (b == 0)
-            continue;
+        const auto b = unsignedBytes[i];
         if (b < 0x80)
         {
             utf8.push_back ((char) b);

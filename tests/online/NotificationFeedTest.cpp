@@ -99,6 +99,9 @@ TEST (NotificationFeed, AnswersThatAreNotAFeedChangeNothing)
         "<Notifications><Entry ID=\"1\">x<?pi?>y</Entry></Notifications>",     // the framework's reader never ends on it
         "<Notifications><Entry ID=1>unquoted</Entry></Notifications>",
         "<!DOCTYPE n [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><Notifications><Entry>&b;</Entry></Notifications>",
+        "<Notifications><Entry ID=\"1\">x&#x",                                 // a reference cut off at the end
+        "<Notifications><Entry ID=\"1\">x&unknown;</Entry></Notifications>",
+        "<Notifications><Entry ID=\"1&#\">x</Entry></Notifications>",
     };
 
     for (const char* answer : answers)
@@ -160,6 +163,8 @@ TEST (NotificationFeed, BytesThatAreNotUtf8BecomeSafeText)
         { "caf\xe9", 4, "caf\xc3\xa9" },                // a lone Latin-1 byte is taken as that character
         { "\xc3", 1, "\xc3\x83" },                      // a cut-off sequence
         { "\xf8\x88\x80\x80\x80x", 6, nullptr },        // an over-long form: any text, but safe to use
+        { "\xc1\xa2o<x", 5, "\xc3\x81\xc2\xa2o<x" },     // an over-long two-byte form is taken byte by byte
+        { "\xed\xa0\x80x", 4, "\xc3\xad\xc2\xa0\xc2\x80x" }, // an encoded surrogate likewise
     };
     for (const auto& c : cases)
     {
