@@ -36,6 +36,15 @@ if(TARGET host_tests)
         CORVALA_RELOAD_PROBE="$<TARGET_FILE:plugin_reload_probe>"
         CORVALA_DENY_WEB_LIBRARIES="$<TARGET_FILE:deny_web_libraries>")
     add_dependencies(host_tests plugin_reload_probe deny_web_libraries)
+
+    # The download end to end: the online suite's web server serves the data archive the build makes.
+    find_program(CORVALA_PYTHON python3 REQUIRED)
+    target_compile_definitions(host_tests PRIVATE
+        CORVALA_PYTHON="${CORVALA_PYTHON}"
+        CORVALA_ONLINE_TEST_DIR="${CMAKE_SOURCE_DIR}/tests/online")
+    if(TARGET corvala-data-archive)
+        add_dependencies(host_tests corvala-data-archive)
+    endif()
 endif()
 
 # The piano-model checks play the generated instrument data files through the processor; the build of the

@@ -5,6 +5,7 @@
 #include "WLF_Player.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -116,10 +117,16 @@ juce::Result ZanDataArchiveUnpacker::unpack (const juce::File& archive, const ju
     if (dataFolder.isSymbolicLink() || (dataFolder.exists() && ! dataFolder.isDirectory()))
         return refuse ("the data folder is not a plain folder");
 
-    // Unpack beside the data folder (the same file system, so the files are renamed into place).
-    const auto staging = userDataFolder.getNonexistentChildFile (".unpacking", "", false);
-    if (! staging.createDirectory())
-        return juce::Result::fail ("Cannot create " + staging.getFullPathName());
+    // Unpack beside the data folder (the same file system, so the files are renamed into place), in a folder
+    // that is this unpacking's alone: another instance may unpack at the same moment, and a name chosen first and
+    // created afterwards (the framework's createDirectory also succeeds on a folder that is already there) could
+    // give both the same folder.
+    if (! userDataFolder.createDirectory())
+        return juce::Result::fail ("Cannot create " + userDataFolder.getFullPathName());
+    auto stagingName = userDataFolder.getChildFile (".unpacking-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (stagingName.data()) == nullptr)
+        return juce::Result::fail ("Cannot create a folder in " + userDataFolder.getFullPathName());
+    const juce::File staging { juce::String (stagingName) };
 
     struct RemoveStaging
     {

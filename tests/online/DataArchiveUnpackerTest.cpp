@@ -5,6 +5,9 @@
 
 #include "ZanDataArchiveUnpacker.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace OnlineTest;
 
 namespace
@@ -148,4 +151,30 @@ TEST_F (UnpackTest, DataFolderThatIsALinkIsNotFollowed)
     const auto result = ZanDataArchiveUnpacker::unpack (archives.getChildFile ("good.zip"), userData, layout(), {});
     EXPECT_TRUE (result.failed());
     EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (UnpackTest, TwoUnpackingsAtOnceEachUseAFolderOfTheirOwn)
+{
+    // Two instances whose downloads end together unpack into one user data folder at the same moment.
+    for (int round = 0; round < 20; ++round)
+    {
+        dataFolder.deleteRecursively();
+        std::atomic<bool> go { false };
+        juce::Result results[2] { juce::Result::ok(), juce::Result::ok() };
+        std::vector<std::thread> threads;
+        for (auto& result : results)
+            threads.emplace_back ([&] {
+                while (! go.load())
+                    std::this_thread::yield();
+                result = ZanDataArchiveUnpacker::unpack (archives.getChildFile ("good.zip"), userData, layout(), {});
+            });
+        go.store (true);
+        for (auto& t : threads)
+            t.join();
+
+        for (const auto& result : results)
+            ASSERT_TRUE (result.wasOk()) << "round " << round << ": " << result.getErrorMessage();
+        EXPECT_EQ (dataFolder.getChildFile ("CorvalaDataVers.txt").loadFileAsString(), "9999.1");
+        EXPECT_EQ (userDataContent().size(), 5) << userDataContent().joinIntoString (", ");
+    }
 }

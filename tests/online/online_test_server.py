@@ -2,7 +2,8 @@
 """A small web server for the online tests, on 127.0.0.1 only.
 
 It serves the maker's paths from files in a folder the tests fill (and may change between requests), and a set
-of endpoints that misbehave on purpose. It listens on a free port and writes that port into ROOT/port once it
+of endpoints that misbehave on purpose. A file NAME.seconds beside a served file NAME spreads its body over that
+many seconds, so that a download's progress can be watched. It listens on a free port and writes that port into ROOT/port once it
 is ready. The tests start it and stop it.
 
     online_test_server.py ROOT
@@ -55,7 +56,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             with open(file, "rb") as f:
                 body = f.read()
-            self.send_body(200, body, content_type)
+            seconds = self.pace_of(name)
+            if seconds > 0:
+                self.send_paced(body, content_type, seconds)
+            else:
+                self.send_body(200, body, content_type)
             return
 
         if path == "/bad/404":
@@ -118,6 +123,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.stream_zeros(64 * 1024 * 1024)
         else:
             self.send_body(404, b"Not found\n")
+
+    def pace_of(self, name):
+        """Seconds over which NAME is to be spread, from ROOT/NAME.seconds; 0 when there is no such file."""
+        try:
+            with open(os.path.join(ROOT, name + ".seconds")) as f:
+                return max(0.0, float(f.read().strip()))
+        except (OSError, ValueError):
+            return 0.0
+
+    def send_paced(self, body, content_type, seconds):
+        """Sends BODY in steady parts over about SECONDS, so that a client shows its progress meanwhile."""
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        parts = max(1, int(seconds * 10))
+        step = (len(body) + parts - 1) // parts
+        for start in range(0, len(body), step):
+            self.wfile.write(body[start:start + step])
+            self.wfile.flush()
+            time.sleep(seconds / parts)
 
     def stream_zeros(self, size):
         block = b"\0" * 65536

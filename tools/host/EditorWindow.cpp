@@ -285,12 +285,18 @@ int commandEditor (int argc, char** argv)
             char word[64] = {};
             char path[4096] = {};
             int a = 0, b = 0;
+            float value = 0.0f;
             if (std::sscanf (line.c_str(), "screenshot %4095s", path) == 1)
                 std::printf (screenshot (s.display, s.window, path) ? "saved\n" : "failed\n");
             else if (line == "program")
                 std::printf ("program %d\n", (int) s.plugin.dispatch (effGetProgram));
             else if (std::sscanf (line.c_str(), "param %d", &a) == 1 && a >= 0 && a < s.plugin.effect->numParams)
                 std::printf ("param %d %.6f\n", a, (double) s.plugin.effect->getParameter (s.plugin.effect, a));
+            else if (std::sscanf (line.c_str(), "set %d %f", &a, &value) == 2 && a >= 0 && a < s.plugin.effect->numParams)
+            {
+                s.plugin.effect->setParameter (s.plugin.effect, a, std::clamp (value, 0.0f, 1.0f));
+                std::printf ("set %d %.6f\n", a, (double) s.plugin.effect->getParameter (s.plugin.effect, a));
+            }
             else if (std::sscanf (line.c_str(), "render %d %d", &a, &b) == 2)
                 std::printf ("peak %.6f\n", (double) s.renderNote (a & 127, b & 127));
             else if (std::sscanf (line.c_str(), "wait %d", &a) == 1)

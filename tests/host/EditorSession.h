@@ -1,0 +1,183 @@
+#pragma once
+
+#include "HostTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace HostTest
+{
+inline const std::string hostExe = CORVALA_HOST_EXE;
+inline const std::string pluginSo = CORVALA_PLUGIN_SO;
+
+/** corvala-host's editor verb as a child process, talked to through its standard input and output. */
+class EditorSession
+{
+public:
+    /** Starts the host on the built plug-in with `home` as its home folder (its temporary folder is `home`/tmp)
+        and `serverAddress` as the online services' address (empty: no network). */
+    explicit EditorSession (const std::string& home, const std::string& serverAddress = {})
+    {
+        std::filesystem::create_directories (home + "/tmp");
+
+        int toChild[2], fromChild[2];
+        if (pipe (toChild) != 0 || pipe (fromChild) != 0)
+            return;
+
+        pid = fork();
+        if (pid == 0)
+        {
+            dup2 (toChild[0], STDIN_FILENO);
+            dup2 (fromChild[1], STDOUT_FILENO);
+            close (toChild[1]);
+            close (fromChild[0]);
+            setenv ("HOME", home.c_str(), 1);
+            setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+            setenv ("TMPDIR", (home + "/tmp").c_str(), 1);
+            setenv ("CORVALA_SERVER_URL", serverAddress.c_str(), 1);
+            execl (hostExe.c_str(), hostExe.c_str(), "editor", pluginSo.c_str(), (char*) nullptr);
+            _exit (127);
+        }
+
+        close (toChild[0]);
+        close (fromChild[1]);
+        input = toChild[1];
+        output = fromChild[0];
+
+        const auto windowLine = waitFor ("window ", 30000);
+        if (! windowLine.empty())
+            window = windowLine.substr (7);
+        waitFor ("ready", 10000);
+    }
+
+    ~EditorSession()
+    {
+        if (pid > 0)
+        {
+            send ("quit");
+            waitFor ("xerrors", 10000);
+            int status = 0;
+            if (waitpid (pid, &status, WNOHANG) == 0)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, &status, 0);
+            }
+        }
+        if (input >= 0)
+            close (input);
+        if (output >= 0)
+            close (output);
+    }
+
+    void send (const std::string& line)
+    {
+        const auto text = line + "\n";
+        (void) ! write (input, text.data(), text.size());
+    }
+
+    /** Reads lines until one starts with prefix (every line read is kept in `seen`); empty on time-out. */
+    std::string waitFor (const std::string& prefix, int timeoutMs = 10000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        for (;;)
+        {
+            const auto newline = pending.find ('\n');
+            if (newline != std::string::npos)
+            {
+                const auto line = pending.substr (0, newline);
+                pending.erase (0, newline + 1);
+                seen.push_back (line);
+                if (line.rfind (prefix, 0) == 0)
+                    return line;
+                continue;
+            }
+
+            const auto now = juce::Time::getMillisecondCounter();
+            if (now >= end)
+                return {};
+            pollfd fd { output, POLLIN, 0 };
+            if (poll (&fd, 1, (int) (end - now)) <= 0)
+                return {};
+            char buffer[4096];
+            const auto n = read (output, buffer, sizeof (buffer));
+            if (n <= 0)
+                return {};
+            pending.append (buffer, (size_t) n);
+        }
+    }
+
+    /** Asks the host, letting the editor settle first. */
+    std::string ask (const std::string& question, const std::string& answerPrefix)
+    {
+        send ("wait 300");
+        waitFor ("waited");
+        send (question);
+        return waitFor (answerPrefix);
+    }
+
+    /** Every value the plug-in reported through the host's automate call for a parameter, in order. */
+    std::vector<float> automatedValues (int index)
+    {
+        std::vector<float> values;
+        for (const auto& line : seen)
+        {
+            int i = -1;
+            float v = 0.0f;
+            if (std::sscanf (line.c_str(), "automate %d %f", &i, &v) == 2 && i == index)
+                values.push_back (v);
+        }
+        return values;
+    }
+
+    void xdotool (const std::string& arguments)
+    {
+        const auto result = runCommand ("xdotool " + arguments);
+        EXPECT_EQ (result.exitCode, 0) << arguments << ": " << result.output;
+    }
+
+    void click (int x, int y)
+    {
+        xdotool ("mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y)
+                 + " sleep 0.1 click 1 sleep 0.3");
+    }
+
+    /** Presses, moves in small steps as a hand does (a few pixels each), and lets go. */
+    void drag (int x0, int y0, int x1, int y1)
+    {
+        const int steps = std::max (1, std::max (std::abs (x1 - x0), std::abs (y1 - y0)) / 5);
+        std::string moves;
+        for (int step = 1; step <= steps; ++step)
+            moves += " mousemove --window " + window + " " + std::to_string (x0 + (x1 - x0) * step / steps) + " "
+                     + std::to_string (y0 + (y1 - y0) * step / steps) + " sleep 0.02";
+        xdotool ("mousemove --window " + window + " " + std::to_string (x0) + " " + std::to_string (y0)
+                 + " sleep 0.1 mousedown 1 sleep 0.1" + moves + " mouseup 1 sleep 0.3");
+    }
+
+    pid_t pid = -1;
+    int input = -1, output = -1;
+    std::string window;
+    std::string pending;
+    std::vector<std::string> seen;
+};
+
+/** True when xdotool, which plays the user's mouse and keyboard, is installed. */
+inline bool haveXdotool() { return runCommand ("command -v xdotool").exitCode == 0; }
+
+/** The number in word `words` (from 0) of a line the host printed. */
+inline float numberAfter (const std::string& line, size_t words)
+{
+    auto parts = juce::StringArray::fromTokens (juce::String (line), " ", {});
+    return parts[(int) words].getFloatValue();
+}
+} // namespace HostTest

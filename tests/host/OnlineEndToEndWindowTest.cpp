@@ -1,0 +1,340 @@
+// The data-file download as a musician meets it, through the built plug-in in corvala-host with its editor open, in
+// a fresh home against our test server: the offer, the progress, the unpacking, the three models sounding; the
+// update offer; a server that is down. What is on screen is checked in the host's screenshots (kept in the build
+// folder's demo/ folder), what is on disk in the scratch home.
+
+#include "EditorSession.h"
+#include "PluginParameters.h"
+#include "online/OnlineTestSupport.h"
+#include "support/RequireOrSkip.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace HostTest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const fs::path demoFolder = fs::path (hostExe).parent_path() / "demo";
+
+/** A scratch home that goes away with the object. */
+struct FreshHome
+{
+    FreshHome() : folder (makeScratchFolder ("online-end-to-end")) {}
+    ~FreshHome()
+    {
+        std::error_code ignored;
+        fs::remove_all (folder, ignored);
+    }
+
+    fs::path userData() const { return fs::path (folder) / ".config" / "Orvanta" / "Corvala"; }
+    fs::path dataFolder() const { return userData() / "ZanCorvalaDataFiles2025"; }
+    fs::path temporary() const { return fs::path (folder) / "tmp"; }
+
+    const std::string folder;
+};
+
+/** Names in a folder (not below it); empty when the folder does not exist. */
+std::vector<std::string> namesIn (const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator (folder, error))
+        names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+/** Files the download or the unpacking leaves while it runs: the per-instance archive and the staging folder. */
+std::vector<std::string> halfWritten (const FreshHome& home)
+{
+    std::vector<std::string> found;
+    for (const auto& name : namesIn (home.userData()))
+        if (name.rfind ("TmpDataFile", 0) == 0 || name.rfind (".unpacking", 0) == 0)
+            found.push_back (name);
+    for (const auto& name : namesIn (home.temporary()))
+        found.push_back ("tmp/" + name);
+    return found;
+}
+
+std::string joined (const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const auto& n : names)
+        text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
+
+/** The size of the archive being downloaded, or -1 when there is none. */
+long long downloadingBytes (const FreshHome& home)
+{
+    for (const auto& name : namesIn (home.userData()))
+        if (name.rfind ("TmpDataFile", 0) == 0)
+        {
+            std::error_code error;
+            const auto size = fs::file_size (home.userData() / name, error);
+            return error ? -1 : (long long) size;
+        }
+    return -1;
+}
+
+/** A screenshot the host saved. */
+class Shot
+{
+public:
+    explicit Shot (const fs::path& file) : image (juce::ImageFileFormat::loadFrom (juce::File (file.string()))) {}
+
+    bool isValid() const { return image.isValid(); }
+
+    /** The editor's dialog: 400 x 200 drawn at 1.25 times, in the middle of the window. */
+    juce::Rectangle<int> dialogArea() const
+    {
+        return juce::Rectangle<int> (500, 250).withCentre ({ image.getWidth() / 2, image.getHeight() / 2 });
+    }
+
+    /** The download panel's progress bar: 800 x 60 in the middle of the window. */
+    juce::Rectangle<int> progressArea() const
+    {
+        return juce::Rectangle<int> (800, 60).withCentre ({ image.getWidth() / 2, image.getHeight() / 2 });
+    }
+
+    /** The share of the pixels of area within `tolerance` of colour in each channel. The editor's own panels are
+        only a few steps from the dialog's dark body, so the default is tight. */
+    double shareNear (juce::Rectangle<int> area, juce::Colour colour, int tolerance = 3) const
+    {
+        area = area.getIntersection (image.getBounds());
+        int near = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                near += std::abs (p.getRed() - colour.getRed()) <= tolerance
+                        && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
+                        && std::abs (p.getBlue() - colour.getBlue()) <= tolerance;
+            }
+        return area.isEmpty() ? 0.0 : (double) near / (double) area.getWidth() / (double) area.getHeight();
+    }
+
+    /** The dialog's title bar (its right part, where no title text reaches), and its body below the text. */
+    juce::Rectangle<int> titleBar() const { return dialogArea().withTrimmedLeft (320).withTrimmedRight (20).withY (dialogArea().getY() + 10).withHeight (20); }
+    juce::Rectangle<int> dialogBody() const { return dialogArea().withTrimmedTop (45).withTrimmedBottom (10).reduced (10, 0); }
+
+    juce::Image image;
+};
+
+const juce::Colour dialogTitleColour (0xffa0a0a0);
+// The dialog's colours as they reach the screen (nearly opaque over the editor).
+const juce::Colour dialogColour (0xff1a1111);
+const juce::Colour errorDialogColour (0xffbc2020);
+
+/** Saves a screenshot of the editor into the demo folder, after the fades have ended. */
+Shot screenshot (EditorSession& editor, const std::string& name)
+{
+    const auto file = demoFolder / name;
+    EXPECT_EQ (editor.ask ("screenshot " + file.string(), "saved").rfind ("saved", 0), 0u) << name;
+    return Shot (file);
+}
+
+/** Screenshots taken until one shows what `shows` looks for (the last one after timeoutMs). */
+Shot screenshotShowing (EditorSession& editor, const std::string& name, const std::function<bool (const Shot&)>& shows,
+                        int timeoutMs = 10000)
+{
+    auto shot = screenshot (editor, name);
+    for (int waited = 0; waited < timeoutMs && shot.isValid() && ! shows (shot); waited += 250)
+    {
+        editor.ask ("wait 250", "waited");
+        shot = screenshot (editor, name);
+    }
+    return shot;
+}
+
+bool showsDialog (const Shot& shot) { return shot.shareNear (shot.dialogBody(), dialogColour) > 0.5; }
+bool showsErrorDialog (const Shot& shot) { return shot.shareNear (shot.dialogBody(), errorDialogColour) > 0.5; }
+
+/** Clicks a button of the dialog, given in the dialog's own 400 x 200 units. */
+void clickInDialog (EditorSession& editor, const Shot& shot, int x, int y)
+{
+    const auto area = shot.dialogArea();
+    editor.click (area.getX() + x * 5 / 4, area.getY() + y * 5 / 4);
+}
+
+// The dialog's OK button (OK and Cancel dialogs, and the single OK of a message), in its own units.
+constexpr int okX = 100, okY = 175, singleOkX = 200;
+
+bool waitUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 100)
+    {
+        if (done())
+            return true;
+        juce::Thread::sleep (100);
+    }
+    return done();
+}
+
+/** The loudest output of a note, asked until the loader thread has the model ready. */
+float soundingPeak (EditorSession& editor)
+{
+    float peak = 0.0f;
+    for (int attempt = 0; attempt < 20 && peak < 0.01f; ++attempt)
+    {
+        peak = numberAfter (editor.ask ("render 60 100", "peak"), 1);
+        if (peak < 0.01f)
+            editor.ask ("wait 250", "waited");
+    }
+    return peak;
+}
+
+class OnlineEndToEndWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CORVALA_REQUIRE_OR_SKIP (haveXdotool(), "xdotool is not installed (the Makefile installs it)");
+        ASSERT_TRUE (OnlineTest::builtArchive().existsAsFile()) << "the build made no data archive (zip missing?)";
+        std::error_code ignored;
+        fs::create_directories (demoFolder, ignored);
+    }
+};
+} // namespace
+
+TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpackedAndPlaysThenAnUpdateIsOffered)
+{
+    FreshHome home;
+    OnlineTest::TestServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.serveFile ("archive.zip", OnlineTest::builtArchive());
+    server.serve ("archive.zip.seconds", "6");   // slow enough to watch the progress
+    const auto localVersion = OnlineTest::builtDataFolder().getChildFile ("CorvalaDataVers.txt").loadFileAsString();
+    server.serve ("version.txt", localVersion);
+
+    {
+        EditorSession editor (home.folder, server.base().toStdString());
+        ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
+
+        // No data files: the editor offers the download.
+        const auto offer = screenshotShowing (editor, "online-offer.png", showsDialog);
+        ASSERT_TRUE (offer.isValid());
+        EXPECT_GT (offer.shareNear (offer.titleBar(), dialogTitleColour), 0.9) << "no dialog title bar";
+        ASSERT_TRUE (showsDialog (offer)) << "no dialog on screen";
+        EXPECT_FALSE (fs::exists (home.dataFolder()));
+
+        // Its OK asks to confirm a download from the Internet, whose OK starts it.
+        clickInDialog (editor, offer, okX, okY);
+        const auto confirm = screenshotShowing (editor, "online-confirm.png", showsDialog);
+        ASSERT_TRUE (showsDialog (confirm)) << "no confirmation";
+        clickInDialog (editor, confirm, okX, okY);
+
+        // The progress shows while the archive arrives.
+        ASSERT_TRUE (waitUntil ([&] { return downloadingBytes (home) > 0; }, 10000)) << "the download did not start";
+        editor.ask ("wait 2500", "waited");
+        const auto progress = screenshot (editor, "online-progress.png");
+        const auto partial = downloadingBytes (home);
+        const auto whole = (long long) OnlineTest::builtArchive().getSize();
+        EXPECT_GT (partial, 0);
+        EXPECT_LT (partial, whole) << "the download was over before the progress could be seen";
+        const auto bar = progress.progressArea();
+        const auto start = progress.image.getPixelAt (bar.getX() + 4, bar.getCentreY());
+        const auto end = progress.image.getPixelAt (bar.getRight() - 4, bar.getCentreY());
+        EXPECT_GT ((int) start.getBlue(), (int) start.getRed() + 20) << "no progress bar drawn at its start";
+        EXPECT_GT ((int) start.getBlue(), 60);
+        EXPECT_LT ((int) end.getBlue(), (int) start.getBlue() - 30) << "the bar is full before the end";
+        EXPECT_FALSE (fs::exists (home.dataFolder() / "CorvalaDataVers.txt"));
+
+        // The archive is unpacked: the three data files and the version text, nothing else, nothing left over.
+        ASSERT_TRUE (waitUntil ([&] { return fs::exists (home.dataFolder() / "CorvalaDataVers.txt"); }, 60000))
+            << "the data files were not installed";
+        ASSERT_TRUE (waitUntil ([&] { return halfWritten (home).empty(); }, 5000)) << joined (halfWritten (home));
+        EXPECT_EQ (namesIn (home.dataFolder()),
+                   (std::vector<std::string> { "CorvalaDataVers.txt", "ZanCorvala2025_Type1.bin",
+                                               "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" }));
+        for (const auto& name : namesIn (home.dataFolder()))
+            EXPECT_EQ (fs::file_size (home.dataFolder() / name),
+                       (std::uintmax_t) OnlineTest::builtDataFolder().getChildFile (name).getSize()) << name;
+
+        // The panel goes; the editor is there again, without a dialog.
+        editor.ask ("wait 1000", "waited");
+        const auto installed = screenshot (editor, "online-installed.png");
+        EXPECT_LT (installed.shareNear (installed.dialogBody(), dialogColour), 0.1) << "a dialog is still open";
+        const auto middle = installed.image.getPixelAt (installed.image.getWidth() / 2, installed.image.getHeight() / 2);
+        const auto dimmed = progress.image.getPixelAt (progress.image.getWidth() / 2, progress.image.getHeight() / 2);
+        EXPECT_NE (middle.getARGB(), dimmed.getARGB()) << "the download panel still covers the editor";
+
+        // Each of the three models loads and sounds.
+        const int type = PluginProject::getParameterIndexFromID ("cmb_PianoType");
+        std::vector<float> peaks;
+        for (const char* value : { "0", "0.5", "1" })
+        {
+            ASSERT_FALSE (editor.ask ("set " + std::to_string (type) + " " + value, "set ").empty());
+            peaks.push_back (soundingPeak (editor));
+            EXPECT_GT (peaks.back(), 0.01f) << "piano type " << value << " is silent";
+        }
+        EXPECT_TRUE (peaks[0] != peaks[1] && peaks[1] != peaks[2] && peaks[0] != peaks[2])
+            << "the piano type did not change the sound: " << peaks[0] << " " << peaks[1] << " " << peaks[2];
+
+        editor.send ("quit");
+        EXPECT_FALSE (editor.waitFor ("xerrors", 15000).empty()) << "the host did not close the editor cleanly";
+        editor.pid = -1;
+    }
+
+    // The same version on the server: the editor opens without a dialog.
+    {
+        EditorSession editor (home.folder, server.base().toStdString());
+        ASSERT_FALSE (editor.window.empty());
+        editor.ask ("wait 2500", "waited");
+        const auto current = screenshot (editor, "online-current.png");
+        EXPECT_LT (current.shareNear (current.dialogBody(), dialogColour), 0.1) << "an update was offered for the same version";
+    }
+
+    // A newer version on the server: the next opening offers the update.
+    server.serve ("version.txt", localVersion.trim() + ".1\n");
+    {
+        EditorSession editor (home.folder, server.base().toStdString());
+        ASSERT_FALSE (editor.window.empty());
+        const auto update = screenshotShowing (editor, "online-update.png", showsDialog);
+        EXPECT_GT (update.shareNear (update.titleBar(), dialogTitleColour), 0.9) << "no update offered";
+        EXPECT_TRUE (showsDialog (update)) << "no update offered";
+    }
+}
+
+TEST_F (OnlineEndToEndWindow, ServerDownGivesAClearMessageTheInstrumentKeepsWorkingAndNothingIsHalfWritten)
+{
+    FreshHome home;
+    EditorSession editor (home.folder, OnlineTest::closedPortAddress().upToLastOccurrenceOf ("/", false, false).toStdString());
+    ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
+
+    const auto offer = screenshotShowing (editor, "online-offer-offline.png", showsDialog);
+    ASSERT_TRUE (showsDialog (offer)) << "no download offered";
+    clickInDialog (editor, offer, okX, okY);
+    const auto confirm = screenshotShowing (editor, "online-confirm-offline.png", showsDialog);
+    ASSERT_TRUE (showsDialog (confirm)) << "no confirmation";
+    clickInDialog (editor, confirm, okX, okY);
+
+    // A red message with one OK.
+    const auto down = screenshotShowing (editor, "online-server-down.png", showsErrorDialog);
+    ASSERT_TRUE (showsErrorDialog (down)) << "no error message on screen";
+    EXPECT_TRUE (halfWritten (home).empty()) << joined (halfWritten (home));
+    EXPECT_FALSE (fs::exists (home.dataFolder()));
+
+    // The plug-in plays on (silent without its data) and the editor still answers the mouse.
+    EXPECT_FALSE (editor.ask ("render 60 100", "peak").empty());
+    clickInDialog (editor, down, singleOkX, okY);
+    const auto after = screenshot (editor, "online-server-down-closed.png");
+    EXPECT_LT (after.shareNear (after.dialogBody(), errorDialogColour), 0.1) << "the message did not close";
+
+    const int volume = PluginProject::getParameterIndexFromID ("sld_Volume");
+    const float volumeBefore = numberAfter (editor.ask ("param " + std::to_string (volume), "param "), 2);
+    editor.drag (200, 154, 200, 110);
+    EXPECT_GT (numberAfter (editor.ask ("param " + std::to_string (volume), "param "), 2), volumeBefore)
+        << "the volume knob did not answer";
+
+    editor.send ("quit");
+    EXPECT_FALSE (editor.waitFor ("xerrors", 15000).empty()) << "the host did not close the editor cleanly";
+    editor.pid = -1;
+    EXPECT_TRUE (halfWritten (home).empty()) << joined (halfWritten (home));
+    EXPECT_FALSE (fs::exists (home.dataFolder()));
+}
