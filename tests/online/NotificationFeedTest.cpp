@@ -119,6 +119,9 @@ TEST (NotificationFeed, AnswersThatAreNotAFeedChangeNothing)
 TEST (NotificationFeed, HugeAndDeepFeedsAreBounded)
 {
     juce::String many ("<Notifications>");
+    // The framework's string grows by exactly what is appended, so room is made first: 5000 appends would
+    // otherwise copy the whole text each time.
+    many.preallocateBytes (5000 * 1024 + 64);
     for (int i = 0; i < 5000; ++i)
         many << "<Entry ID=\"" << i << "\">" << juce::String::repeatedString ("long text ", 100) << "</Entry>";
     many << "</Notifications>";
