@@ -11,8 +11,8 @@
 #endif
 
 /** The oscillators' sine: sin (2 pi phase) straight from the phase, folded by symmetry to a quarter period
-    and an odd polynomial there (absolute error below 1.5e-7 for phases from -0.75 up to 2^31, against about
-    2.4e-7 for the C library's sinf of the phase scaled to radians in float). The oscillators' phases stay
+    and an odd polynomial there (absolute error below 2e-7 for phases from -0.75 up to 2^31, against up to
+    about 2.4e-7 for the C library's sinf of the phase scaled to radians in float). The oscillators' phases stay
     within 0..1.
 
     The four-wide form runs the same operations in the same order on each lane, so a voice sounds bit for bit
