@@ -11,7 +11,7 @@
 #endif
 
 /** The oscillators' sine: sin (2 pi phase) straight from the phase, folded by symmetry to a quarter period
-    and an odd polynomial there (absolute error below 2e-7 for phases from -0.75 up to 2^31, against up to
+    and an odd polynomial there (absolute error below 1.75e-7 for phases from -0.5 up to 2^31, against up to
     about 2.4e-7 for the C library's sinf of the phase scaled to radians in float). The oscillators' phases stay
     within 0..1.
 
@@ -25,16 +25,21 @@ namespace WLF_Sine
     */
     constexpr float c1 = 6.28318501f, c3 = -41.3416862f, c5 = 81.6032715f, c7 = -76.5982056f, c9 = 39.87323f;
 
-    /** The whole number nearest the phase (halves rounded up), as the four-wide form finds it: truncated as
-        the processor's conversion does, which gives its one out-of-range value (-2^31) for phases it cannot
-        hold, not-a-number included.
+    /** Just below a half: added to a phase and truncated, it gives a whole number within a half of the phase,
+        without the sum ever rounding up to the next whole number (which a half itself can do).
+    */
+    constexpr float belowHalf = 0.49999997f;
+
+    /** A whole number within a half of the phase, as the four-wide form finds it: truncated as the processor's
+        conversion does, which gives its one out-of-range value (-2^31) for phases it cannot hold,
+        not-a-number included.
     */
     inline float nearestWhole (float phase) noexcept
     {
        #if WLF_SINE_SSE2
-        return static_cast<float> (_mm_cvttss_si32 (_mm_set_ss (phase + 0.5f)));
+        return static_cast<float> (_mm_cvttss_si32 (_mm_set_ss (phase + belowHalf)));
        #else
-        const float shifted = phase + 0.5f;
+        const float shifted = phase + belowHalf;
         return shifted >= -2147483648.0f && shifted < 2147483648.0f ? static_cast<float> (static_cast<int> (shifted))
                                                                      : -2147483648.0f;
        #endif
@@ -43,9 +48,9 @@ namespace WLF_Sine
     /** sin (2 pi phase); not-a-number and infinities give not-a-number. */
     inline float ofPhase (float phase) noexcept
     {
-        // x is exact: phase and the whole number lie within a factor of two of each other (or x is phase).
-        // Within a half period of 0, the part beyond a quarter folds back onto it (0.5 - |x| is exact there);
-        // the sign of x turns the folded value over, which also serves the rare x just beyond a half.
+        // x is exact and within a half of 0: phase and the whole number lie within a factor of two of each
+        // other (or x is phase). The part beyond a quarter folds back onto it (0.5 - |x| is exact there), and
+        // the sign of x turns the folded value over.
         const float x = phase - nearestWhole (phase);
         const float magnitude = std::fabs (x);
         const float folded = std::min (magnitude, 0.5f - magnitude);
@@ -61,7 +66,7 @@ namespace WLF_Sine
         const __m128 signBit = _mm_set1_ps (-0.0f);
         const __m128 half = _mm_set1_ps (0.5f);
 
-        const __m128 whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (phase, half)));
+        const __m128 whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (phase, _mm_set1_ps (belowHalf))));
         const __m128 x = _mm_sub_ps (phase, whole);
         const __m128 magnitude = _mm_andnot_ps (signBit, x);
 

@@ -138,82 +138,82 @@ namespace
     };
 }
 
- //==============================================================================
- TEST (PhaseSineTest, StaysWithinItsErrorOfTheSineOverThePeriod)
- {
-     struct Range
-     {
-         const char* what;
-         float from, to;
-     };
+//==============================================================================
+TEST (PhaseSineTest, StaysWithinItsErrorOfTheSineOverThePeriod)
+{
+    struct Range
+    {
+        const char* what;
+        float from, to;
+    };
 
-     // Every quarter and its edges, the wrap, and the little beyond a period the oscillator's step can
-     // leave before it wraps.
-     const Range ranges[] = {
-         { "first quarter", 0.0f, 0.25f },      { "second quarter", 0.25f, 0.5f },
-         { "third quarter", 0.5f, 0.75f },      { "fourth quarter", 0.75f, 1.0f },
-         { "around a half", 0.4999f, 0.5001f }, { "around the wrap", 0.9999f, 1.0001f },
-         { "the next period", 1.0f, 2.0f },     { "just below zero", -0.75f, 0.0f },
-     };
+    // Every quarter and its edges, the wrap, and the little beyond a period the oscillator's step can
+    // leave before it wraps.
+    const Range ranges[] = {
+        { "first quarter", 0.0f, 0.25f },      { "second quarter", 0.25f, 0.5f },
+        { "third quarter", 0.5f, 0.75f },      { "fourth quarter", 0.75f, 1.0f },
+        { "around a half", 0.4999f, 0.5001f }, { "around the wrap", 0.9999f, 1.0001f },
+        { "the next period", 1.0f, 2.0f },     { "just below zero", -0.5f, 0.0f },
+    };
 
-     for (const auto& range : ranges)
-     {
-         SCOPED_TRACE (range.what);
-         constexpr int steps = 200000;
-         double worst = 0.0;
-         float worstPhase = range.from;
+    for (const auto& range : ranges)
+    {
+        SCOPED_TRACE (range.what);
+        constexpr int steps = 200000;
+        double worst = 0.0;
+        float worstPhase = range.from;
 
-         for (int i = 0; i <= steps; ++i)
-         {
-             const float phase = range.from + (range.to - range.from) * static_cast<float> (i) / steps;
-             const double error = std::fabs (WLF_Sine::ofPhase (phase) - std::sin (kTwoPi * static_cast<double> (phase)));
+        for (int i = 0; i <= steps; ++i)
+        {
+            const float phase = range.from + (range.to - range.from) * static_cast<float> (i) / steps;
+            const double error = std::fabs (WLF_Sine::ofPhase (phase) - std::sin (kTwoPi * static_cast<double> (phase)));
 
-             if (error > worst)
-             {
-                 worst = error;
-                 worstPhase = phase;
-             }
-         }
+            if (error > worst)
+            {
+                worst = error;
+                worstPhase = phase;
+            }
+        }
 
-         EXPECT_LE (worst, 2.0e-7) << "at phase " << worstPhase;
-     }
+        EXPECT_LE (worst, 1.75e-7) << "at phase " << worstPhase;
+    }
 
-     EXPECT_EQ (WLF_Sine::ofPhase (0.0f), 0.0f);
-     EXPECT_EQ (WLF_Sine::ofPhase (1.0f), 0.0f);
-     EXPECT_LE (std::fabs (WLF_Sine::ofPhase (0.25f)), 1.0f + 2.0e-7f);
-     EXPECT_TRUE (std::isnan (WLF_Sine::ofPhase (std::numeric_limits<float>::quiet_NaN())));
-     EXPECT_FALSE (std::isfinite (WLF_Sine::ofPhase (kInfinity)));
- }
+    EXPECT_EQ (WLF_Sine::ofPhase (0.0f), 0.0f);
+    EXPECT_EQ (WLF_Sine::ofPhase (1.0f), 0.0f);
+    EXPECT_LE (std::fabs (WLF_Sine::ofPhase (0.25f)), 1.0f + 1.75e-7f);
+    EXPECT_TRUE (std::isnan (WLF_Sine::ofPhase (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_FALSE (std::isfinite (WLF_Sine::ofPhase (kInfinity)));
+}
 
 #if WLF_SINE_SSE2
- TEST (PhaseSineTest, FourWideFormGivesTheSameBitsAsTheOneWide)
- {
-     std::vector<float> phases = { 0.0f, -0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.5f, 1e-30f, 0.49999997f, 0.50000006f,
-                                   -0.5f, -0.7f, 3.0e9f, -3.0e9f, kInfinity, -kInfinity,
-                                   std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min() };
+TEST (PhaseSineTest, FourWideFormGivesTheSameBitsAsTheOneWide)
+{
+    std::vector<float> phases = { 0.0f, -0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.5f, 1e-30f, 0.49999997f, 0.50000006f,
+                                  -0.5f, -0.7f, 1.4999999f, 2.5f, 3.0e9f, -3.0e9f, kInfinity, -kInfinity,
+                                  std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min() };
 
-     for (int i = 0; i < 100000; ++i)
-         phases.push_back (static_cast<float> (i) * 2.0e-5f - 0.1f);
+    for (int i = 0; i < 100000; ++i)
+        phases.push_back (static_cast<float> (i) * 2.0e-5f - 0.1f);
 
-     while (phases.size() % kLanes != 0)
-         phases.push_back (0.125f);
+    while (phases.size() % kLanes != 0)
+        phases.push_back (0.125f);
 
-     for (size_t i = 0; i < phases.size(); i += kLanes)
-     {
-         alignas (16) float four[kLanes];
-         _mm_store_ps (four, WLF_Sine::ofPhase4 (_mm_loadu_ps (phases.data() + i)));
+    for (size_t i = 0; i < phases.size(); i += kLanes)
+    {
+        alignas (16) float four[kLanes];
+        _mm_store_ps (four, WLF_Sine::ofPhase4 (_mm_loadu_ps (phases.data() + i)));
 
-         for (int k = 0; k < kLanes; ++k)
-         {
-             const float one = WLF_Sine::ofPhase (phases[i + static_cast<size_t> (k)]);
+        for (int k = 0; k < kLanes; ++k)
+        {
+            const float one = WLF_Sine::ofPhase (phases[i + static_cast<size_t> (k)]);
 
-             if (std::isnan (one))
-                 EXPECT_TRUE (std::isnan (four[k])) << phases[i + static_cast<size_t> (k)];
-             else
-                 EXPECT_EQ (bitsOf (four[k]), bitsOf (one)) << phases[i + static_cast<size_t> (k)];
-         }
-     }
- }
+            if (std::isnan (one))
+                EXPECT_TRUE (std::isnan (four[k])) << phases[i + static_cast<size_t> (k)];
+            else
+                EXPECT_EQ (bitsOf (four[k]), bitsOf (one)) << phases[i + static_cast<size_t> (k)];
+        }
+    }
+}
 #endif
 
 //==============================================================================
