@@ -209,7 +209,10 @@ void WLF_VoiceLanes::render (WLF_Voice* const* voices, int numVoices, int numFra
         // A lane that has stopped runs on at level 0 (an empty one held at 0 throughout); what it
         // computes there is never read.
         if (sounded[k] == 0)
-            lanes.phase[k] = lanes.increment[k] = lanes.gain[k] = lanes.silentTerm[k] = lanes.a[k] = lanes.feedback[k] = lanes.state[k] = 0.0f;
+        {
+            lanes.phase[k] = lanes.increment[k] = lanes.gain[k] = lanes.silentTerm[k] = 0.0f;
+            lanes.a[k] = lanes.feedback[k] = lanes.state[k] = 0.0f;
+        }
 
         for (int i = sounded[k]; i < numFrames; ++i)
             levels[i * kLanes + k] = 0.0f;
@@ -222,11 +225,12 @@ void WLF_VoiceLanes::render (WLF_Voice* const* voices, int numVoices, int numFra
         WLF_Voice& v = *voices[k];
         int frames = sounded[k];
         const float* stateAt = out + k;
-        float phase = frames == numFrames ? lanes.phase[k] : advancePhase (v.osc1.phase, v.osc1.increment, frames);
+        float phase = frames > 0 && frames == numFrames ? lanes.phase[k]
+                                                         : advancePhase (v.osc1.phase, v.osc1.increment, frames);
         float state = frames > 0 ? stateAt[(frames - 1) * kLanes] : v.onePole.stateLeft;
         bool ranAway = false;
 
-        // A filter or shaper that ran away must not reach the mix. A state that is not a number stays so
+        // A filter or shaper that ran away must not reach the mix. A state that is not finite stays so
         // (adding anything to it keeps it so), so the last frame tells whether any frame ran away; the
         // voice stops at the first, with its phase past that frame, the last output before it and its
         // envelopes run up to it, as its own render leaves it.

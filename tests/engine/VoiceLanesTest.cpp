@@ -74,7 +74,8 @@ namespace
         for (int i = 0; i < 512; ++i)
         {
             const float x = static_cast<float> (i) / 256.0f - 1.0f;
-            zone->shaperTable[i] = body.poisoned && i >= 300 ? kInfinity : std::tanh ((1.2f + 0.2f * static_cast<float> (index)) * x) + 0.05f * x * x;
+            const float curve = std::tanh ((1.2f + 0.2f * static_cast<float> (index)) * x) + 0.05f * x * x;
+            zone->shaperTable[i] = body.poisoned && i >= 300 ? kInfinity : curve;
         }
 
         return zone;
@@ -308,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, VoiceLanesTest, ::testing::Values (
     LanesCase { "two_lanes",
                 { { 40, 0.1f, 0, -1, false, false }, { 52, 0.9f, 2, -1, false, false } }, 700 },
     LanesCase { "three_lanes",
-                { { 41, 0.5f, 1, -1, false, false }, { 77, 0.2f, 3, -1, false, false }, { 108, 0.0f, 0, -1, false, false } }, 700 },
+                { { 41, 0.5f, 1, -1, false, false }, { 77, 0.2f, 3, -1, false, false },
+                  { 108, 0.0f, 0, -1, false, false } }, 700 },
     LanesCase { "lanes_ending_at_different_frames",
                 { { 60, 0.0f, 4, 3, false, false }, { 62, 0.4f, 1, 5, false, false },
                   { 65, 0.6f, 2, 5, false, false }, { 70, 0.8f, 3, 8, false, false } }, 1500 },
