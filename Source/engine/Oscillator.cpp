@@ -1,13 +1,13 @@
 #include "Oscillator.h"
 
 #include "DSP_Utils.h"
+#include "WLF_Sine.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846;
     constexpr float kStartFrequency = 440.0f;
     // Random starting phases stay below this, so a phase never starts at the wrap point.
     constexpr float kMaxStartPhase = 0.99f;
@@ -23,7 +23,7 @@ Oscillator::Oscillator (float rate)
 
 float Oscillator::getSine() noexcept
 {
-    return std::sin (static_cast<float> (phase * kPi * 2.0));
+    return WLF_Sine::ofPhase (phase);
 }
 
 float Oscillator::getTriangle() noexcept

@@ -1,5 +1,7 @@
 #include "WLF_Player.h"
 
+#include "WLF_VoiceLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -103,6 +105,14 @@ WLF_Player::WLF_Player (float rate, int32_t identifier)
 
     for (int i = 0; i < voiceCount; ++i)
         voices.push_back (std::make_unique<WLF_Voice> (rate, controlRate));
+
+    // The block render's side-by-side lanes have room for every voice, so it never allocates.
+    const auto lanes = static_cast<size_t> (WLF_VoiceLanes::numLanes);
+    const auto laneGroups = (static_cast<size_t> (voiceCount) + lanes - 1) / lanes;
+    laneVoices.assign (laneGroups * lanes, nullptr);
+    laneOfVoice.assign (static_cast<size_t> (voiceCount), -1);
+    laneFrames.assign (laneGroups * lanes, 0);
+    laneOutput.assign (laneGroups * lanes * static_cast<size_t> (WLF_VoiceLanes::maxFrames), 0.0f);
 
     zoneList.reserve (kInitialZoneListSize);
     sampleList.reserve (kInitialSampleListSize);

@@ -249,6 +249,10 @@ public:
     float lfo1Out = 0.0f, lfo2Out = 0.0f;              /**< LFO outputs of the last control tick */
     bool keyDown[numKeys] {};                          /**< keys held */
     std::vector<std::unique_ptr<WLF_Voice>> voices;    /**< the voice pool */
+    std::vector<WLF_Voice*> laneVoices;                /**< block render: the sine bodies run side by side, in voice order */
+    std::vector<int32_t> laneOfVoice;                  /**< block render: each voice's place in `laneVoices`; -1 if it runs alone */
+    std::vector<int32_t> laneFrames;                   /**< block render: frames each of `laneVoices` sounded */
+    std::vector<float> laneOutput;                     /**< block render: their outputs, WLF_VoiceLanes' layout per group of lanes */
     int32_t voiceOfKey[numKeys];                       /**< voice last started for each key; -1 none */
     int32_t lastStolen = maxVoices - 1;                /**< voice cut at the last steal */
     int32_t roundRobinCounters[numRoundRobinGroups];   /**< per group: list position of the last chosen sample */
@@ -316,5 +320,6 @@ private:
     void StartVoice (int voiceIndex, int note, int velocity, WLF::KeyZoneStruct* zone,
                      const WLF::SingleSampleStruct* sample, WLF::StereoSampleStruct* frames);
     void ControlTick();
+    void renderVoices (float* const* busLeft, int numBuses, int offset, int numFrames) noexcept;
     void HandleContinuousDamper (int value);
 };

@@ -1,6 +1,7 @@
 #include "WLF_Player.h"
 
 #include "DSP_Utils.h"
+#include "WLF_VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,22 +114,86 @@ void WLF_Player::RenderBlock (float* const* busLeft, int numBuses, int numFrames
         int32_t sounding = 0;
 
         for (auto& voicePointer : voices)
-        {
-            WLF_Voice& voice = *voicePointer;
+            if (voicePointer->note >= 0)
+                ++sounding;
 
-            if (voice.note < 0)
-                continue;
-
-            ++sounding;
-            const int bus = voice.zone != nullptr ? voice.zone->outputBus : 0;
-            float* out = bus >= 0 && bus < numBuses ? busLeft[bus] + done : nullptr;
-
-            voice.ProcessBlock (out, segment);
-        }
+        for (int start = 0; start < segment; start += WLF_VoiceLanes::maxFrames)
+            renderVoices (busLeft, numBuses, done + start, std::min (WLF_VoiceLanes::maxFrames, segment - start));
 
         peakSoundingVoices = std::max (peakSoundingVoices, sounding);
         leaveRender();
         done += segment;
+    }
+}
+
+void WLF_Player::renderVoices (float* const* busLeft, int numBuses, int offset, int numFrames) noexcept
+{
+    // The sine bodies render four at a time into the lanes' own buffers first; then every voice's output
+    // goes into its bus in voice order, so each frame's sums gather the voices in the same order as ever.
+    constexpr int lanes = WLF_VoiceLanes::numLanes;
+    const int count = static_cast<int> (voices.size());
+    int gathered = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        WLF_Voice& voice = *voices[static_cast<size_t> (i)];
+        laneOfVoice[static_cast<size_t> (i)] = -1;
+
+        if (voice.canRunSideBySide())
+        {
+            laneOfVoice[static_cast<size_t> (i)] = gathered;
+            laneVoices[static_cast<size_t> (gathered++)] = &voice;
+        }
+    }
+
+    // One body left over renders alone, as it would anyway.
+    if (gathered % lanes == 1)
+    {
+        for (int i = count; --i >= 0;)
+        {
+            if (laneOfVoice[static_cast<size_t> (i)] == gathered - 1)
+            {
+                laneOfVoice[static_cast<size_t> (i)] = -1;
+                break;
+            }
+        }
+
+        --gathered;
+    }
+
+    for (int first = 0; first < gathered; first += lanes)
+    {
+        const auto at = static_cast<size_t> (first);
+        WLF_VoiceLanes::render (laneVoices.data() + at, std::min (lanes, gathered - first), numFrames,
+                                laneOutput.data() + at * WLF_VoiceLanes::maxFrames, laneFrames.data() + at);
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        WLF_Voice& voice = *voices[static_cast<size_t> (i)];
+        const int lane = laneOfVoice[static_cast<size_t> (i)];
+
+        if (lane < 0 && voice.note < 0)
+            continue;
+
+        const int bus = voice.zone != nullptr ? voice.zone->outputBus : 0;
+        float* out = bus >= 0 && bus < numBuses ? busLeft[bus] + offset : nullptr;
+
+        if (lane < 0)
+        {
+            voice.ProcessBlock (out, numFrames);
+            continue;
+        }
+
+        if (out == nullptr)
+            continue;
+
+        const int group = lane - lane % lanes;
+        const float* rendered = laneOutput.data() + static_cast<size_t> (group) * WLF_VoiceLanes::maxFrames + (lane - group);
+        const int frames = laneFrames[static_cast<size_t> (lane)];
+
+        for (int f = 0; f < frames; ++f)
+            out[f] += rendered[f * lanes];
     }
 }
 

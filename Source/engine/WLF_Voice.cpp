@@ -2,6 +2,8 @@
 
 #include "DSP_Utils.h"
 #include "StringExciter.h"
+#include "WLF_ShaperTable.h"
+#include "WLF_Sine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +22,6 @@ namespace
     constexpr float kLevelFallDecibelsLn = -4.6051702f;     // ln (0.01): -40 dB
     constexpr float kLevelFallSeconds = 0.25f;
     constexpr int kBlockStage = 64;                         // frames an oscillator voice runs through each step at once
-    constexpr double kPi = 3.14159265358979323846;          // as the oscillator scales its sine phase
-
-    // The waveshaper table has 512 entries; interpolation reads one entry either side of the index.
-    constexpr float kShaperCentre = 256.0f;
-    constexpr float kShaperLowestIndex = 1.0f;
-    constexpr float kShaperHighestIndex = 508.0f;
 
     Oscillator::WaveformFunction osc1WaveformFor (int32_t code) noexcept
     {
@@ -51,27 +47,11 @@ namespace
         }
     }
 
-    // The waveshaper's table index for an input of 0. The offset is meant for -0.5..0.5. Any other value
-    // (not-a-number included) is held to the range the interpolation can read around, so the table is never
-    // left and an input of 0 still gives 0.
+    using WLF_ShaperTable::shapeAround;
+
     inline int shaperCentre (float offset) noexcept
     {
-        const float centre = kShaperCentre - kShaperCentre * offset;
-        return static_cast<int> (centre >= kShaperLowestIndex ? std::min (centre, kShaperHighestIndex) : kShaperLowestIndex);
-    }
-
-    // Catmull-Rom interpolation of the table, less its value at the centre.
-    inline float shapeAround (const float* table, int c, float x) noexcept
-    {
-        const float scaled = static_cast<float> (c) * (x + 1.0f);
-        const float index = scaled >= kShaperLowestIndex ? std::min (scaled, kShaperHighestIndex) : kShaperLowestIndex;
-        const int i = static_cast<int> (index);
-        const float t = index - static_cast<float> (i);
-
-        const float p0 = table[i - 1], p1 = table[i], p2 = table[i + 1], p3 = table[i + 2];
-        const float y = ((((3.0f * p2 - 3.0f * p1 + p0 - p3) * -0.5f * t - 0.5f * p3 + 2.0f * p2 - 2.5f * p1 + p0) * t
-                          + (p2 - p0) * 0.5f) * t + p1);
-        return y - table[c];
+        return WLF_ShaperTable::centreIndex (offset);
     }
 
     inline bool isFinitePair (float left, float right) noexcept
@@ -486,6 +466,12 @@ void WLF_Voice::processOscillatorBlock (float* out, int numFrames) noexcept
     }
 }
 
+bool WLF_Voice::canRunSideBySide() const noexcept
+{
+    return note >= 0 && zone != nullptr && oscillatorZone && zone->osc2Waveform < 1 && zone->stringsOn <= 0
+        && canRunSinePickupBlock();
+}
+
 bool WLF_Voice::canRunSinePickupBlock() const noexcept
 {
     // The piano bodies: a sine swung into a mono pickup curve, then the one-pole filter.
@@ -542,7 +528,7 @@ void WLF_Voice::processSinePickupBlock (float* out, int numFrames) noexcept
             }
         }
 
-        const float o1 = std::sin (static_cast<float> (phase * kPi * 2.0));
+        const float o1 = WLF_Sine::ofPhase (phase);
         phase += increment1;
 
         if (phase > 1.0f)

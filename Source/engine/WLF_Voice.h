@@ -65,6 +65,11 @@ public:
     /** Reads a mono frame at `position` by linear interpolation and copies it to both channels. */
     void PlayMonoSample (float& left, float& right) noexcept;
 
+    /** True for a sounding voice that WLF_VoiceLanes can render beside others: one sine oscillator, no
+        strings, a mono pickup curve taking the level before it, then the one-pole filter (the piano bodies).
+    */
+    bool canRunSideBySide() const noexcept;
+
     /** Ends the voice at once without sound: free, level 0, envelopes stopped. */
     void EndVoice() noexcept;
 
@@ -135,6 +140,8 @@ public:
     WLF_Voice& operator= (const WLF_Voice&) = delete;
 
 private:
+    friend class WLF_VoiceLanes;
+
     double lastPlayablePosition = 0.0;                  // the sample ends at or beyond this position
     bool oscillatorZone = false;
 

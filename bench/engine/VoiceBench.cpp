@@ -1,6 +1,7 @@
 // Cost of one voice sample step: the engine runs up to 192 of them per output sample.
 
 #include "WLF_Voice.h"
+#include "WLF_VoiceLanes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -163,6 +164,35 @@ static void SineBodyVoiceBlock (benchmark::State& state)
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+static void SineBodyVoicesSideBySide (benchmark::State& state)
+{
+    // Four body voices in the lanes of one vector, as the engine runs them between control ticks.
+    const FlushDenormals flush;
+    VoiceFixture fixtures[WLF_VoiceLanes::numLanes] = { VoiceFixture (false, true), VoiceFixture (false, true),
+                                                         VoiceFixture (false, true), VoiceFixture (false, true) };
+    WLF_Voice* voices[WLF_VoiceLanes::numLanes];
+    alignas (16) float out[WLF_VoiceLanes::maxFrames * WLF_VoiceLanes::numLanes] = {};
+    int sounded[WLF_VoiceLanes::numLanes] = {};
+
+    for (int k = 0; k < WLF_VoiceLanes::numLanes; ++k)
+        voices[k] = fixtures[k].voice.get();
+
+    for (auto _ : state)
+    {
+        for (auto& fixture : fixtures)
+            if (fixture.voice->note < 0)
+                fixture.restart();
+
+        WLF_VoiceLanes::render (voices, WLF_VoiceLanes::numLanes, WLF_VoiceLanes::maxFrames, out, sounded);
+        benchmark::ClobberMemory();
+    }
+
+    benchmark::DoNotOptimize (out);
+    state.counters["ns/step"] = benchmark::Counter (static_cast<double> (state.iterations()) * WLF_VoiceLanes::maxFrames
+                                                        * WLF_VoiceLanes::numLanes,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 static void SampleVoiceStep (benchmark::State& state)
 {
     runVoiceSteps (state, false);
@@ -174,5 +204,6 @@ static void SampleVoiceWithStringsStep (benchmark::State& state)
 }
 
 BENCHMARK (SineBodyVoiceBlock);
+BENCHMARK (SineBodyVoicesSideBySide);
 BENCHMARK (SampleVoiceStep);
 BENCHMARK (SampleVoiceWithStringsStep);

@@ -66,11 +66,14 @@ namespace
 
 TEST (BlockRenderTest, ChunksMatchFrameByFrameRenderingExactly)
 {
-    // Notes start and end, voices end on their own mid-chunk, the pedal holds some: chunk sizes below,
-    // at and across the control tick all give the frame-by-frame sums bit for bit.
+    // Notes start and end, voices end on their own mid-chunk, the pedal holds some, up to nine sine bodies
+    // sound at once (two groups side by side and one alone) among other voices on their bus: chunk sizes
+    // below, at and across the control tick all give the frame-by-frame sums bit for bit.
     const std::vector<Step> steps = {
         { 0, 0x90, 48, 100 }, { 37, 0x90, 64, 90 }, { 130, 0xB0, 64, 127 }, { 5, 0x90, 72, 60 }, { 300, 0x80, 48, 0 },
-        { 211, 0x80, 64, 0 }, { 1, 0x90, 50, 127 }, { 400, 0xB0, 64, 0 }, { 90, 0x80, 72, 0 }, { 6000, 0x80, 50, 0 },
+        { 211, 0x80, 64, 0 }, { 1, 0x90, 50, 127 },
+        { 3, 0x90, 41, 80 }, { 0, 0x90, 43, 70 }, { 0, 0x90, 45, 90 }, { 2, 0x90, 53, 100 }, { 0, 0x90, 55, 110 },
+        { 400, 0xB0, 64, 0 }, { 90, 0x80, 72, 0 }, { 6000, 0x80, 50, 0 },
     };
 
     for (int chunk : { 1, 7, 88, 89, 256, 1000 })
