@@ -43,9 +43,14 @@ test: build
 	cd $(BUILD) && if [ -n "$${DISPLAY:-}" ]; then ctest --output-on-failure -j$(JOBS); \
 	    else $(XVFB) ctest --output-on-failure -j$(JOBS); fi
 
+# The engine's sanitizer builds keep their assertions but are lightly optimised: its tuning and sound tables render
+# long stretches of audio, which unoptimised instrumented code takes minutes over.
+ENGINE_CHECK_FLAGS = -g -O1
+
 # The engine alone under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DCORVALA_ENGINE_ONLY=ON -DCORVALA_SANITIZE=ON -DCORVALA_BENCH=OFF
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(ENGINE_CHECK_FLAGS)" -DCORVALA_ENGINE_ONLY=ON \
+	    -DCORVALA_SANITIZE=ON -DCORVALA_BENCH=OFF
 	cmake --build $(BUILD)-asan -j$(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j$(JOBS) -L engine
 
@@ -62,7 +67,8 @@ sanitize-ui: deps
 
 # The engine's threaded tests under ThreadSanitizer.
 tsan: deps
-	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DCORVALA_ENGINE_ONLY=ON -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
+	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(ENGINE_CHECK_FLAGS)" -DCORVALA_ENGINE_ONLY=ON \
+	    -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
 	cmake --build $(BUILD)-tsan -j$(JOBS)
 	cd $(BUILD)-tsan && ctest --output-on-failure -j$(JOBS) -L engine
 

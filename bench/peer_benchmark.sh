@@ -12,8 +12,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 host=$build/corvala-host
-plugin=${CORVALA_PLUGIN:-$HOME/.vst/Corvala.so}
-[ -f "$plugin" ] || plugin=$(ls "$build"/Corvala_artefacts/*/VST/Corvala.so | head -n 1)
+# The plug-in of the build folder being measured; an installed copy may come from another tree.
+plugin=${CORVALA_PLUGIN:-$(ls "$build"/Corvala_artefacts/*/VST/Corvala.so 2>/dev/null | head -n 1)}
+[ -f "$plugin" ] || plugin=$HOME/.vst/Corvala.so
 soundfont=${SOUNDFONT:-/usr/share/sounds/sf2/FluidR3_GM.sf2}
 work=$build/bench
 mkdir -p "$work"

@@ -2,6 +2,8 @@
 #include "DSP_Utils.h"
 #include "StringPitch.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -152,70 +154,86 @@ TEST (CStiffStringTest, InterpolatedReadHasTheDelayItsSettingAsksFor)
     }
 }
 
-TEST (CStiffStringTest, EveryKeySoundsWithinACentAtEveryRateAndStiffness)
+namespace
+{
+    struct StringTuningCase
+    {
+        const char* name;
+        double sampleRate, pitchRatio;
+        float coarse, fine;
+    };
+
+    const StringTuningCase stringTuningCases[] = {
+        { "44100 Hz in tune", 44100.0, 1.0, 0.0f, 0.0f },
+        { "44100 Hz retuned", 44100.0, 1.0137, 0.5f, -0.2f },
+        { "48000 Hz retuned", 48000.0, 0.9862, -1.0f, 0.25f },
+        { "96000 Hz retuned", 96000.0, 1.0045, 2.0f, -0.1f },
+    };
+
+    class StringTuningTable : public ::testing::TestWithParam<StringTuningCase>
+    {
+    };
+}
+
+// Each rate and tuning is a case of its own: every key at every stiffness is a long render, and the cases run
+// side by side.
+TEST_P (StringTuningTable, EveryKeySoundsWithinACentAtEveryStiffness)
 {
     // Keys 21..108 with the zone's and sample's tuning (pitch ratio) and the string's own offsets, across
     // the stiffness the data files may hold (below 5/3). The loop's phase delay at the note's frequency is
     // a whole number of periods, one wherever the sections leave room; the rendered partial at the note's
     // pitch is measured.
-    struct Tuning { double sampleRate, pitchRatio; float coarse, fine; };
-    const Tuning tunings[] = {
-        { 44100.0, 1.0, 0.0f, 0.0f },
-        { 44100.0, 1.0137, 0.5f, -0.2f },
-        { 48000.0, 0.9862, -1.0f, 0.25f },
-        { 96000.0, 1.0045, 2.0f, -0.1f },
-    };
     const float stiffnesses[] = { 0.0f, 0.2f, 0.34f, 0.5f, 0.67f, 0.8f, 0.9f, 0.99f, 1.0f, 1.4f, 1.66f };
+    const auto& tuning = GetParam();
 
-    for (const auto& tuning : tunings)
+    for (float stiffness : stiffnesses)
     {
-        for (float stiffness : stiffnesses)
+        CStiffString s (tuning.sampleRate);
+        double worst = 0.0;
+        int worstKey = 0;
+
+        for (int key = 21; key <= 108; ++key)
         {
-            CStiffString s (tuning.sampleRate);
-            double worst = 0.0;
-            int worstKey = 0;
+            s.Setup (0.9f, stiffness, 0.3f, key);
+            s.Tune (key, 1.0f, tuning.pitchRatio, tuning.coarse, tuning.fine);
 
-            for (int key = 21; key <= 108; ++key)
+            const double hz = static_cast<float> (440.0 * std::pow (2.0, (key - 69) / 12.0) * tuning.pitchRatio
+                                                  * DSP_Utils::Exp256 ((tuning.coarse + tuning.fine) * 0.693147 / 12.0));
+            const double period = tuning.sampleRate / hz;
+
+            // The loop, by its formulas: a whole number of periods, and one when that is possible.
+            const double w = 2.0 * M_PI / period;
+            const double filters = s.getStages() * CStiffString::StagePhaseDelay (s.getStiffnessCoefficient(), w)
+                                 + CStiffString::LossPhaseDelay (s.getDamping(), w);
+            const double loop = (CStiffString::ReadPhaseDelay (s.getDelay(), w) + filters) / period;
+            ASSERT_NEAR (loop, std::round (loop), 1.0e-6) << key;
+
+            if (period - filters >= 2.0)
             {
-                s.Setup (0.9f, stiffness, 0.3f, key);
-                s.Tune (key, 1.0f, tuning.pitchRatio, tuning.coarse, tuning.fine);
-
-                const double hz = static_cast<float> (440.0 * std::pow (2.0, (key - 69) / 12.0) * tuning.pitchRatio
-                                                      * DSP_Utils::Exp256 ((tuning.coarse + tuning.fine) * 0.693147 / 12.0));
-                const double period = tuning.sampleRate / hz;
-
-                // The loop, by its formulas: a whole number of periods, and one when that is possible.
-                const double w = 2.0 * M_PI / period;
-                const double filters = s.getStages() * CStiffString::StagePhaseDelay (s.getStiffnessCoefficient(), w)
-                                     + CStiffString::LossPhaseDelay (s.getDamping(), w);
-                const double loop = (CStiffString::ReadPhaseDelay (s.getDelay(), w) + filters) / period;
-                ASSERT_NEAR (loop, std::round (loop), 1.0e-6) << key;
-
-                if (period - filters >= 2.0)
-                {
-                    ASSERT_EQ (std::round (loop), 1.0) << key;
-                }
-
-                // And by ear: the partial at the note's pitch.
-                std::vector<float> out (static_cast<size_t> (StringPitch::samplesNeeded (hz, tuning.sampleRate, 1)));
-
-                for (size_t i = 0; i < out.size(); ++i)
-                    out[i] = s.Process (i == 0 ? 1.0 : 0.0);
-
-                const double cents = StringPitch::cents (StringPitch::measure (out, 1, hz, tuning.sampleRate), hz);
-
-                if (std::fabs (cents) > std::fabs (worst))
-                {
-                    worst = cents;
-                    worstKey = key;
-                }
+                ASSERT_EQ (std::round (loop), 1.0) << key;
             }
 
-            EXPECT_LT (std::fabs (worst), 1.0) << "rate " << tuning.sampleRate << " stiffness " << stiffness
-                                               << ": key " << worstKey << " is " << worst << " cents off";
+            // And by ear: the partial at the note's pitch.
+            std::vector<float> out (static_cast<size_t> (StringPitch::samplesNeeded (hz, tuning.sampleRate, 1)));
+
+            for (size_t i = 0; i < out.size(); ++i)
+                out[i] = s.Process (i == 0 ? 1.0 : 0.0);
+
+            const double cents = StringPitch::cents (StringPitch::measure (out, 1, hz, tuning.sampleRate), hz);
+
+            if (std::fabs (cents) > std::fabs (worst))
+            {
+                worst = cents;
+                worstKey = key;
+            }
         }
+
+        EXPECT_LT (std::fabs (worst), 1.0) << "rate " << tuning.sampleRate << " stiffness " << stiffness
+                                           << ": key " << worstKey << " is " << worst << " cents off";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Rates, StringTuningTable, ::testing::ValuesIn (stringTuningCases), CaseName());
 
 TEST (CStiffStringTest, PlainStringSoundsAtTheNotePitch)
 {

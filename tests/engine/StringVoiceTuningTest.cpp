@@ -1,6 +1,7 @@
 #include "DSP_Utils.h"
 #include "EngineTestInstrument.h"
 #include "StringPitch.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -64,54 +65,58 @@ namespace
     };
 }
 
-TEST (StringVoiceTuningTest, EveryKeyOfAStringZoneSoundsWithinACentThroughThePlayer)
+class StringVoiceTuningTest : public ::testing::TestWithParam<StringZoneCase>
+{
+};
+
+// Each zone is a case of its own: every key of the keyboard is a long render, and the cases run side by side.
+TEST_P (StringVoiceTuningTest, EveryKeyOfAStringZoneSoundsWithinACentThroughThePlayer)
 {
     // The zone's coarse tune and key tracking, the sample's fine tune, the tuning option and the string's own
     // offsets all reach the strings' pitch.
     constexpr float tuningHz = 442.0f;
     const double rate = EngineTest::testSampleRate;
+    const auto& c = GetParam();
 
-    for (const auto& c : stringZoneCases)
+    LoadedEngine engine;
+    ASSERT_TRUE (engine.load (makeStringInstrument (c)));
+    engine.player().SetTuning (tuningHz);
+
+    const double zoneRatio = static_cast<double> (tuningHz / 440.0f) * DSP_Utils::Exp256 ((0.3 - 0.12f) * 0.693147 / 12.0);
+    const double stringRatio = DSP_Utils::Exp256 ((static_cast<double> (c.coarse) + c.fine) * 0.693147 / 12.0);
+    // The engine stretches the zones' key tracking on load: the target follows the zone as loaded.
+    const double keyTrack = (*engine.player().zones)[0].KeyTrack;
+    const int excitation = static_cast<int> (0.1 * rate);   // the exciter's gate has closed by then
+    double worst = 0.0;
+    int worstKey = 0;
+
+    for (int key = 21; key <= 108; ++key)
     {
-        SCOPED_TRACE (c.name);
-        LoadedEngine engine;
-        ASSERT_TRUE (engine.load (makeStringInstrument (c)));
-        engine.player().SetTuning (tuningHz);
+        const double hz = static_cast<float> (440.0 * std::pow (1.0 + keyTrack, (key - 69) / 12.0) * zoneRatio * stringRatio);
+        std::vector<float> out (static_cast<size_t> (StringPitch::samplesNeeded (hz, rate, excitation)));
 
-        const double zoneRatio = static_cast<double> (tuningHz / 440.0f) * DSP_Utils::Exp256 ((0.3 - 0.12f) * 0.693147 / 12.0);
-        const double stringRatio = DSP_Utils::Exp256 ((static_cast<double> (c.coarse) + c.fine) * 0.693147 / 12.0);
-        // The engine stretches the zones' key tracking on load: the target follows the zone as loaded.
-        const double keyTrack = (*engine.player().zones)[0].KeyTrack;
-        const int excitation = static_cast<int> (0.1 * rate);   // the exciter's gate has closed by then
-        double worst = 0.0;
-        int worstKey = 0;
+        engine.midi (0x90, static_cast<unsigned char> (key), 100);
 
-        for (int key = 21; key <= 108; ++key)
+        for (auto& sample : out)
         {
-            const double hz = static_cast<float> (440.0 * std::pow (1.0 + keyTrack, (key - 69) / 12.0) * zoneRatio * stringRatio);
-            std::vector<float> out (static_cast<size_t> (StringPitch::samplesNeeded (hz, rate, excitation)));
-
-            engine.midi (0x90, static_cast<unsigned char> (key), 100);
-
-            for (auto& sample : out)
-            {
-                float buses[WLF_Player::numOutputBuses][2] = {};
-                engine.player().RenderFrame (buses);
-                sample = buses[0][0];
-            }
-
-            ASSERT_GT (engine.soundingVoices(), 0) << key;
-            engine.player().AllSoundsOff();
-
-            const double cents = StringPitch::cents (StringPitch::measure (out, static_cast<size_t> (excitation), hz, rate), hz);
-
-            if (std::fabs (cents) > std::fabs (worst))
-            {
-                worst = cents;
-                worstKey = key;
-            }
+            float buses[WLF_Player::numOutputBuses][2] = {};
+            engine.player().RenderFrame (buses);
+            sample = buses[0][0];
         }
 
-        EXPECT_LT (std::fabs (worst), 1.0) << "key " << worstKey << " is " << worst << " cents off";
+        ASSERT_GT (engine.soundingVoices(), 0) << key;
+        engine.player().AllSoundsOff();
+
+        const double cents = StringPitch::cents (StringPitch::measure (out, static_cast<size_t> (excitation), hz, rate), hz);
+
+        if (std::fabs (cents) > std::fabs (worst))
+        {
+            worst = cents;
+            worstKey = key;
+        }
     }
+
+    EXPECT_LT (std::fabs (worst), 1.0) << "key " << worstKey << " is " << worst << " cents off";
 }
+
+INSTANTIATE_TEST_SUITE_P (Zones, StringVoiceTuningTest, ::testing::ValuesIn (stringZoneCases), CaseName());
