@@ -80,18 +80,18 @@ fuzz: deps
 	cmake --build $(BUILD)-fuzz -j$(JOBS) --target load_and_render_fuzz fuzz_seed_corpus notification_feed_fuzz
 	cd $(BUILD)-fuzz && ctest --output-on-failure -L fuzz
 
-# The whole plug-in under ThreadSanitizer: a full build of its own, running the processor's tests (its threaded
+# The whole plug-in under ThreadSanitizer: a full build of its own, running the engine's and the processor's tests (its threaded
 # stress test among them; the sound and level checks of the shipped models, cabinets and programs are
 # single-threaded and long, so they stay out) and the host tests, which drive the built plug-in through the test
 # host as a real host would. Lightly optimised: it compiles the whole framework, and instrumented code at -O1
 # still runs the host tests' renders in reasonable time.
 # Reports from inside the framework itself are listed in tests/tsan.supp.
-TSAN_PROCESSOR_CTEST = ctest --output-on-failure -j$(JOBS) -L "processor|host" -E "PianoModelSound|ModelTouch|ShippedLevels"
+TSAN_PROCESSOR_CTEST = ctest --output-on-failure -j$(JOBS) -L "engine|processor|host" -E "PianoModelSound|ModelTouch|ShippedLevels"
 
 tsan-processor: deps
 	cmake -S . -B $(BUILD)-tsan-processor -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
 	    -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
-	cmake --build $(BUILD)-tsan-processor -j$(JOBS) --target processor_tests realtime_tests host_tests
+	cmake --build $(BUILD)-tsan-processor -j$(JOBS) --target engine_tests processor_tests realtime_tests host_tests
 	cd $(BUILD)-tsan-processor && export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"; \
 	    if [ -n "$${DISPLAY:-}" ]; then $(TSAN_PROCESSOR_CTEST); else $(XVFB) $(TSAN_PROCESSOR_CTEST); fi
 

@@ -176,6 +176,25 @@ bool waitUntil (const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+/** Waits for done() for as long as marker() keeps changing: a download on a busy machine (a whole test run under a
+    sanitizer) may take long, and only one that stops moving for stallMs has failed. */
+bool waitWhileMoving (const std::function<bool()>& done, const std::function<long long()>& marker, int stallMs)
+{
+    auto last = marker();
+    for (int still = 0; still < stallMs; still += 100)
+    {
+        if (done())
+            return true;
+        juce::Thread::sleep (100);
+        if (const auto now = marker(); now != last)
+        {
+            last = now;
+            still = 0;
+        }
+    }
+    return done();
+}
+
 /** The loudest output of a note, asked until the loader thread has the model ready. */
 float soundingPeak (EditorSession& editor)
 {
@@ -246,7 +265,8 @@ TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpacked
         EXPECT_FALSE (fs::exists (home.dataFolder() / "CorvalaDataVers.txt"));
 
         // The archive is unpacked: the three data files and the version text, nothing else, nothing left over.
-        ASSERT_TRUE (waitUntil ([&] { return fs::exists (home.dataFolder() / "CorvalaDataVers.txt"); }, 60000))
+        ASSERT_TRUE (waitWhileMoving ([&] { return fs::exists (home.dataFolder() / "CorvalaDataVers.txt"); },
+                                      [&] { return downloadingBytes (home); }, 60000))
             << "the data files were not installed";
         ASSERT_TRUE (waitUntil ([&] { return halfWritten (home).empty(); }, 5000)) << joined (halfWritten (home));
         EXPECT_EQ (namesIn (home.dataFolder()),
