@@ -13,6 +13,7 @@
 #include "PluginUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "support/IgnoreXErrors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,17 +26,6 @@
 
 namespace
 {
-// A program with its own windows is its own host: it keeps a harmless X error (a property the bare virtual
-// display does not know) from ending the run, as a host would.
-int ignoreXError (void*, void*) { return 0; }
-
-void installXErrorHandler()
-{
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-        if (auto setHandler = (void* (*) (int (*) (void*, void*))) dlsym (x11, "XSetErrorHandler"))
-            setHandler (ignoreXError);
-}
-
 double cpuSeconds (clockid_t clock)
 {
     timespec t {};
@@ -233,7 +223,7 @@ int main (int argc, char** argv)
     setenv ("CORVALA_SERVER_URL", "", 1);
 
     juce::ScopedJuceInitialiser_GUI gui;
-    installXErrorHandler();
+    IgnoreXErrors::install();
     {
         PluginProjectAudioProcessor processor;
         BenchRun bench (processor, rounds, seconds);

@@ -1,6 +1,7 @@
 // Every test executable that uses the framework starts it once, on the main thread, before any test runs.
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "support/IgnoreXErrors.h"
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <iostream>
@@ -8,17 +9,6 @@
 
 namespace
 {
-// The framework leaves X errors to the host application outside a standalone app; a test program is its own
-// host, so it keeps a harmless X error (a window gone before a request reached the server) from ending the run.
-int ignoreXError (void*, void*) { return 0; }
-
-void installXErrorHandler()
-{
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-        if (auto setHandler = (void* (*) (int (*) (void*, void*))) dlsym (x11, "XSetErrorHandler"))
-            setHandler (ignoreXError);
-}
-
 // Where the framework's own checks are compiled in and logged (the sanitizer builds), a failed check fails the test
 // that ran into it: a framework assertion is a fault of ours, not a remark. Other log lines go to the error stream.
 class FailingAssertionLogger : public juce::Logger
@@ -52,7 +42,7 @@ public:
     {
         juce::Logger::setCurrentLogger (&assertionLogger);
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        installXErrorHandler();
+        IgnoreXErrors::install();
     }
 
     void TearDown() override
