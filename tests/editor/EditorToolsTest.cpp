@@ -197,6 +197,28 @@ TEST (AboutScreen, TextMotionFollowsItsKeys)
     EXPECT_EQ (screen.textFrame, 361);
 }
 
+// The compiler writes its date month first, with days 1 to 9 padded by a blank ("Feb  3 2025"); the card shows
+// the day first without padding ("3 Feb 2025").
+TEST (AboutScreen, TheBuildDateShowsTheDayFirstWithoutPadding)
+{
+    for (const auto* month : { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" })
+        for (int day = 1; day <= 31; ++day)
+        {
+            const auto compiled = juce::String (month) + (day < 10 ? "  " : " ") + juce::String (day) + " 2025";
+            EXPECT_EQ (ZanAnimatedAboutScreen::formatBuildDate (compiled),
+                       juce::String (day) + " " + month + " 2025") << compiled;
+        }
+
+    struct Case { const char* compiled; const char* shown; };
+    for (auto c : { Case { "Dec 31 1999", "31 Dec 1999" }, Case { "", "" }, Case { "Feb 2025", "Feb 2025" },
+                    Case { "Feb xx 2025", "Feb xx 2025" } })
+        EXPECT_EQ (ZanAnimatedAboutScreen::formatBuildDate (c.compiled), juce::String (c.shown)) << c.compiled;
+
+    const auto card = ZanAnimatedAboutScreen::makeCardText();
+    EXPECT_TRUE (card.endsWith ("build date: " + ZanAnimatedAboutScreen::formatBuildDate (__DATE__))) << card;
+    EXPECT_FALSE (card.contains ("  "));
+}
+
 TEST (AboutScreen, ClipsThatHoldNoWholeFrameAreRejected)
 {
     auto zipOf = [] (size_t bytes) {
