@@ -37,6 +37,23 @@ TEST (VelocityCurve, SegmentsInterpolateWithTruncationAndStayWithinRange)
         EXPECT_EQ (entry (curve, c.input), c.output) << c.input;
 }
 
+// The straight curve with its second point dragged to input 0 and output 100. The first segment, from input 0 to
+// input 0, fills entries 0 and 1 (its end raised to 1); the second starts from the second point's own input, 0:
+// entry k = 100 + k x (32 - 100) / 32, truncated toward zero, up to input 32, then the straight line again.
+TEST (VelocityCurve, ASegmentAfterARaisedEndStartsAtItsFirstPointsInput)
+{
+    ZanVelocityCurveEditor curve;
+    setPoints (curve, { { 0, 0 }, { 0, 100 }, { 32, 32 }, { 48, 48 }, { 64, 64 }, { 80, 80 }, { 96, 96 },
+                        { 112, 112 }, { 127, 127 } });
+    curve.RebuildVelocityTable();
+
+    struct Case { int input; int output; };
+    for (auto c : { Case { 0, 0 }, Case { 1, 100 }, Case { 2, 96 }, Case { 3, 94 }, Case { 8, 83 }, Case { 13, 73 },
+                    Case { 26, 45 }, Case { 31, 35 }, Case { 32, 32 }, Case { 33, 33 }, Case { 100, 100 },
+                    Case { 127, 127 } })
+        EXPECT_EQ (entry (curve, c.input), c.output) << c.input;
+}
+
 TEST (VelocityCurve, HostilePointsNeitherWriteOutsideTheTableNorDivideByZero)
 {
     ZanVelocityCurveEditor curve;
