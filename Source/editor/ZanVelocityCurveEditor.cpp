@@ -127,6 +127,19 @@ void ZanVelocityCurveEditor::mouseMove (const juce::MouseEvent& e)
     repaint();
 }
 
+void ZanVelocityCurveEditor::mouseExit (const juce::MouseEvent&)
+{
+    clearHover();
+}
+
+void ZanVelocityCurveEditor::clearHover()
+{
+    if (hoveredPoint < 0)
+        return;
+    hoveredPoint = -1;
+    repaint();
+}
+
 void ZanVelocityCurveEditor::mouseDrag (const juce::MouseEvent& e)
 {
     dragTo (e.getPosition());

@@ -8,6 +8,8 @@
 #include "VelocityCurveFile.h"
 #include "ZanResources.h"
 #include "CZanLogo.h"
+#include "widgets/MouseEventMaker.h"
+#include "widgets/WidgetTestHelpers.h"
 
 using namespace EditorTest;
 
@@ -91,19 +93,36 @@ TEST_F (EditorCurvesWindow, AFailedSaveIsReportedAndTheNameIsNotKept)
     EXPECT_EQ (box ("cmb_SelectVelocityCurve", "panel_velocitycurve")->getNumItems(), 5);
 }
 
-TEST_F (EditorCurvesWindow, ClosingTheCurvePageDrawsItOnTheSettingsButtonWithoutMarkers)
+// The picture on the settings button shows the curve alone: no markers of played notes, and no ring or readout of
+// the point the mouse hovered last (the page may be left, or the editor closed, while the mouse is over a point).
+TEST_F (EditorCurvesWindow, ClosingTheCurvePageDrawsItOnTheSettingsButtonWithoutMarkersOrHover)
 {
     auto& curve = *processor->velocityCurveEditor;
-    curve.velocityMarkers[90] = 1.0f;
     editor->handleUiEvent ({}, "btn_VelocityCurve_Open", 0.0);
+    curve.velocityMarkers[90] = 1.0f;
+    const auto point = ZanVelocityCurveEditor::plotPosition (curve.curvePoints[3], curve.getWidth(), curve.getHeight());
+    curve.mouseMove (MouseEventMaker::at (curve, point));
+    ASSERT_EQ (curve.hoveredPoint, 3);
+
     editor->handleUiEvent ({}, "btn_VelocityCurve_Close", 0.0);
     EXPECT_EQ (curve.velocityMarkers[90].load(), 0.0f);
+    EXPECT_EQ (curve.hoveredPoint, -1);
 
     auto* button = dynamic_cast<ZanSquareButton2*> (editor->pluginUI->getChildComponentByID (
         "btn_VelocityCurve_Open", editor->pluginUI->getTabContentComponentByTabID ("panel_settings"), 0));
     ASSERT_NE (button, nullptr);
-    EXPECT_TRUE (button->buttonImage.isValid());
-    EXPECT_EQ (button->buttonImage.getWidth(), curve.getWidth());
+    ASSERT_TRUE (button->buttonImage.isValid());
+
+    // The same curve drawn by a component that was never hovered and never heard a note.
+    ZanVelocityCurveEditor plain;
+    plain.setSize (curve.getWidth(), curve.getHeight());
+    plain.curvePoints = curve.curvePoints;
+    juce::Image expected (juce::Image::ARGB, plain.getWidth(), plain.getHeight(), true);
+    {
+        juce::Graphics g (expected);
+        plain.paintEntireComponent (g, false);
+    }
+    EXPECT_TRUE (WidgetTest::samePixels (button->buttonImage, expected));
 }
 
 using EditorHelpWindow = OpenEditor;

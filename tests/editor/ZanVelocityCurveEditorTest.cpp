@@ -1,4 +1,6 @@
 #include "ZanVelocityCurveEditor.h"
+#include "widgets/MouseEventMaker.h"
+#include "widgets/WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -153,16 +155,7 @@ juce::Image paintedCurve (ZanVelocityCurveEditor& curve)
     return image;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
+using WidgetTest::samePixels;
 } // namespace
 
 // The line is kept between paints for the fading markers' sake: whatever changes the points or the size must
@@ -195,4 +188,26 @@ TEST (VelocityCurve, DrawingFollowsPointsAndSizeChangedBetweenPaints)
         EXPECT_TRUE (samePixels (after, paintedCurve (fresh)));
         EXPECT_FALSE (samePixels (after, before));
     }
+}
+
+// Hovering a point rings it and reads it out; once the mouse leaves the curve both are gone, and the curve is drawn
+// exactly as one never hovered.
+TEST (VelocityCurve, LeavingTheCurveTakesTheHoverRingAndReadoutAway)
+{
+    ZanVelocityCurveEditor curve, neverHovered;
+    for (auto* c : { &curve, &neverHovered })
+    {
+        c->setSize (1004, 400);
+        c->installDefaultCurve();
+    }
+    const auto untouched = paintedCurve (neverHovered);
+
+    const auto point = ZanVelocityCurveEditor::plotPosition ({ 48, 48 }, 1004, 400);
+    curve.mouseMove (MouseEventMaker::at (curve, point));
+    EXPECT_EQ (curve.hoveredPoint, 3);
+    EXPECT_FALSE (samePixels (paintedCurve (curve), untouched));
+
+    curve.mouseExit (MouseEventMaker::at (curve, { -20.0f, 200.0f }));
+    EXPECT_EQ (curve.hoveredPoint, -1);
+    EXPECT_TRUE (samePixels (paintedCurve (curve), untouched));
 }
