@@ -61,9 +61,7 @@ juce::Component* ZanHtmlTextEdit::getTextContent() const
 
 void ZanHtmlTextEdit::Reset (bool resetFont)
 {
-    format.insertPosition = 0;
-    format.inComment = false;
-    format.currentLink = {};
+    format.clearText();
     searchPosition = 0;
     lastSearchText.clear();
     links.clear();

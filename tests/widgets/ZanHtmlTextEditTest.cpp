@@ -63,7 +63,7 @@ struct HtmlView : public ::testing::Test
 TEST_F (HtmlView, ShowsTheReadTextWithItsFontsAndKeepsLinksAndPictures)
 {
     view.appendHtml ("<h2>Title</h2>Some <b>bold</b> text <a href=\"p.htm\">link</a><img src=\"pic.png\">");
-    EXPECT_EQ (view.textEditor->getText(), juce::String ("Title\n\nSome bold text link\n\n"));
+    EXPECT_EQ (view.textEditor->getText(), juce::String ("Title\nSome bold text link\n\n"));
     EXPECT_EQ (view.links.size(), 1);
     ASSERT_EQ (view.images.size(), 1);
     EXPECT_EQ (view.images[0]->getName(), juce::String ("pic.png"));
