@@ -136,6 +136,8 @@ TEST_F (EditorHelpWindow, LinksHistoryBackAndSearch)
     EXPECT_EQ (browser.history[0].page, "help.htm");
     const auto manual = browser.htmlView->textEditor->getText();
     EXPECT_TRUE (manual.contains ("Velocity curve"));
+    EXPECT_TRUE (manual.startsWith ("Corvala user's manual\nCorvala is")) << manual.substring (0, 40);
+    EXPECT_TRUE (manual.contains (".\n\nGetting started\n  - Choose"));
 
     // Back on the first page does nothing.
     editor->handleUiEvent ({}, "btn_Help_back", 0.0);
@@ -152,6 +154,7 @@ TEST_F (EditorHelpWindow, LinksHistoryBackAndSearch)
     ASSERT_TRUE (foundLink);
     EXPECT_EQ (browser.history.size(), 2);
     EXPECT_TRUE (browser.htmlView->textEditor->getText().contains ("licence agreement"));
+    EXPECT_TRUE (browser.htmlView->textEditor->getText().contains (juce::String::charToString (0xab) + " Back"));
     editor->handleUiEvent ({}, "btn_Help_back", 0.0);
     EXPECT_EQ (browser.history.size(), 1);
     EXPECT_EQ (browser.htmlView->textEditor->getText(), manual);
