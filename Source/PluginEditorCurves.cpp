@@ -50,8 +50,11 @@ void PluginProjectAudioProcessorEditor::MakeVelocityCurveButtonSnapshot()
     if (settings == nullptr)
         return;
 
+    // The picture shows the curve alone: no played-velocity markers, and no ring or readout of a point the mouse
+    // last hovered (the curve page may have been left without the mouse ever leaving the curve).
     auto& curve = *audioProcessor.velocityCurveEditor;
     curve.clearMarkers();
+    curve.clearHover();
 
     if (curve.getWidth() <= 0 || curve.getHeight() <= 0)
         return;

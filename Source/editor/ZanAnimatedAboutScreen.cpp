@@ -11,16 +11,6 @@ const ZanAnimatedAboutScreen::TextKey textKeys[] = {
     { 330, 0.0f, -20.0f, 1.0f, 1.1f, 0.0f, 0.0f, 0.0f, true },
     { 360, 0.0f, -99.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, true },
 };
-
-/** The day the program was built, as "3 Feb 2025". */
-juce::String buildDate()
-{
-    const juce::String compiled (__DATE__); // "Feb  3 2025"
-    const auto parts = juce::StringArray::fromTokens (compiled, " ", {});
-    if (parts.size() != 3)
-        return compiled;
-    return juce::String (parts[1].getIntValue()) + " " + parts[0] + " " + parts[2];
-}
 } // namespace
 
 float ZanAnimatedAboutScreen::Transitioner::ProcessSmooth()
@@ -43,9 +33,21 @@ float ZanAnimatedAboutScreen::Transitioner::ProcessLinear()
     return value;
 }
 
+juce::String ZanAnimatedAboutScreen::formatBuildDate (const juce::String& compilerDate)
+{
+    // The compiler pads days 1 to 9 with a blank ("Feb  3 2025"), so the pieces are split at runs of blanks.
+    auto pieces = juce::StringArray::fromTokens (compilerDate, " ", {});
+    pieces.removeEmptyStrings();
+    const int day = pieces[1].getIntValue();
+    if (pieces.size() != 3 || day <= 0)
+        return compilerDate;
+    return juce::String (day) + " " + pieces[0] + " " + pieces[2];
+}
+
 juce::String ZanAnimatedAboutScreen::makeCardText()
 {
-    return "\nZan Corvala\nTine electric piano\n\nwww.orvanta.example\n\nVersion: 1.0.0 - build date: " + buildDate();
+    return "\nZan Corvala\nTine electric piano\n\nwww.orvanta.example\n\nVersion: 1.0.0 - build date: "
+           + formatBuildDate (__DATE__);
 }
 
 ZanAnimatedAboutScreen::ZanAnimatedAboutScreen()

@@ -61,6 +61,10 @@ public:
     /** The text on the card. */
     static juce::String makeCardText();
 
+    /** A date as the compiler writes it ("Feb  3 2025", month first, the day padded with a blank) as the card
+        shows it ("3 Feb 2025"); text of any other shape is returned unchanged. */
+    static juce::String formatBuildDate (const juce::String& compilerDate);
+
     float ringPhase = 0.0f;
     std::unique_ptr<juce::Image> maskedImage;
     std::unique_ptr<juce::Image> ringImage;

@@ -23,6 +23,11 @@ juce::Path makeBellPath()
 
 // The opened-list file is ours, but anyone may have replaced it: a huge one is not read at all.
 constexpr juce::int64 maxStateFileBytes = 1 << 20;
+
+// Text in a pill-shaped badge keeps clear of its round ends by a quarter of the badge's height on each side; in
+// the round badge a pixel on each side.
+constexpr float pillEndShare = 0.25f;
+constexpr float roundBadgeInset = 1.0f;
 } // namespace
 
 ZanNotificationSystem::ZanNotificationSystem (const juce::String& userDataFolderPath)
@@ -187,10 +192,37 @@ void ZanNotificationSystem::paint (juce::Graphics& g)
     if (notifications.isEmpty())
         return;
 
-    const juce::Rectangle<float> badge ((float) (w / 2), 0.0f, (float) (w / 2), (float) (h / 2));
+    const auto badge = layoutBadge (notifications.size(), w, h);
     g.setColour (juce::Colour (0xffff0000));
-    g.fillEllipse (badge);
+    if (badge.round)
+        g.fillEllipse (badge.area);
+    else
+        g.fillRoundedRectangle (badge.area, badge.area.getHeight() / 2.0f);
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (h < 6 ? 0.1f : (float) h / 2.0f - 2.0f, juce::Font::bold));
-    g.drawText (juce::String (notifications.size()), badge, juce::Justification::centred, false);
+    g.setFont (badge.font);
+    g.drawText (badge.text, badge.area, juce::Justification::centred, false);
+}
+
+ZanNotificationSystem::Badge ZanNotificationSystem::layoutBadge (int count, int width, int height)
+{
+    Badge badge;
+    badge.text = count > largestShownCount ? juce::String (largestShownCount) + "+" : juce::String (count);
+    badge.font = juce::Font (height < 6 ? 0.1f : (float) height / 2.0f - 2.0f, juce::Font::bold);
+
+    // The round badge of one or two narrow digits; a count that needs more room widens it to the left, over the
+    // bell, as far as the bell's own width, and a text still too wide is narrowed to fit.
+    const float textWidth = badge.font.getStringWidthFloat (badge.text);
+    const float badgeHeight = (float) (height / 2);
+    badge.area = { (float) (width / 2), 0.0f, (float) (width / 2), badgeHeight };
+    if (textWidth <= badge.area.getWidth() - 2.0f * roundBadgeInset)
+        return badge;
+
+    badge.round = false;
+    const float ends = 2.0f * pillEndShare * badgeHeight;
+    const float pillWidth = juce::jmin ((float) width, juce::jmax (badge.area.getWidth(), textWidth + ends));
+    badge.area = badge.area.withLeft ((float) width - pillWidth);
+    const float room = pillWidth - ends;
+    if (textWidth > room && room > 0.0f)
+        badge.font.setHorizontalScale (room / textWidth);
+    return badge;
 }

@@ -66,6 +66,26 @@ public:
     static constexpr const char* productCode = "KTX7";
     static constexpr const char* systemName = "Linux";
 
+    /** What the red badge shows for a count of new notifications, and where. */
+    struct Badge
+    {
+        /** The count, or "999+" above 999. */
+        juce::String text;
+        /** The badge: the right half of the bell's upper half, widened to the left (up to the bell's width) into a
+            pill when the text needs more room. */
+        juce::Rectangle<float> area;
+        /** Bold, half the bell's height less 2; narrowed when the text would not fit even the widest badge. */
+        juce::Font font;
+        /** The text fits the round badge of one digit: drawn as an ellipse; otherwise as a pill. */
+        bool round = true;
+    };
+
+    /** The badge of a bell of the given size for a count above 0. */
+    static Badge layoutBadge (int count, int width, int height);
+
+    /** The largest count the badge shows in full. */
+    static constexpr int largestShownCount = 999;
+
     void paint (juce::Graphics&) override;
 
 private:

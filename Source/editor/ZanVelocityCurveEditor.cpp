@@ -27,41 +27,32 @@ void ZanVelocityCurveEditor::resetToLinear()
 
 void ZanVelocityCurveEditor::RebuildVelocityTable()
 {
-    // Linear segments from point to point, in integers truncating toward zero, each entry kept within 1..127.
+    // Each segment runs from point a to point b in integers truncating toward zero, each entry kept within 1..127.
+    // A segment's end is raised to at least 1, so that a first point and a second both at input 0 still fill entries
+    // 0 and 1; the line itself always starts at a's own input, whatever the segment before it filled.
     // Points come from a file the user (or anybody) may have edited: they are held to the velocity range, so
-    // nothing is written outside the table, and a segment of zero width writes its end value instead of
-    // dividing by zero. Entries past the last point keep what they held.
+    // nothing is written outside the table, and a segment of zero width writes its end value instead of dividing
+    // by zero. Entries past the last point keep what they held.
     constexpr int last = tableSize - 1;
     auto clampPoint = [] (juce::Point<int> p) {
         return juce::Point<int> (juce::jlimit (0, last, p.x), juce::jlimit (0, last, p.y));
     };
 
-    const int m = curvePoints.size();
-    if (m >= 2)
+    int next = 0;
+    for (int k = 1; k < curvePoints.size(); ++k)
     {
-        int next = 0;
-        auto p0 = clampPoint (curvePoints.getReference (0));
-        int x0 = p0.x, y0 = p0.y;
-        for (int k = 1; k < m; ++k)
+        const auto a = clampPoint (curvePoints.getReference (k - 1));
+        const auto b = clampPoint (curvePoints.getReference (k));
+        if (next > b.x)
+            continue;
+
+        const int end = juce::jmax (b.x, 1);
+        for (int j = next; j <= end; ++j)
         {
-            const auto p1 = clampPoint (curvePoints.getReference (k));
-            if (next <= p1.x)
-            {
-                const int end = juce::jmax (p1.x, 1);
-                for (int j = next; j <= end; ++j)
-                {
-                    const int v = end != x0 ? y0 + ((j - x0) * (p1.y - y0)) / (end - x0) : p1.y;
-                    velocityTable[j].store (juce::jlimit (1, last, v), std::memory_order_relaxed);
-                }
-                next = end + 1;
-                x0 = end;
-            }
-            else
-            {
-                x0 = p1.x;
-            }
-            y0 = p1.y;
+            const int v = end != a.x ? a.y + ((j - a.x) * (b.y - a.y)) / (end - a.x) : b.y;
+            velocityTable[j].store (juce::jlimit (1, last, v), std::memory_order_relaxed);
         }
+        next = end + 1;
     }
 
     velocityTable[0].store (0, std::memory_order_relaxed);
@@ -133,6 +124,19 @@ int ZanVelocityCurveEditor::findPointAt (juce::Point<int> position) const
 void ZanVelocityCurveEditor::mouseMove (const juce::MouseEvent& e)
 {
     hoveredPoint = findPointAt (e.getPosition());
+    repaint();
+}
+
+void ZanVelocityCurveEditor::mouseExit (const juce::MouseEvent&)
+{
+    clearHover();
+}
+
+void ZanVelocityCurveEditor::clearHover()
+{
+    if (hoveredPoint < 0)
+        return;
+    hoveredPoint = -1;
     repaint();
 }
 

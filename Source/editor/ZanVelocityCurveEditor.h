@@ -67,6 +67,9 @@ public:
     /** Puts every marker out. */
     void clearMarkers();
 
+    /** Forgets the point under the mouse, so that neither its ring nor its readout is drawn. */
+    void clearHover();
+
     /** Where a point (input, output) is drawn in a component of the given size. */
     static juce::Point<float> plotPosition (juce::Point<int> point, int width, int height) noexcept;
 
@@ -79,6 +82,8 @@ public:
     void dragTo (juce::Point<int> position);
 
     void mouseMove (const juce::MouseEvent& e) override;
+    /** The mouse has left the curve: the hovered point's ring and readout go with it. */
+    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics&) override;

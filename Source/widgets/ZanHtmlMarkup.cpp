@@ -11,6 +11,8 @@ constexpr float bigFactor = 1.25f;
 constexpr int largestHeading = 40;
 constexpr int headingStep = 4;
 constexpr int longestCharacterCode = 7; // decimal digits of the largest code point
+constexpr juce::juce_wchar nonBreakingSpace = 0xa0;
+constexpr int lineFeedsOfABlankLine = 2;
 
 bool isSpace (juce::juce_wchar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -98,7 +100,9 @@ private:
 
         if (c == ' ' || c == '\n')
         {
-            if (lastCharacter == '\n' || lastCharacter == ' ')
+            // Blanks fold into one, and none opens the text: the line breaks around the page's first tags would
+            // otherwise put a blank before its first word.
+            if (lastCharacter == '\n' || lastCharacter == ' ' || state.insertPosition == 0)
                 return;
             c = ' ';
         }
@@ -169,6 +173,8 @@ private:
 
     void appendText (const juce::String& text)
     {
+        noteShown (text);
+
         auto& runs = result.runs;
         if (! runs.empty())
         {
@@ -191,6 +197,17 @@ private:
         runs.push_back (std::move (run));
     }
 
+    // Keeps count of the line feeds that end the text shown so far; anything shown ends a heading's line.
+    void noteShown (const juce::String& text)
+    {
+        int lineFeeds = 0;
+        while (lineFeeds < text.length() && text[text.length() - 1 - lineFeeds] == '\n')
+            ++lineFeeds;
+        state.trailingLineFeeds = lineFeeds == text.length() ? state.trailingLineFeeds + lineFeeds : lineFeeds;
+        state.headingLineEnded = false;
+        state.onlyBlanksShown = state.onlyBlanksShown && text.trim().isEmpty();
+    }
+
     void applyFont()
     {
         state.textFontName = state.currentFontName;
@@ -209,23 +226,37 @@ private:
     //==========================================================================
     void handleEntity (const juce::String& name)
     {
-        if (name == "nbsp")       insert (" ");
-        else if (name == "amp")   insert ("&");
-        else if (name == "quot")  insert ("\"");
-        else if (name == "lt")    insert ("<");
-        else if (name == "gt")    insert (">");
-        else if (name == "laquo") insert (juce::String::charToString (0xab));
-        else if (name == "raquo") insert (juce::String::charToString (0xbb));
-        else if (name.startsWith ("#"))
+        const auto shown = textOfEntity (name);
+        if (shown.isEmpty())
+            return;
+
+        // What an entity shows is the last character, so that a blank after it is kept ("&laquo; Back") and a
+        // second blank still folds; a non-breaking space is no blank that a following one folds into.
+        insert (shown);
+        lastCharacter = name == "nbsp" ? nonBreakingSpace : shown.getLastCharacter();
+    }
+
+    static juce::String textOfEntity (const juce::String& name)
+    {
+        if (name == "nbsp")  return " ";
+        if (name == "amp")   return "&";
+        if (name == "quot")  return "\"";
+        if (name == "lt")    return "<";
+        if (name == "gt")    return ">";
+        if (name == "laquo") return juce::String::charToString (0xab);
+        if (name == "raquo") return juce::String::charToString (0xbb);
+
+        if (name.startsWith ("#"))
         {
             const auto digits = name.substring (1).initialSectionContainingOnly ("0123456789");
             if (digits.isEmpty() || digits.length() > longestCharacterCode)
-                return;
+                return {};
 
             const auto code = (juce::juce_wchar) digits.getIntValue();
             if (code != 0 && juce::CharPointer_UTF32::canRepresent (code))
-                insert (juce::String::charToString (code));
+                return juce::String::charToString (code);
         }
+        return {};
     }
 
     void handleTag (const juce::String& tag)
@@ -347,7 +378,8 @@ private:
         }
         else if (lower.startsWith ("li"))
         {
-            insert (state.orderedList ? "\n  " + juce::String (state.listItemNumber) + ". " : juce::String ("\n  - "));
+            const auto bullet = state.orderedList ? "  " + juce::String (state.listItemNumber) + ". " : juce::String ("  - ");
+            insert (state.headingLineEnded ? bullet : "\n" + bullet);
             ++state.listItemNumber;
         }
         else if (lower.startsWith ("/ul") || lower.startsWith ("/ol"))
@@ -357,6 +389,11 @@ private:
         }
         else if (const int level = headingLevel (name, false); level > 0)
         {
+            // A heading stands a blank line below what comes before it, as a paragraph does.
+            if (! state.onlyBlanksShown)
+                while (state.trailingLineFeeds < lineFeedsOfABlankLine)
+                    lineFeed();
+
             state.savedFontSize = state.currentFontSize;
             state.currentFontSize = (float) (largestHeading - headingStep * level);
             applyFont();
@@ -365,12 +402,16 @@ private:
         {
             state.currentFontSize = state.savedFontSize;
             applyFont();
-            insert ("\n\n");
-            lastCharacter = '\n';
+
+            // The heading's line ends here and its own text follows right below it: the line feed that the next
+            // paragraph or list item starts with is left out.
+            lineFeed();
+            state.headingLineEnded = true;
         }
         else if (lower.startsWith ("p ") || tag == "p")
         {
-            lineFeed();
+            if (! state.headingLineEnded)
+                lineFeed();
             if (lower.contains ("style"))
                 parseInlineStyle (attributeValue (tag, "style"), true, state);
         }
@@ -456,6 +497,10 @@ private:
             state.insertPosition += lines;
             lastCharacter = '\n';
         }
+        // The picture shows in the text, whether or not it takes lines of its own.
+        state.trailingLineFeeds = 0;
+        state.onlyBlanksShown = false;
+        noteShown (run.text);
 
         run.fontName = state.textFontName;
         run.fontSize = state.textFontSize;
@@ -485,6 +530,16 @@ void FormatState::resetFont()
     textFontSize = currentFontSize;
     textStyleFlags = styleFlags;
     textColour = currentColour;
+}
+
+void FormatState::clearText()
+{
+    insertPosition = 0;
+    trailingLineFeeds = 0;
+    headingLineEnded = false;
+    onlyBlanksShown = true;
+    inComment = false;
+    currentLink = {};
 }
 
 juce::String Result::getText() const

@@ -31,6 +31,9 @@ struct FormatState
     /** Returns fonts, sizes, style and colours to their defaults (Verdana 18, plain, white). */
     void resetFont();
 
+    /** Forgets the shown text: the insert position, an open comment or link, and the line state at its end. */
+    void clearText();
+
     /** Typeface name for the next text and the one to return to. */
     juce::String currentFontName { "Verdana" }, savedFontName { "Verdana" };
     /** Font height for the next text and the one to return to. */
@@ -49,6 +52,12 @@ struct FormatState
     bool orderedList = false;
     /** Characters shown so far: where the next text goes. */
     int insertPosition = 0;
+    /** Line feeds that end the text shown so far. */
+    int trailingLineFeeds = 0;
+    /** The text shown so far ends with the line feed that ends a heading. */
+    bool headingLineEnded = false;
+    /** Nothing but blanks and line feeds has been shown yet. */
+    bool onlyBlanksShown = true;
     /** The link being read. */
     HyperLink currentLink;
 

@@ -61,9 +61,7 @@ juce::Component* ZanHtmlTextEdit::getTextContent() const
 
 void ZanHtmlTextEdit::Reset (bool resetFont)
 {
-    format.insertPosition = 0;
-    format.inComment = false;
-    format.currentLink = {};
+    format.clearText();
     searchPosition = 0;
     lastSearchText.clear();
     links.clear();
@@ -81,7 +79,7 @@ void ZanHtmlTextEdit::Reset (bool resetFont)
 
 void ZanHtmlTextEdit::applyStyle (const juce::String& fontName, float fontSize, int styleFlags, juce::Colour colour)
 {
-    juce::Font font (fontName, fontSize, styleFlags);
+    auto font = fontFaces.makeFont (fontName, fontSize, styleFlags);
 
     // A typeface shipped among the resources wins over a system font of the same name.
     int size = 0;

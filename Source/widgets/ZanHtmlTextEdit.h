@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZanHtmlMarkup.h"
+#include "ZanFontFaces.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,6 +99,8 @@ private:
     juce::Component* getTextContent() const;
 
     std::map<juce::String, juce::Typeface::Ptr> resourceTypefaces;
+    /** Fonts in faces this system has, for names and styles the markup asks for. */
+    ZanFontFaces fontFaces;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanHtmlTextEdit)
 };

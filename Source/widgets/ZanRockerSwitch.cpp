@@ -9,6 +9,13 @@ constexpr float roundedOutlineThickness = 2.0f;
 constexpr float squareOutlineThickness = 1.0f;
 constexpr float knobInset = 4.0f;
 constexpr float knobCornerReduction = 2.0f;
+// Labels keep this far from the switch's outer edge: past the outline and a pixel of air.
+constexpr float roundedLabelMargin = 1.0f + roundedOutlineThickness + 1.0f;
+constexpr float squareLabelMargin = squareOutlineThickness + 1.0f;
+// A label that must shrink is fitted with this much room to spare, so that rounding never shortens it; below the
+// smallest height it would be unreadable and is shortened with an ellipsis instead.
+constexpr float labelFitSlack = 0.5f;
+constexpr float smallestLabelFontHeight = 7.0f;
 } // namespace
 
 ZanRockerSwitch::ZanRockerSwitch (const juce::String& buttonText)
@@ -81,9 +88,23 @@ ZanRockerSwitch::Geometry ZanRockerSwitch::getGeometry() const
     return { (float) switchWidth, (float) halfWidth, (float) getHeight(), getKnobPlace() };
 }
 
+juce::Rectangle<float> ZanRockerSwitch::getLabelArea (bool onLabelSide) const
+{
+    const auto s = getGeometry();
+    const float margin = cornerSize > 0.0f ? roundedLabelMargin : squareLabelMargin;
+    const float width = juce::jmax (0.0f, s.halfWidth - margin);
+    return { onLabelSide ? margin : s.halfWidth, 0.0f, width, s.height };
+}
+
 juce::Font ZanRockerSwitch::getLabelFont() const
 {
-    return juce::Font (juce::jmin (fontShareOfHeight * (float) getHeight(), maximumFontHeight));
+    // The larger label sets one height for both: smaller than the usual one when that label would not fit its area.
+    const juce::Font usual (juce::jmin (fontShareOfHeight * (float) getHeight(), maximumFontHeight));
+    const float widest = juce::jmax (usual.getStringWidthFloat (onLabel), usual.getStringWidthFloat (offLabel));
+    const float room = getLabelArea (true).getWidth();
+    if (widest <= room || widest <= 0.0f)
+        return usual;
+    return usual.withHeight (juce::jmax (smallestLabelFontHeight, usual.getHeight() * (room - labelFitSlack) / widest));
 }
 
 void ZanRockerSwitch::paint (juce::Graphics& g)
@@ -110,11 +131,14 @@ void ZanRockerSwitch::drawOutline (juce::Graphics& g, const Geometry& s, juce::C
 
 void ZanRockerSwitch::drawLabels (juce::Graphics& g, const Geometry& s, juce::Colour colour)
 {
+    // The knob's half hides its label whole: nothing of it may show beside a knob inset in its half.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.excludeClipRegion (juce::Rectangle<float> (s.place * s.halfWidth, 0.0f, s.halfWidth, s.height)
+                             .getSmallestIntegerContainer());
+
     g.setColour (colour);
-    g.drawText (onLabel, juce::Rectangle<float> (0.0f, 0.0f, s.halfWidth, s.height), juce::Justification::centred,
-                true);
-    g.drawText (offLabel, juce::Rectangle<float> (s.halfWidth, 0.0f, s.halfWidth, s.height),
-                juce::Justification::centred, true);
+    g.drawText (onLabel, getLabelArea (true), juce::Justification::centred, true);
+    g.drawText (offLabel, getLabelArea (false), juce::Justification::centred, true);
 }
 
 void ZanRockerSwitch::paint_Version1 (juce::Graphics& g)

@@ -37,6 +37,11 @@ public:
     float getKnobPlace() const;
     /** The knob's rectangle as the second look draws it. */
     juce::Rectangle<float> getVersion2KnobArea() const;
+    /** Where a label is centred: its half of the switch, kept off the outline at the switch's outer edge. */
+    juce::Rectangle<float> getLabelArea (bool onLabelSide) const;
+    /** The labels' font: the usual height (three quarters of the switch's, at most 15), made smaller when the
+        longer label would not fit its area. */
+    juce::Font getLabelFont() const;
 
     /** Drawn in the right half. */
     juce::String offLabel { "OFF" };
@@ -73,7 +78,6 @@ private:
     Geometry getGeometry() const;
     void drawLabels (juce::Graphics& g, const Geometry& geometry, juce::Colour colour);
     void drawOutline (juce::Graphics& g, const Geometry& geometry, juce::Colour colour);
-    juce::Font getLabelFont() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanRockerSwitch)
 };

@@ -8,6 +8,8 @@
 #include "VelocityCurveFile.h"
 #include "ZanResources.h"
 #include "CZanLogo.h"
+#include "widgets/MouseEventMaker.h"
+#include "widgets/WidgetTestHelpers.h"
 
 using namespace EditorTest;
 
@@ -91,19 +93,36 @@ TEST_F (EditorCurvesWindow, AFailedSaveIsReportedAndTheNameIsNotKept)
     EXPECT_EQ (box ("cmb_SelectVelocityCurve", "panel_velocitycurve")->getNumItems(), 5);
 }
 
-TEST_F (EditorCurvesWindow, ClosingTheCurvePageDrawsItOnTheSettingsButtonWithoutMarkers)
+// The picture on the settings button shows the curve alone: no markers of played notes, and no ring or readout of
+// the point the mouse hovered last (the page may be left, or the editor closed, while the mouse is over a point).
+TEST_F (EditorCurvesWindow, ClosingTheCurvePageDrawsItOnTheSettingsButtonWithoutMarkersOrHover)
 {
     auto& curve = *processor->velocityCurveEditor;
-    curve.velocityMarkers[90] = 1.0f;
     editor->handleUiEvent ({}, "btn_VelocityCurve_Open", 0.0);
+    curve.velocityMarkers[90] = 1.0f;
+    const auto point = ZanVelocityCurveEditor::plotPosition (curve.curvePoints[3], curve.getWidth(), curve.getHeight());
+    curve.mouseMove (MouseEventMaker::at (curve, point));
+    ASSERT_EQ (curve.hoveredPoint, 3);
+
     editor->handleUiEvent ({}, "btn_VelocityCurve_Close", 0.0);
     EXPECT_EQ (curve.velocityMarkers[90].load(), 0.0f);
+    EXPECT_EQ (curve.hoveredPoint, -1);
 
     auto* button = dynamic_cast<ZanSquareButton2*> (editor->pluginUI->getChildComponentByID (
         "btn_VelocityCurve_Open", editor->pluginUI->getTabContentComponentByTabID ("panel_settings"), 0));
     ASSERT_NE (button, nullptr);
-    EXPECT_TRUE (button->buttonImage.isValid());
-    EXPECT_EQ (button->buttonImage.getWidth(), curve.getWidth());
+    ASSERT_TRUE (button->buttonImage.isValid());
+
+    // The same curve drawn by a component that was never hovered and never heard a note.
+    ZanVelocityCurveEditor plain;
+    plain.setSize (curve.getWidth(), curve.getHeight());
+    plain.curvePoints = curve.curvePoints;
+    juce::Image expected (juce::Image::ARGB, plain.getWidth(), plain.getHeight(), true);
+    {
+        juce::Graphics g (expected);
+        plain.paintEntireComponent (g, false);
+    }
+    EXPECT_TRUE (WidgetTest::samePixels (button->buttonImage, expected));
 }
 
 using EditorHelpWindow = OpenEditor;
@@ -117,6 +136,8 @@ TEST_F (EditorHelpWindow, LinksHistoryBackAndSearch)
     EXPECT_EQ (browser.history[0].page, "help.htm");
     const auto manual = browser.htmlView->textEditor->getText();
     EXPECT_TRUE (manual.contains ("Velocity curve"));
+    EXPECT_TRUE (manual.startsWith ("Corvala user's manual\nCorvala is")) << manual.substring (0, 40);
+    EXPECT_TRUE (manual.contains (".\n\nGetting started\n  - Choose"));
 
     // Back on the first page does nothing.
     editor->handleUiEvent ({}, "btn_Help_back", 0.0);
@@ -133,6 +154,7 @@ TEST_F (EditorHelpWindow, LinksHistoryBackAndSearch)
     ASSERT_TRUE (foundLink);
     EXPECT_EQ (browser.history.size(), 2);
     EXPECT_TRUE (browser.htmlView->textEditor->getText().contains ("licence agreement"));
+    EXPECT_TRUE (browser.htmlView->textEditor->getText().contains (juce::String::charToString (0xab) + " Back"));
     editor->handleUiEvent ({}, "btn_Help_back", 0.0);
     EXPECT_EQ (browser.history.size(), 1);
     EXPECT_EQ (browser.htmlView->textEditor->getText(), manual);
@@ -195,6 +217,28 @@ TEST (AboutScreen, TextMotionFollowsItsKeys)
     screen.Update();
     EXPECT_EQ (screen.textView.getTransform().mat00, rest.mat00);
     EXPECT_EQ (screen.textFrame, 361);
+}
+
+// The compiler writes its date month first, with days 1 to 9 padded by a blank ("Feb  3 2025"); the card shows
+// the day first without padding ("3 Feb 2025").
+TEST (AboutScreen, TheBuildDateShowsTheDayFirstWithoutPadding)
+{
+    for (const auto* month : { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" })
+        for (int day = 1; day <= 31; ++day)
+        {
+            const auto compiled = juce::String (month) + (day < 10 ? "  " : " ") + juce::String (day) + " 2025";
+            EXPECT_EQ (ZanAnimatedAboutScreen::formatBuildDate (compiled),
+                       juce::String (day) + " " + month + " 2025") << compiled;
+        }
+
+    struct Case { const char* compiled; const char* shown; };
+    for (auto c : { Case { "Dec 31 1999", "31 Dec 1999" }, Case { "", "" }, Case { "Feb 2025", "Feb 2025" },
+                    Case { "Feb xx 2025", "Feb xx 2025" } })
+        EXPECT_EQ (ZanAnimatedAboutScreen::formatBuildDate (c.compiled), juce::String (c.shown)) << c.compiled;
+
+    const auto card = ZanAnimatedAboutScreen::makeCardText();
+    EXPECT_TRUE (card.endsWith ("build date: " + ZanAnimatedAboutScreen::formatBuildDate (__DATE__))) << card;
+    EXPECT_FALSE (card.contains ("  "));
 }
 
 TEST (AboutScreen, ClipsThatHoldNoWholeFrameAreRejected)

@@ -1,4 +1,6 @@
 #include "ZanVelocityCurveEditor.h"
+#include "widgets/MouseEventMaker.h"
+#include "widgets/WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,23 @@ TEST (VelocityCurve, SegmentsInterpolateWithTruncationAndStayWithinRange)
     struct Case { int input; int output; };
     for (auto c : { Case { 0, 0 }, Case { 1, 1 }, Case { 8, 12 }, Case { 63, 98 }, Case { 64, 100 },
                     Case { 65, 100 }, Case { 100, 115 }, Case { 127, 127 } })
+        EXPECT_EQ (entry (curve, c.input), c.output) << c.input;
+}
+
+// The straight curve with its second point dragged to input 0 and output 100. The first segment, from input 0 to
+// input 0, fills entries 0 and 1 (its end raised to 1); the second starts from the second point's own input, 0:
+// entry k = 100 + k x (32 - 100) / 32, truncated toward zero, up to input 32, then the straight line again.
+TEST (VelocityCurve, ASegmentAfterARaisedEndStartsAtItsFirstPointsInput)
+{
+    ZanVelocityCurveEditor curve;
+    setPoints (curve, { { 0, 0 }, { 0, 100 }, { 32, 32 }, { 48, 48 }, { 64, 64 }, { 80, 80 }, { 96, 96 },
+                        { 112, 112 }, { 127, 127 } });
+    curve.RebuildVelocityTable();
+
+    struct Case { int input; int output; };
+    for (auto c : { Case { 0, 0 }, Case { 1, 100 }, Case { 2, 96 }, Case { 3, 94 }, Case { 8, 83 }, Case { 13, 73 },
+                    Case { 26, 45 }, Case { 31, 35 }, Case { 32, 32 }, Case { 33, 33 }, Case { 100, 100 },
+                    Case { 127, 127 } })
         EXPECT_EQ (entry (curve, c.input), c.output) << c.input;
 }
 
@@ -136,16 +155,7 @@ juce::Image paintedCurve (ZanVelocityCurveEditor& curve)
     return image;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
+using WidgetTest::samePixels;
 } // namespace
 
 // The line is kept between paints for the fading markers' sake: whatever changes the points or the size must
@@ -178,4 +188,26 @@ TEST (VelocityCurve, DrawingFollowsPointsAndSizeChangedBetweenPaints)
         EXPECT_TRUE (samePixels (after, paintedCurve (fresh)));
         EXPECT_FALSE (samePixels (after, before));
     }
+}
+
+// Hovering a point rings it and reads it out; once the mouse leaves the curve both are gone, and the curve is drawn
+// exactly as one never hovered.
+TEST (VelocityCurve, LeavingTheCurveTakesTheHoverRingAndReadoutAway)
+{
+    ZanVelocityCurveEditor curve, neverHovered;
+    for (auto* c : { &curve, &neverHovered })
+    {
+        c->setSize (1004, 400);
+        c->installDefaultCurve();
+    }
+    const auto untouched = paintedCurve (neverHovered);
+
+    const auto point = ZanVelocityCurveEditor::plotPosition ({ 48, 48 }, 1004, 400);
+    curve.mouseMove (MouseEventMaker::at (curve, point));
+    EXPECT_EQ (curve.hoveredPoint, 3);
+    EXPECT_FALSE (samePixels (paintedCurve (curve), untouched));
+
+    curve.mouseExit (MouseEventMaker::at (curve, { -20.0f, 200.0f }));
+    EXPECT_EQ (curve.hoveredPoint, -1);
+    EXPECT_TRUE (samePixels (paintedCurve (curve), untouched));
 }

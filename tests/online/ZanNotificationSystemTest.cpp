@@ -189,3 +189,83 @@ TEST (NotificationLinkOpener, AddressIsOneArgumentAndTheOpenerIsReaped)
     };
     EXPECT_TRUE (pumpUntil ([&] { return zombies() == 0; }, 3000));
 }
+
+// The badge counts the new notifications in full up to 999 ("999+" above) and the whole text fits inside it: one
+// or two narrow digits in the round badge of the bell's upper right quarter, wider counts in a pill that grows to
+// the left, never beyond the bell, its text narrowed only when even the bell's width is too little.
+TEST (NotificationBadge, EveryCountIsShownWholeInsideTheBadge)
+{
+    struct Case { int count; const char* text; bool round; };
+    const Case cases[] = {
+        { 1, "1", true }, { 9, "9", true }, { 10, "10", false }, { 99, "99", false }, { 100, "100", false },
+        { 999, "999", false }, { 1000, "999+", false }, { 123456, "999+", false },
+    };
+
+    for (int size : { 32, 48 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.count) + " on a bell of " + juce::String (size));
+            const auto badge = ZanNotificationSystem::layoutBadge (c.count, size, size);
+            EXPECT_EQ (badge.text, juce::String (c.text));
+            EXPECT_TRUE (badge.font.isBold());
+            EXPECT_FLOAT_EQ (badge.font.getHeight(), (float) size / 2.0f - 2.0f);
+
+            const juce::Rectangle<float> upperHalf (0.0f, 0.0f, (float) size, (float) (size / 2));
+            EXPECT_TRUE (upperHalf.contains (badge.area));
+            EXPECT_EQ (badge.area.getRight(), (float) size);
+            EXPECT_EQ (badge.area.getHeight(), (float) (size / 2));
+            EXPECT_LE (badge.font.getStringWidthFloat (badge.text), badge.area.getWidth());
+            EXPECT_GE (badge.font.getHorizontalScale(), 0.6f);
+            if (c.count < 10)
+            {
+                EXPECT_TRUE (badge.round);
+                EXPECT_EQ (badge.area, juce::Rectangle<float> ((float) (size / 2), 0.0f, (float) (size / 2), (float) (size / 2)));
+            }
+        }
+
+    // At the shipped size the widest counts use the bell's whole width.
+    EXPECT_EQ (ZanNotificationSystem::layoutBadge (100, 32, 32).area.getX(), 0.0f);
+    EXPECT_FALSE (ZanNotificationSystem::layoutBadge (5, 4, 4).text.isEmpty());
+}
+
+// Drawn, a badge for 100 reaches left of the round badge of a single digit, in red under white digits.
+TEST (NotificationBadge, ABellWithAHundredNotificationsDrawsTheWiderBadge)
+{
+    ScratchHome home;
+    setenv ("CORVALA_SERVER_URL", "", 1);
+    juce::File (home.userDataFolder()).createDirectory();
+
+    auto paintedWith = [&home] (int count)
+    {
+        juce::String feed ("<Notifications>");
+        for (int i = 1; i <= count; ++i)
+            feed << "<Entry ID=\"" << i << "\" Link=\"https://example.org/" << i << "\">News " << i << "</Entry>";
+        feed << "</Notifications>";
+
+        ZanNotificationSystem bell (home.userDataFolder());
+        bell.handleFeedAnswer (feed, [] (const juce::String&) {});
+        EXPECT_EQ (bell.getNotifications().size(), count);
+        juce::Image image (juce::Image::ARGB, bell.getWidth(), bell.getHeight(), true);
+        juce::Graphics g (image);
+        bell.paintEntireComponent (g, false);
+        return image;
+    };
+
+    auto isRed = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; };
+    auto whiteLeftOfCentre = [] (const juce::Image& image)
+    {
+        int count = 0;
+        for (int y = 0; y < image.getHeight() / 2; ++y)
+            for (int x = 0; x < image.getWidth() / 2; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.8f)
+                    ++count;
+        return count;
+    };
+
+    const auto one = paintedWith (1);
+    const auto hundred = paintedWith (100);
+    EXPECT_FALSE (isRed (one.getPixelAt (2, 8)));
+    EXPECT_TRUE (isRed (hundred.getPixelAt (2, 8)));
+    EXPECT_EQ (whiteLeftOfCentre (one), 0);
+    EXPECT_GT (whiteLeftOfCentre (hundred), 0);
+}

@@ -404,6 +404,65 @@ TEST (ZanRockerSwitch, DisabledDrawsAtHalfOpacity)
     EXPECT_NEAR (alpha, 128, 2);
 }
 
+// A label keeps off the outline at the switch's outer edge and fits its half whole (smaller when it must); the label
+// under the knob is hidden whole, with no fragment beside a knob that is inset in its half. Each switch is drawn
+// with its labels and without them: pixels may differ only where the visible label is.
+TEST (ZanRockerSwitch, LabelsFitInsideTheOutlineAndTheCoveredOneIsHiddenWhole)
+{
+    struct Case { const char* what; int width, height; bool secondLook; float corner; bool fullSize; const char* on; const char* off; };
+    const Case cases[] = {
+        { "tremolo type", 140, 26, true, 7.0f, true, "AUTO-PAN", "TREMOLO" },
+        { "small on and off", 56, 16, true, 7.0f, true, "ON", "OFF" },
+        { "settings on and off", 140, 28, true, 7.0f, true, "ON", "OFF" },
+        { "first look, square", 80, 30, false, 0.0f, false, "AUTO-PAN", "TREMOLO" },
+        { "first look, oval, compact in a wide control", 200, 30, false, 15.0f, false, "STEREO", "X" },
+    };
+
+    for (const auto& c : cases)
+        for (bool on : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (on ? ", on" : ", off"));
+            ZanRockerSwitch s ("x");
+            s.setBounds (0, 0, c.width, c.height);
+            s.paintVersion = c.secondLook ? &ZanRockerSwitch::paint_Version2 : &ZanRockerSwitch::paint_Version1;
+            s.cornerSize = c.corner;
+            s.fullSize = c.fullSize;
+            s.backgroundColour = juce::Colour (0xff120f0d);
+            s.outlineColour = juce::Colour (0xff5c4e40);
+            s.switchColour = juce::Colour (0xffb9a68c);
+            s.textColour = juce::Colour (0xffe6d5ba);
+            s.onColour = juce::Colour (0xff120f0d);
+            s.setToggleState (! on, juce::dontSendNotification);
+            s.setToggleState (on, juce::dontSendNotification);
+
+            s.onLabel = c.on;
+            s.offLabel = c.off;
+            const auto font = s.getLabelFont();
+            for (bool side : { true, false })
+                EXPECT_LE (font.getStringWidthFloat (side ? s.onLabel : s.offLabel), s.getLabelArea (side).getWidth());
+            const auto labelled = ControlTest::paintToImage (s);
+
+            s.onLabel = {};
+            s.offLabel = {};
+            const auto bare = ControlTest::paintToImage (s);
+
+            const int switchWidth = c.fullSize ? c.width : ZanRockerSwitch::compactWidth;
+            const int half = switchWidth / 2;
+            const auto visibleLabel = s.getLabelArea (on).getSmallestIntegerContainer();
+            int differing = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                {
+                    if (labelled.getPixelAt (x, y) == bare.getPixelAt (x, y))
+                        continue;
+                    ++differing;
+                    EXPECT_TRUE (visibleLabel.contains (x, y) && (on ? x < half : x >= half))
+                        << "label pixel at " << x << ", " << y;
+                }
+            EXPECT_GT (differing, 0);
+        }
+}
+
 TEST (ZanCustomGroupComponent, StylesAndTitlePlacement)
 {
     const juce::Colour label (0xffe8f0f4);

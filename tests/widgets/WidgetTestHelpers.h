@@ -31,6 +31,18 @@ inline juce::Image paint (juce::Component& component)
     return image;
 }
 
+/** True when two images have the same size and every pixel alike. */
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 /** Runs the message loop for a while so timers, animations and posted messages happen. */
 inline void pump (int milliseconds)
 {

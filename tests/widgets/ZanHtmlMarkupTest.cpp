@@ -40,7 +40,14 @@ TEST (ZanHtmlMarkup, MarkupGivesTheShownText)
         { "x&copy;y", "xy" },
         { "&#65;&#0;&#99999999999;&#x41;", "A" },
         { "&amp;&quot;&nbsp;", "&\" " },
+        // A blank after what an entity shows is kept; two still fold; a non-breaking space folds nothing.
+        { "<p><a href=\"help.htm\">&laquo; Back</a></p>", "\n\u00ab Back\n" },
+        { "Next &raquo;", "Next \u00bb" },
+        { "&lt; b &gt;", "< b >" },
+        { "&#65;  B", "A B" },
+        { "a&nbsp; b", "a  b" },
         { "a  b", "a b" },
+        { " \n a", "a" },
         { "a\nb", "a b" },
         { "a\r\nb", "a b" },
         { "a<br>   b", "a\nb" },
@@ -49,7 +56,7 @@ TEST (ZanHtmlMarkup, MarkupGivesTheShownText)
         { "<pre>x</PRE>", "x" },
         { "<ol><li>x<li>y</ol>", "\n  1. x\n  2. y\n" },
         { "<ul><li>x</ul>", "\n  - x\n" },
-        { "<h2>T</h2>", "T\n\n" },
+        { "<h2>T</h2>", "T\n" },
         { "<p>a</p>", "\na\n" },
         { "a<!-- x > y -->b", "ab" },
         { "a<unknown attr=\"1\">b", "ab" },
@@ -60,6 +67,41 @@ TEST (ZanHtmlMarkup, MarkupGivesTheShownText)
 
     for (const auto& c : cases)
         EXPECT_EQ (readFresh (juce::String::fromUTF8 (c.html)).getText(), juce::String::fromUTF8 (c.shown)) << c.html;
+}
+
+// A heading stands a blank line below the text above it, like a paragraph, and its own text follows on the next
+// line: the line feed a paragraph or list item starts with is left out after a heading.
+TEST (ZanHtmlMarkup, HeadingsStandApartFromTheTextAboveAndOnTopOfTheirOwn)
+{
+    struct Case { const char* html; const char* shown; };
+    const Case cases[] = {
+        { "<p>Intro.</p>\n<h4>Title</h4>\n<p>Body.</p>", "\nIntro.\n\nTitle\nBody.\n" },
+        { "<p>One.</p>\n<p>Two.</p>", "\nOne.\n\nTwo.\n" },
+        { "<h1>Top</h1>\n<p>Text.</p>", "Top\nText.\n" },
+        { "<html>\n<body>\n<h1>Top</h1>", "Top\n" },
+        { "<ul><li>x</li></ul>\n<h4>List</h4>\n<ul><li>y</li><li>z</li></ul>", "\n  - x\n\nList\n  - y\n  - z\n" },
+        { "<h4>Steps</h4><ol><li>a</ol>", "Steps\n  1. a\n" },
+        { "a<br><br><h4>T</h4>b", "a\n\nT\nb" },
+        { "<h2>T</h2>y", "T\ny" },
+        { "<h1>A</h1><h4>B</h4><p>c</p>", "A\n\nB\nc\n" },
+        { "<h4>T</h4><br>x", "T\n\nx" },
+    };
+
+    for (const auto& c : cases)
+    {
+        FormatState state;
+        const auto result = read (c.html, state, testPictures);
+        EXPECT_EQ (result.getText(), juce::String (c.shown)) << c.html;
+        EXPECT_EQ (state.insertPosition, result.getText().length()) << c.html;
+    }
+
+    // The line state carries over to the next reading of the same text, and a new text starts afresh.
+    FormatState state;
+    auto text = read ("<p>Intro.</p>", state, testPictures).getText();
+    text += read ("<h4>Next</h4><p>Body</p>", state, testPictures).getText();
+    EXPECT_EQ (text, juce::String ("\nIntro.\n\nNext\nBody\n"));
+    state.clearText();
+    EXPECT_EQ (read ("<h4>Top</h4>", state, testPictures).getText(), juce::String ("Top\n"));
 }
 
 TEST (ZanHtmlMarkup, InsertPositionCountsShownCharacters)

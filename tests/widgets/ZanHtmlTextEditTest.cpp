@@ -63,7 +63,7 @@ struct HtmlView : public ::testing::Test
 TEST_F (HtmlView, ShowsTheReadTextWithItsFontsAndKeepsLinksAndPictures)
 {
     view.appendHtml ("<h2>Title</h2>Some <b>bold</b> text <a href=\"p.htm\">link</a><img src=\"pic.png\">");
-    EXPECT_EQ (view.textEditor->getText(), juce::String ("Title\n\nSome bold text link\n\n"));
+    EXPECT_EQ (view.textEditor->getText(), juce::String ("Title\nSome bold text link\n\n"));
     EXPECT_EQ (view.links.size(), 1);
     ASSERT_EQ (view.images.size(), 1);
     EXPECT_EQ (view.images[0]->getName(), juce::String ("pic.png"));
@@ -227,4 +227,25 @@ TEST_F (HtmlView, MobileStyleScrollsTheWholeTextInAViewport)
 
     EXPECT_TRUE (view.searchAndHighlight ("needle"));
     EXPECT_GT (view.viewport.getViewPositionY(), 0);
+}
+
+// The markup's default face is not on every system: bold and italic runs must still be drawn in faces that are
+// bold and italic (or slanted), of a family the system has.
+TEST_F (HtmlView, BoldAndItalicRunsAreShownInFacesThatAreBoldAndItalic)
+{
+    struct Case { const char* html; bool bold, italic; };
+    for (auto c : { Case { "plain", false, false }, Case { "<b>bold", true, false }, Case { "<strong>bold", true, false },
+                    Case { "<i>italic", false, true }, Case { "<em>italic", false, true },
+                    Case { "<b><i>both", true, true }, Case { "<b><i>x</i>y", true, false } })
+    {
+        view.Reset (true);
+        view.appendHtml (c.html);
+        const auto typeface = view.textEditor->getFont().getTypefacePtr();
+        ASSERT_NE (typeface, nullptr) << c.html;
+        EXPECT_TRUE (juce::Font::findAllTypefaceNames().contains (typeface->getName())) << c.html;
+        const auto style = typeface->getStyle();
+        EXPECT_EQ (style.containsWholeWordIgnoreCase ("Bold"), c.bold) << c.html << ": " << style;
+        EXPECT_EQ (style.containsWholeWordIgnoreCase ("Italic") || style.containsWholeWordIgnoreCase ("Oblique"), c.italic)
+            << c.html << ": " << style;
+    }
 }

@@ -41,13 +41,32 @@ shot() {
 }
 
 click() { xdotool mousemove --window "$window" "$1" "$2" sleep 0.1 click 1 sleep 0.4; }
+hover() { xdotool mousemove --window "$window" "$1" "$2" sleep 0.3; }
+scroll_down() { xdotool mousemove --window "$window" "$1" "$2" click --repeat "$3" --delay 50 5 sleep 0.4; }
+
+# A part of the last screenshot, enlarged three times, when ImageMagick is there to cut it out.
+closeup() { # closeup NAME FROM WIDTHxHEIGHT+X+Y
+    command -v convert >/dev/null || return 0
+    convert "$out/editor-$2.png" -crop "$3" +repage -scale 300% "$out/editor-$1.png"
+    echo "  $out/editor-$1.png"
+}
 
 shot main
+closeup tremolo-switch-autopan main 170x44+516+226
+click 596 248; shot tremolo-type-tremolo   # the tremolo type switch, to "TREMOLO" and back
+closeup tremolo-switch-tremolo tremolo-type-tremolo 170x44+516+226
+click 596 248
 click 835 36;  shot help        # the help button
+click 890 222; shot help-licence             # the licence link: its "back" link
+click 830 36                    # back
+scroll_down 500 300 12; shot help-styles    # further down: bold, italic and the headings
 click 986 26                    # close the help
 click 790 36;  shot settings    # the cog
 click 558 279; shot velocity-curve
-click 986 52                    # back to the settings
+hover 390 347; shot velocity-curve-hover     # the point at input 48: its ring and readout
+hover 500 60;  shot velocity-curve-left      # the mouse has left the curve: both are gone
+hover 390 347
+click 986 52;  shot settings-after-curve     # back to the settings: the curve's picture, without the hover
 click 986 36                    # back to the main page
 click 943 40;  sleep 2; shot about   # the logo
 
