@@ -90,6 +90,7 @@ void PluginProjectAudioProcessorEditor::setParameterFromControl (const juce::Str
     const auto& row = PluginProject::Parameters[index];
     const float normalised = ((float) value - row.Min) / (row.Max - row.Min);
     audioProcessor.getParameters()[index]->setValueNotifyingHost (normalised);
+    audioProcessor.FinishPianoTypeChange(); // a chosen model is loaded before the editor goes on
     ShowBubbleForParameter (controlId, value);
 }
 
@@ -140,6 +141,7 @@ void PluginProjectAudioProcessorEditor::handleFileMenu (int itemId)
     {
         case 1:
             audioProcessor.programManager->RecallInitializedProgram();
+            audioProcessor.FinishPianoTypeChange();
             break;
         case 2:
             dialogWindow->Open (3, "DELETE PROGRAM?", "Are you sure you want to delete the selected Program?",
