@@ -52,10 +52,11 @@ TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMess
     std::atomic<bool> released { false };
     juce::WaitableEvent hostDone;
 
-    // The host's audio thread: once the message thread's load has started, it renders and sets the piano type
-    // between blocks, as the VST2 wrapper does, ending on type 0; only then does it let the held load go on.
+    // The host's audio thread: once the loader has taken the message thread's request (it makes the model current
+    // just before it opens the file, and now waits at the pipe), it renders and sets the piano type between
+    // blocks, as the VST2 wrapper does, ending on type 0; only then does it let the held load go on.
     std::thread host ([&] {
-        while (! processor.isPianoLoadPending())
+        while (processor.currentPianoType.load() != 1)
             std::this_thread::yield();
 
         juce::AudioBuffer<float> buffer (2, blockSize);
