@@ -8,6 +8,12 @@
 #include "ZanHtmlTextEdit.h"
 #include "MobileStyleTextEditor.h"
 
+namespace
+{
+constexpr const char* bankFileErrorTitle = "ERROR!";
+constexpr const char* bankFileErrorText = "There was an error trying to save the Program Bank file.";
+} // namespace
+
 void PluginProjectAudioProcessorEditor::handleUiEvent (const juce::String&, const juce::String& controlId, double value)
 {
     if (pluginUI == nullptr)
@@ -183,7 +189,7 @@ void PluginProjectAudioProcessorEditor::SaveProgramAs (const juce::String& name)
     if (index >= 0)
         audioProcessor.setCurrentProgram (index);
     else
-        dialogWindow->Open (2, "ERROR!", "There was an error trying to save the Program Bank file.", {});
+        dialogWindow->Open (2, bankFileErrorTitle, bankFileErrorText, {});
 }
 
 void PluginProjectAudioProcessorEditor::DeleteCurrentProgram (bool confirmed)
@@ -193,8 +199,15 @@ void PluginProjectAudioProcessorEditor::DeleteCurrentProgram (bool confirmed)
 
     const int current = audioProcessor.getCurrentProgram();
     auto& manager = *audioProcessor.programManager;
-    if (juce::isPositiveAndBelow (current, manager.getNumPrograms()))
-        manager.DeleteProgramAtIndex (current);
+    if (juce::isPositiveAndBelow (current, manager.getNumPrograms()) && ! manager.DeleteProgramAtIndex (current)
+        && manager.didLastWriteFail())
+    {
+        // The program is still in the bank (its lock held elsewhere, a failed write): the error says so, and the
+        // values being played are not replaced by a recall.
+        FillProgramLists();
+        dialogWindow->Open (2, bankFileErrorTitle, bankFileErrorText, {});
+        return;
+    }
 
     FillProgramLists();
 
