@@ -12,6 +12,9 @@
 
 namespace
 {
+constexpr const char* curveFileErrorTitle = "ERROR!";
+constexpr const char* curveFileErrorText = "There was an error trying to save the Velocity Curves file.";
+
 juce::File curveFileOf (PluginProjectAudioProcessor& processor)
 {
     return juce::File (processor.subPresets->getCurveFilePath());
@@ -129,7 +132,7 @@ void PluginProjectAudioProcessorEditor::SaveVelocityCurveAs (const juce::String&
     // the file and find nothing.
     if (! VelocityCurveFile (curveFileOf (audioProcessor)).saveCurve (name, curve.curvePoints))
     {
-        dialogWindow->Open (2, "ERROR!", "There was an error trying to save the Velocity Curves file.", {});
+        dialogWindow->Open (2, curveFileErrorTitle, curveFileErrorText, {});
         return;
     }
 
@@ -142,7 +145,14 @@ void PluginProjectAudioProcessorEditor::DeleteVelocityCurve (const juce::String&
     if (! confirmed)
         return;
 
-    VelocityCurveFile (curveFileOf (audioProcessor)).deleteCurve (name);
+    // A curve that is still in the file (its lock held elsewhere, a failed write) is not deleted: the error says so,
+    // and the points being played stay instead of giving way to the linear curve.
+    if (! VelocityCurveFile (curveFileOf (audioProcessor)).deleteCurve (name))
+    {
+        dialogWindow->Open (2, curveFileErrorTitle, curveFileErrorText, {});
+        return;
+    }
+
     audioProcessor.LoadCurve ("Linear");
     FillVelocityCurvePresetList();
 }

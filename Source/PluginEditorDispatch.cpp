@@ -8,6 +8,12 @@
 #include "ZanHtmlTextEdit.h"
 #include "MobileStyleTextEditor.h"
 
+namespace
+{
+constexpr const char* bankFileErrorTitle = "ERROR!";
+constexpr const char* bankFileErrorText = "There was an error trying to save the Program Bank file.";
+} // namespace
+
 void PluginProjectAudioProcessorEditor::handleUiEvent (const juce::String&, const juce::String& controlId, double value)
 {
     if (pluginUI == nullptr)
@@ -90,6 +96,7 @@ void PluginProjectAudioProcessorEditor::setParameterFromControl (const juce::Str
     const auto& row = PluginProject::Parameters[index];
     const float normalised = ((float) value - row.Min) / (row.Max - row.Min);
     audioProcessor.getParameters()[index]->setValueNotifyingHost (normalised);
+    audioProcessor.FinishPianoTypeChange(); // a chosen model is loaded before the editor goes on
     ShowBubbleForParameter (controlId, value);
 }
 
@@ -140,6 +147,7 @@ void PluginProjectAudioProcessorEditor::handleFileMenu (int itemId)
     {
         case 1:
             audioProcessor.programManager->RecallInitializedProgram();
+            audioProcessor.FinishPianoTypeChange();
             break;
         case 2:
             dialogWindow->Open (3, "DELETE PROGRAM?", "Are you sure you want to delete the selected Program?",
@@ -181,7 +189,7 @@ void PluginProjectAudioProcessorEditor::SaveProgramAs (const juce::String& name)
     if (index >= 0)
         audioProcessor.setCurrentProgram (index);
     else
-        dialogWindow->Open (2, "ERROR!", "There was an error trying to save the Program Bank file.", {});
+        dialogWindow->Open (2, bankFileErrorTitle, bankFileErrorText, {});
 }
 
 void PluginProjectAudioProcessorEditor::DeleteCurrentProgram (bool confirmed)
@@ -191,8 +199,15 @@ void PluginProjectAudioProcessorEditor::DeleteCurrentProgram (bool confirmed)
 
     const int current = audioProcessor.getCurrentProgram();
     auto& manager = *audioProcessor.programManager;
-    if (juce::isPositiveAndBelow (current, manager.getNumPrograms()))
-        manager.DeleteProgramAtIndex (current);
+    if (juce::isPositiveAndBelow (current, manager.getNumPrograms()) && ! manager.DeleteProgramAtIndex (current)
+        && manager.didLastWriteFail())
+    {
+        // The program is still in the bank (its lock held elsewhere, a failed write): the error says so, and the
+        // values being played are not replaced by a recall.
+        FillProgramLists();
+        dialogWindow->Open (2, bankFileErrorTitle, bankFileErrorText, {});
+        return;
+    }
 
     FillProgramLists();
 

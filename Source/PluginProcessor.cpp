@@ -93,6 +93,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     if (! programManager->LoadProgramBankFromFile())
         programManager->ReloadFactoryBank();
     programManager->RecallProgramAtIndex (0);
+    FinishPianoTypeChange();
     programSnapshot = std::make_unique<ProgramBankSnapshot>();
     programSnapshot->refresh (*programManager, true);
 

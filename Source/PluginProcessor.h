@@ -96,8 +96,17 @@ public:
         end, every other caller returns at once and the engine stays silent until it is loaded. */
     void SetPianoType (int pianoType);
 
-    /** Maps one parameter's normalised value onto the engine and the effect units. Any thread. */
+    /** Maps one parameter's normalised value onto the engine and the effect units. Any thread; on the message
+        thread (outside a render) it returns once a piano model it asked for has loaded. */
     void SetPararameterInternal (int index, float normalisedValue);
+
+    /** On the message thread outside a render: waits until the piano model that parameter notifications on
+        this thread last asked for has loaded. The framework calls the parameter listener with the parameter's
+        listener lock held, and a host's thread that sets the parameter meanwhile would wait behind it, so the
+        listener only starts the load: whoever set the parameter on the message thread and wants the model in
+        place calls this once the framework's call has returned (the editor, program recalls, the host-state
+        restore). Elsewhere, or with nothing asked for, returns at once. */
+    void FinishPianoTypeChange();
 
     /** The number of cabinets (amplifier types 1..5); type 0 is the amplifier switched off. */
     static constexpr int numCabinets = 5;
@@ -215,6 +224,9 @@ private:
     bool callerMayBlock() const noexcept;
     /** Applies a parameter; returns the ticket of a piano-model load it asked for, 0 for none. */
     std::uint64_t applyParameter (int index, float normalisedValue);
+    /** SetPararameterInternal without the wait: maps the value (or defers it during a rebuild) and returns the
+        ticket of a model load it asked for, 0 for none. */
+    std::uint64_t mapParameter (int index, float normalisedValue);
     /** Asks the loader for a model (or loads it at once inside a rebuild on the message thread); the ticket. */
     std::uint64_t requestPianoType (int pianoType);
     /** Reads the data file of pianoType into target; bookkeeping only when target is the engine in use. */
@@ -244,6 +256,7 @@ private:
     std::atomic<std::thread::id> rebuildThreadId {}; // the thread inside a rebuild, if any
     std::atomic<std::thread::id> midiRecallThread {}; // the thread recalling a program for a MIDI program change
     std::atomic<std::thread::id> hostEchoThread {};   // the message thread while it tells the host of a change
+    std::atomic<std::uint64_t> unawaitedModelLoad { 0 }; // a load a parameter notification on the message thread started
     std::unique_ptr<PianoLoaderThread> pianoLoader;   // every load outside a rebuild on the message thread
 
     // A rebuild replaces the engine without waiting for a load that the loader thread is making into the old

@@ -57,8 +57,24 @@ void PluginProjectAudioProcessor::parameterValueChanged (int parameterIndex, flo
 
     // The framework hands listeners the raw value, but stores (and reports, saves and restores) the snapped
     // one; the sound follows what is stored so that all of them agree.
-    if (parameterIndex >= 0 && parameterIndex < PluginProject::numParameters)
-        SetPararameterInternal (parameterIndex, getParameters()[parameterIndex]->getValue());
+    if (parameterIndex < 0 || parameterIndex >= PluginProject::numParameters)
+        return;
+
+    // The framework holds the parameter's listener lock during this call, and a host may set the same
+    // parameter from its audio thread meanwhile: a model load is only started here. The message thread
+    // waits for it in FinishPianoTypeChange, once the framework's call has returned.
+    const auto loadTicket = mapParameter (parameterIndex, getParameters()[parameterIndex]->getValue());
+    if (loadTicket != 0 && callerMayBlock())
+        unawaitedModelLoad.store (loadTicket);
+}
+
+void PluginProjectAudioProcessor::FinishPianoTypeChange()
+{
+    if (! callerMayBlock() || pianoLoader == nullptr)
+        return;
+
+    if (const auto ticket = unawaitedModelLoad.exchange (0); ticket != 0)
+        pianoLoader->waitFor (ticket);
 }
 
 void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
@@ -79,6 +95,7 @@ void PluginProjectAudioProcessor::setParameterWithoutPosting (int index, float n
     if (callerMayBlock() || parameterMessages == nullptr)
     {
         getParameters()[index]->setValueNotifyingHost (normalisedValue);
+        FinishPianoTypeChange();
         return;
     }
 
@@ -93,16 +110,26 @@ void PluginProjectAudioProcessor::setParameterWithoutPosting (int index, float n
 
 void PluginProjectAudioProcessor::SetPararameterInternal (int index, float normalisedValue)
 {
+    const auto loadTicket = mapParameter (index, normalisedValue);
+
+    // Only the message thread waits for a model it asked for, and only once out of the units, so that a
+    // rebuild on another thread never waits for a file load.
+    if (loadTicket != 0 && callerMayBlock())
+        pianoLoader->waitFor (loadTicket);
+}
+
+std::uint64_t PluginProjectAudioProcessor::mapParameter (int index, float normalisedValue)
+{
     if (index < 0 || index >= PluginProject::numParameters || ! std::isfinite (normalisedValue))
-        return;
+        return 0;
     normalisedValue = juce::jlimit (0.0f, 1.0f, normalisedValue);
 
     if (rebuildThreadId.load() == std::this_thread::get_id())
     {
-        // The rebuild has the units to itself.
+        // The rebuild has the units to itself, and never waits for the loader, which waits for it to end.
         postUpdateMessage (index);
         (void) applyParameter (index, normalisedValue);
-        return;
+        return 0;
     }
 
     // Registered before looking at the engine pointer, which a rebuild on another thread replaces. The mark
@@ -114,7 +141,7 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
         postUpdateMessage (index);
         deferredParameters.fetch_or (std::uint64_t { 1 } << index);
         leaveUnits();
-        return;
+        return 0;
     }
 
     std::uint64_t loadTicket = 0;
@@ -124,11 +151,7 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
         loadTicket = applyParameter (index, normalisedValue);
     }
     leaveUnits();
-
-    // Only the message thread waits for a model it asked for, and only once out of the units, so that a
-    // rebuild on another thread never waits for a file load.
-    if (loadTicket != 0 && callerMayBlock())
-        pianoLoader->waitFor (loadTicket);
+    return loadTicket;
 }
 
 void PluginProjectAudioProcessor::queueSwitchAction (int setting, float value)

@@ -48,7 +48,10 @@ void PluginProjectAudioProcessor::setCurrentProgram (int index)
         return;
     }
 
-    if (! programManager->RecallProgramAtIndex (index))
+    const bool recalled = programManager->RecallProgramAtIndex (index);
+    // Out of the recall and the framework's notifications: a model the program chose is loaded now.
+    FinishPianoTypeChange();
+    if (! recalled)
         return;
 
     sendActionMessage ("ProgramChanged");
@@ -196,6 +199,7 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
         }
     }
 
+    FinishPianoTypeChange();
     if (program->getStringAttribute ("Name").isNotEmpty())
         sendActionMessage ("ProgramChanged");
 }

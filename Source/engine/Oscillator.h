@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-
 /** Oscillator of the oscillator zones: sine, triangle, a differenced-parabola saw and pulse (softer
     aliasing than a naive saw), and noise. The caller advances the phase after reading a value (Advance),
     and sets `increment` from a frequency through `secondsPerSample`.
@@ -38,10 +36,10 @@ public:
     }
 
     /** Sets the increment for a frequency in Hz (frequency x secondsPerSample). */
-    void setFrequency (float hz) noexcept { increment = hz * secondsPerSample.load (std::memory_order_relaxed); }
+    void setFrequency (float hz) noexcept { increment = hz * secondsPerSample; }
 
     float sampleRate;              /**< samples per second */
-    std::atomic<float> secondsPerSample;   /**< 1 / sampleRate times the global tuning factor; the tuning option may write it from another thread */
+    float secondsPerSample;        /**< 1 / sampleRate: the step of 1 Hz. The global tuning is already in the frequency a voice asks for, so it is not applied here a second time */
     float phase;                   /**< 0..1 */
     float increment;               /**< phase per sample */
     float pulseWidth = 0.5f;       /**< offset of the second saw of the pulse, 0..1 */

@@ -267,8 +267,8 @@ void WLF_Player::RequestEngineParameter (int index, float value)
 
 void WLF_Player::SetTuning (float hz)
 {
-    // The tuning ratio and the oscillators' steps are atomic, and the string bank's frequencies and delays
-    // are never touched by the render, so this needs no hand-over; only two callers must not interleave.
+    // The tuning ratio is atomic, and the string bank's frequencies and delays are never touched by the
+    // render, so this needs no hand-over; only two callers must not interleave.
     std::lock_guard<std::mutex> lock (tuningMutex);
     ApplyTuningNow (hz);
 }
@@ -277,15 +277,13 @@ void WLF_Player::ApplyTuningNow (float hz)
 {
     harp->SetTuning (hz);
 
+    // The ratio reaches every kind of voice through its pitch ratio: a sample's playback rate, a string's
+    // delay and an oscillator's frequency all follow from it. The oscillators' step of one hertz therefore
+    // stays 1 / sample rate; scaling it as well would apply the tuning twice to the oscillator zones.
     const float ratio = hz / 440.0f;
 
     for (auto& voice : voices)
-    {
         voice->tuningRatio.store (ratio, std::memory_order_relaxed);
-
-        for (Oscillator* osc : { &voice->osc1, &voice->osc2 })
-            osc->secondsPerSample = ratio / osc->sampleRate;
-    }
 }
 
 //==============================================================================

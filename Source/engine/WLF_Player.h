@@ -136,8 +136,9 @@ public:
     */
     void RenderBlock (float* const* busLeft, int numBuses, int numFrames);
 
-    /** Retunes the string bank's frequency table, every voice's tuning ratio and every oscillator to
-        A4 = hz, at once. Any thread; concurrent calls are serialised.
+    /** Retunes the string bank's frequency table and every voice's tuning ratio to A4 = hz, at once (a
+        voice takes the ratio at its next note, whatever it plays: samples, strings or oscillators). Any
+        thread; concurrent calls are serialised.
     */
     void SetTuning (float hz);
 

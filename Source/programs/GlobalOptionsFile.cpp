@@ -89,6 +89,11 @@ bool GlobalOptionsFile::reload()
 
 bool GlobalOptionsFile::save()
 {
+    return write (UserFileLock::timeoutForThisThread());
+}
+
+bool GlobalOptionsFile::write (int lockTimeoutMs)
+{
     const juce::ScopedLock sl (lock);
     stopTimer();
 
@@ -100,7 +105,7 @@ bool GlobalOptionsFile::save()
     if (! file.getParentDirectory().isDirectory())
         return fail();
 
-    const UserFileLock fileLock (file.getSiblingFile (file.getFileName() + ".lock"));
+    const UserFileLock fileLock (file.getSiblingFile (file.getFileName() + ".lock"), lockTimeoutMs);
     if (! fileLock.isLocked())
         return fail();
 
@@ -148,6 +153,8 @@ bool GlobalOptionsFile::needsToBeSaved() const
 
 void GlobalOptionsFile::timerCallback()
 {
-    stopTimer();
-    save();
+    // Nobody waits for this save, so a lock held elsewhere is not waited for: the changes stay pending and the
+    // next tick tries again.
+    if (! write (0))
+        startTimer (saveDelayMs);
 }

@@ -12,7 +12,8 @@
     inter-process lock on a lock file beside it (file + ".lock"), reads the file again under the lock, sets the
     keys this instance changed on what it read and writes the result through a temporary file and a rename, so a
     change made by another instance in the meantime is kept, not overwritten. A file that is there but cannot be
-    read is never replaced; the write is then reported as failed and the changes stay pending.
+    read is never replaced; the write is then reported as failed and the changes stay pending. The delayed write does
+    not wait for a lock held elsewhere: when it fails, it is tried again after the same delay until it succeeds.
 */
 class GlobalOptionsFile : private juce::Timer
 {
@@ -37,8 +38,8 @@ public:
         but could not be read or does not parse (the values in memory are then kept). */
     bool reload();
 
-    /** Writes now. False when nothing could be written (lock, unreadable file, failed write); the changes then stay
-        pending. */
+    /** Writes now, waiting for a lock held elsewhere as long as the calling thread may (UserFileLock). False when
+        nothing could be written (lock, unreadable file, failed write); the changes then stay pending. */
     bool save();
 
     /** Writes when changes are pending; true when nothing is pending afterwards. */
@@ -55,6 +56,8 @@ public:
 
 private:
     void timerCallback() override;
+    /** The write itself, waiting at most lockTimeoutMs for the file's lock. */
+    bool write (int lockTimeoutMs);
 
     const juce::File file;
     const int saveDelayMs;

@@ -1,9 +1,20 @@
 #include "UserFileLock.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+int UserFileLock::timeoutForThisThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread() ? messageThreadTimeoutMs : otherThreadTimeoutMs;
+}
+
+UserFileLock::UserFileLock (const juce::File& lockFile) : UserFileLock (lockFile, timeoutForThisThread())
+{
+}
 
 UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
 {

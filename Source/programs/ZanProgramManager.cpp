@@ -241,6 +241,7 @@ bool ZanProgramManager::ReloadFactoryBank()
     bool written = false;
     {
         const FileLockScope fileLockScope (*this);
+        bankWriteFailed.store (! fileLockScope.isLocked());
         if (! fileLockScope.isLocked())
             return false;
 
@@ -254,6 +255,7 @@ bool ZanProgramManager::ReloadFactoryBank()
         written = (! current.isMalformed() || keepMalformedBankFile (current.bytes))
                && writeBackup (current)
                && UserFile::replaceWith (getBankFile(), data, (size_t) size);
+        bankWriteFailed.store (! written);
     }
 
     LoadProgramBankFromFile();
@@ -264,6 +266,7 @@ int ZanProgramManager::SaveProgram (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
     const FileLockScope fileLockScope (*this);
+    bankWriteFailed.store (! fileLockScope.isLocked());
     if (! fileLockScope.isLocked())
         return -1;
 
@@ -276,13 +279,19 @@ int ZanProgramManager::SaveProgram (const juce::String& name)
     }
 
     if (! writeBackup (bank))
+    {
+        bankWriteFailed.store (true);
         return -1;
+    }
 
     auto root = std::move (bank.root);
     if (root == nullptr)
     {
         if (bank.isMalformed() && ! keepMalformedBankFile (bank.bytes))
+        {
+            bankWriteFailed.store (true);
             return -1;
+        }
         root = std::make_unique<juce::XmlElement> (productName);
     }
 
@@ -342,7 +351,10 @@ int ZanProgramManager::SaveProgram (const juce::String& name)
     }
 
     if (! UserFile::replaceWithXml (getBankFile(), *root))
+    {
+        bankWriteFailed.store (true);
         return -1;
+    }
 
     LoadProgramBankFromFile();
 
@@ -450,6 +462,7 @@ bool ZanProgramManager::EditProgramInFile (int index, const std::function<void (
         return false;
 
     const FileLockScope fileLockScope (*this);
+    bankWriteFailed.store (! fileLockScope.isLocked());
     if (! fileLockScope.isLocked())
         return false;
 
@@ -480,7 +493,10 @@ bool ZanProgramManager::EditProgramInFile (int index, const std::function<void (
 
     edit (*bank.root, *program);
     if (! UserFile::replaceWithXml (getBankFile(), *bank.root))
+    {
+        bankWriteFailed.store (true);
         return false;
+    }
 
     LoadProgramBankFromFile();
     return true;

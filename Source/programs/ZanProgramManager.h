@@ -102,6 +102,11 @@ public:
         default values saved as the default program. False when nothing was removed. */
     bool DeleteProgramAtIndex (int index);
 
+    /** True when the last save, rename, delete or factory restore found something to write but could not write the
+        bank file: its lock was held elsewhere past the wait the calling thread allows, or a write failed. False when
+        it wrote, or when there was nothing to change (no such program, a bank file that cannot be read). */
+    bool didLastWriteFail() const noexcept { return bankWriteFailed.load(); }
+
     /** True while the bank file is there but cannot be read and the list holds the factory bank instead. */
     bool isBankUnreadable() const noexcept { return bankUnreadable.load (std::memory_order_acquire); }
 
@@ -196,6 +201,7 @@ private:
     juce::CriticalSection lock;
     std::atomic<int> numPrograms { 0 };
     std::atomic<bool> bankUnreadable { false };
+    std::atomic<bool> bankWriteFailed { false };
     std::unique_ptr<UserFileLock> fileLock;
     int fileLockDepth = 0;
 

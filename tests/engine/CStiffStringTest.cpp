@@ -1,6 +1,6 @@
 #include "CStiffString.h"
 #include "DSP_Utils.h"
-#include "StringPitch.h"
+#include "support/StringPitch.h"
 
 #include "support/CaseName.h"
 

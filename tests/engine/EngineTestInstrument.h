@@ -68,6 +68,15 @@ namespace EngineTest
     /** An engine and the data file it was loaded from. */
     struct LoadedEngine
     {
+        /** An engine at testSampleRate. */
+        LoadedEngine() = default;
+
+        /** An engine at another sample rate. */
+        explicit LoadedEngine (float sampleRate)
+            : synth (std::make_unique<CSynth> (sampleRate, WLF::DataKeys::instrumentId))
+        {
+        }
+
         TempFile file;
         std::unique_ptr<CSynth> synth = std::make_unique<CSynth> (testSampleRate, WLF::DataKeys::instrumentId);
         WLF_LoadResult result;

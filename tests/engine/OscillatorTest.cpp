@@ -108,10 +108,12 @@ TEST (OscillatorTest, EveryWaveformStaysBoundedOverTheAudioRange)
     }
 }
 
-TEST (OscillatorTest, FrequencyFollowsSecondsPerSample)
+TEST (OscillatorTest, FrequencyGivesThePhaseStepAtTheSampleRate)
 {
-    Oscillator osc (48000.0f);
-    osc.secondsPerSample = (442.0f / 440.0f) / 48000.0f;   // tuned to A4 = 442 Hz
-    osc.setFrequency (440.0f);
-    EXPECT_FLOAT_EQ (osc.increment, 442.0f / 48000.0f);
+    for (float sampleRate : { 44100.0f, 48000.0f, 96000.0f })
+    {
+        Oscillator osc (sampleRate);
+        osc.setFrequency (442.0f);
+        EXPECT_FLOAT_EQ (osc.increment, 442.0f / sampleRate) << sampleRate;
+    }
 }

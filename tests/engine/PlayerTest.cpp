@@ -271,10 +271,8 @@ TEST (PlayerTest, PitchBendEnds)
     }
 }
 
-TEST (PlayerTest, SetTuningRetunesBankVoicesAndOscillators)
+TEST (PlayerTest, SetTuningRetunesBankAndVoicesOnce)
 {
-    struct TuningCase { float hz; };
-
     for (float hz : { 440.0f, 442.0f, 415.0f })
     {
         WLF_Player player (48000.0f, 0);
@@ -283,7 +281,11 @@ TEST (PlayerTest, SetTuningRetunesBankVoicesAndOscillators)
         EXPECT_FLOAT_EQ (player.harp->getFrequency (69), static_cast<float> (hz) * 1.000390625f) << hz;
         EXPECT_NEAR (player.harp->getFrequency (57), hz * 0.5f * CPianoHarp::StretchFactor (57), hz * 1.0e-5f) << hz;
         EXPECT_FLOAT_EQ (player.voices[5]->tuningRatio.load(), hz / 440.0f);
-        EXPECT_FLOAT_EQ (player.voices[5]->osc2.secondsPerSample, (hz / 440.0f) / 48000.0f);
+
+        // The ratio reaches an oscillator through the frequency its voice asks for: its own step of one hertz
+        // stays untuned, or the oscillator zones would hear the ratio twice.
+        EXPECT_EQ (player.voices[5]->osc1.secondsPerSample, 1.0f / 48000.0f) << hz;
+        EXPECT_EQ (player.voices[5]->osc2.secondsPerSample, 1.0f / 48000.0f) << hz;
     }
 }
 

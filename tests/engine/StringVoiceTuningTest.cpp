@@ -1,6 +1,6 @@
 #include "DSP_Utils.h"
 #include "EngineTestInstrument.h"
-#include "StringPitch.h"
+#include "support/StringPitch.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

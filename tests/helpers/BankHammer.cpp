@@ -13,6 +13,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -44,56 +45,66 @@ int main (int argc, char** argv)
     int made = 0, failures = 0;
     const juce::String optionKey = "Hammer" + tag;
     juce::String optionValue;
+    bool lostOne = false;
 
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        const int action = mine.isEmpty() ? 0 : (int) (random() % 4);
-
-        if (action <= 1)
+    // The hammering runs on a thread of its own, as a host's worker thread would call: there a held lock is
+    // waited for, so every operation must succeed. (The message thread gives up on a lock held elsewhere at once,
+    // which another test proves.)
+    std::thread hammer ([&] {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
         {
-            // New programs with values of their own.
-            const auto name = tag + "-" + juce::String (made++);
-            processor.getParameters()[1]->setValueNotifyingHost ((float) (random() % 1000) / 1000.0f);
-            if (manager.SaveProgram (name) >= 0)
-                mine.add (name);
-            else
-                ++failures;
-        }
-        else
-        {
-            // Rename or delete one of this process's programs, found in the bank as it is now.
-            const auto name = mine[(int) (random() % (unsigned) mine.size())];
-            manager.LoadProgramBankFromFile();
-            const int index = indexOfName (manager, name);
-            if (index < 0)
-            {
-                std::fprintf (stderr, "%s lost %s\n", argv[1], name.toRawUTF8());
-                return 1;
-            }
+            const int action = mine.isEmpty() ? 0 : (int) (random() % 4);
 
-            if (action == 2)
+            if (action <= 1)
             {
-                if (manager.RenameProgramAtIndex (index, name + "r"))
-                    mine.set (mine.indexOf (name), name + "r");
+                // New programs with values of their own.
+                const auto name = tag + "-" + juce::String (made++);
+                processor.getParameters()[1]->setValueNotifyingHost ((float) (random() % 1000) / 1000.0f);
+                if (manager.SaveProgram (name) >= 0)
+                    mine.add (name);
                 else
                     ++failures;
             }
-            else if (manager.DeleteProgramAtIndex (index))
-            {
-                mine.removeString (name);
-            }
             else
             {
-                ++failures;
-            }
-        }
+                // Rename or delete one of this process's programs, found in the bank as it is now.
+                const auto name = mine[(int) (random() % (unsigned) mine.size())];
+                manager.LoadProgramBankFromFile();
+                const int index = indexOfName (manager, name);
+                if (index < 0)
+                {
+                    std::fprintf (stderr, "%s lost %s\n", argv[1], name.toRawUTF8());
+                    lostOne = true;
+                    return;
+                }
 
-        optionValue = juce::String (made);
-        processor.globalOptions->setValue (optionKey, optionValue);
-        if (! processor.globalOptions->save())
-            ++failures;
-    }
+                if (action == 2)
+                {
+                    if (manager.RenameProgramAtIndex (index, name + "r"))
+                        mine.set (mine.indexOf (name), name + "r");
+                    else
+                        ++failures;
+                }
+                else if (manager.DeleteProgramAtIndex (index))
+                {
+                    mine.removeString (name);
+                }
+                else
+                {
+                    ++failures;
+                }
+            }
+
+            optionValue = juce::String (made);
+            processor.globalOptions->setValue (optionKey, optionValue);
+            if (! processor.globalOptions->save())
+                ++failures;
+        }
+    });
+    hammer.join();
+    if (lostOne)
+        return 1;
 
     juce::String result;
     for (const auto& name : mine)

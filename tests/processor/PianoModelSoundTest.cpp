@@ -4,6 +4,7 @@
 #include "CSynth.h"
 #include "PluginProcessor.h"
 #include "WLF_Player.h"
+#include "support/StringPitch.h"
 #include "support/TestRandom.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -65,7 +67,7 @@ public:
         ::setenv ("HOME", home.c_str(), 1);
         ::unsetenv ("XDG_CONFIG_HOME");
         processor = std::make_unique<PluginProjectAudioProcessor>();
-        processor->prepareToPlay (kRate, kBlock);
+        processor->prepareToPlay (rate, kBlock);
 
         // Only the engine: no effect colours the measurements, and the output high-pass sits at its lowest.
         for (auto [index, value] : { std::pair { kTremoloToggle, 0.0f }, { kPhaserToggle, 0.0f }, { kAmpType, 0.0f },
@@ -84,6 +86,15 @@ public:
 
         std::error_code ignored;
         std::filesystem::remove_all (home, ignored);
+    }
+
+    /** Rebuilds the processor for another sample rate, as a host does; the model and the settings stay. */
+    void prepare (double sampleRate)
+    {
+        rate = sampleRate;
+        processor->setRateAndBufferSizeDetails (rate, kBlock);
+        processor->prepareToPlay (rate, kBlock);
+        render ({}, 0.3);
     }
 
     void setParameter (int index, float value)
@@ -111,7 +122,7 @@ public:
     /** Renders `seconds` with the messages at their times; returns the left channel. */
     std::vector<float> render (const std::vector<TimedMessage>& messages, double seconds)
     {
-        const int total = static_cast<int> (seconds * kRate);
+        const int total = static_cast<int> (seconds * rate);
         std::vector<float> out;
         out.reserve (static_cast<size_t> (total));
         juce::AudioBuffer<float> buffer (2, kBlock);
@@ -123,7 +134,7 @@ public:
 
             for (const auto& m : messages)
             {
-                const int at = static_cast<int> (m.seconds * kRate);
+                const int at = static_cast<int> (m.seconds * rate);
                 if (at >= start && at < start + n)
                     midi.addEvent (m.message, at - start);
             }
@@ -167,6 +178,7 @@ public:
     }
 
     std::unique_ptr<PluginProjectAudioProcessor> processor;
+    double rate = kRate;   ///< the rate the processor was last prepared for
 
 private:
     std::filesystem::path home;
@@ -365,6 +377,53 @@ TEST_P (PianoModelSound, EveryKeySoundsAtItsEqualTemperedPitch)
         EXPECT_LT (std::fabs (cents (measured, expected)), 5.0)
             << "key " << key << ": " << measured << " Hz against " << expected << " Hz";
     }
+}
+
+TEST_P (PianoModelSound, FollowsTheMasterTuningAtEveryRate)
+{
+    struct Tuning { const char* option; double a4; };
+    const Tuning tunings[] = { { "1", 430.0 }, { "11", 440.0 }, { "13", 442.0 }, { "21", 450.0 } };
+
+    // The suite's other checks play at 44.1 kHz and A4 = 440 Hz, whatever happens here.
+    struct Restore
+    {
+        ~Restore()
+        {
+            rig->processor->SetGlobalOption ("GlobalTuning", "11");
+            rig->prepare (kRate);
+        }
+    } restore;
+
+    std::ostringstream wrong;
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        rig->prepare (rate);
+        ASSERT_EQ (rig->processor->currentPianoType.load(), GetParam()) << rate;
+
+        for (const auto& tuning : tunings)
+        {
+            rig->processor->SetGlobalOption ("GlobalTuning", tuning.option);
+
+            for (int key : { 33, 57, 69, 81, 96 })
+            {
+                // The body alone: from half a second on, the strike (whose octaves the engine stretches) is over.
+                const double expected = tuning.a4 * std::pow (2.0, (key - 69) / 12.0);
+                const int from = static_cast<int> (0.5 * rate);
+                const double seconds = StringPitch::samplesNeeded (expected, rate, from) / rate;
+                rig->settle();
+                const auto x = rig->note (key, 80, seconds, seconds);
+                const double measured = StringPitch::measure (x, static_cast<size_t> (from), expected, rate);
+                const double offCents = StringPitch::cents (measured, expected);
+
+                if (! (std::fabs (offCents) < 1.0))
+                    wrong << "\n  " << rate << " Hz, A4 = " << tuning.a4 << " Hz, key " << key << ": " << measured
+                          << " Hz against " << expected << " Hz (" << offCents << " cents)";
+            }
+        }
+    }
+
+    EXPECT_TRUE (wrong.str().empty()) << "keys off their equal-tempered pitch:" << wrong.str();
 }
 
 TEST_P (PianoModelSound, LevelAndBrightnessRiseWithVelocityAcrossTheLayers)

@@ -136,10 +136,12 @@ TEST (ProgramChangeTiming, LoadsAndSuspendsFinishWhileRendersComeBackToBack)
             }
         });
 
-    // Each model change waits on the message thread until its load has run; each suspend until it has the units.
+    // Each model change waits on the message thread until its load has run (after the framework's notification,
+    // as the editor's does); each suspend until it has the units.
     for (int i = 0; i < 6; ++i)
     {
         setParameter (processor, "cmb_PianoType", i % 2 == 0 ? 0.5f : 0.0f);
+        processor.FinishPianoTypeChange();
         EXPECT_EQ (processor.currentPianoType.load(), i % 2 == 0 ? 1 : 0);
         processor.releaseResources();
     }

@@ -1,0 +1,97 @@
+// A piano-model change made on the message thread waits for its load only once the framework's parameter
+// notification has returned, so a host thread that sets the same parameter meanwhile never waits behind it.
+
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace ProcessorTest;
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int blockSize = 256;
+
+// Only a guard against hanging the whole run when a host call does wait: the order of events is what the test
+// checks, and a correct processor never comes near this.
+constexpr int giveUpMs = 60000;
+
+/** Lets a load held at the pipe go on: opening the pipe for writing meets the loader's open for reading (waiting
+    for it when it has not got there yet), and closing it at once ends the loader's read. */
+void releasePipe (const std::string& path)
+{
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0)
+        ::close (fd);
+}
+} // namespace
+
+TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMessageThreadWaitsFor)
+{
+    ScratchHome home;
+    ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
+
+    // Piano type 1's data file is a pipe: its load cannot end before something opens the pipe for writing, so the
+    // test holds the load back for as long as it needs, with no hook in the loader.
+    const std::string heldFile = home.folder + ScratchHome::dataFileFolder + "ZanCorvala2025_Type2.bin";
+    ASSERT_EQ (::mkfifo (heldFile.c_str(), 0600), 0);
+
+    PluginProjectAudioProcessor processor;
+    prepare (processor, rate, blockSize);
+    ASSERT_FALSE (processor.isPianoLoadPending());
+    auto* pianoType = processor.getParameters()[PluginProject::getParameterIndexFromID ("cmb_PianoType")];
+
+    constexpr int hostCalls = 20;
+    std::atomic<int> returnedWhileHeld { 0 };
+    std::atomic<bool> released { false };
+    juce::WaitableEvent hostDone;
+
+    // The host's audio thread: once the loader has taken the message thread's request (it makes the model current
+    // just before it opens the file, and now waits at the pipe), it renders and sets the piano type between
+    // blocks, as the VST2 wrapper does, ending on type 0; only then does it let the held load go on.
+    std::thread host ([&] {
+        while (processor.currentPianoType.load() != 1)
+            std::this_thread::yield();
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < hostCalls; ++i)
+        {
+            processor.processBlock (buffer, midi);
+            const float value = (i % 2 == 0 && i + 1 < hostCalls) ? 0.5f : 0.0f;
+            if (pianoType->getValue() != value)
+                pianoType->setValueNotifyingHost (value);
+            if (! released.load())
+                ++returnedWhileHeld;
+        }
+
+        hostDone.signal();
+        if (! released.exchange (true))
+            releasePipe (heldFile);
+    });
+
+    std::thread guard ([&] {
+        if (! hostDone.wait (giveUpMs) && ! released.exchange (true))
+            releasePipe (heldFile);
+    });
+
+    // The editor's way of choosing a model: the framework's notification, then the wait for the model.
+    pianoType->setValueNotifyingHost (0.5f);
+    processor.FinishPianoTypeChange();
+    const bool waitedForTheLoad = released.load();
+
+    host.join();
+    guard.join();
+
+    EXPECT_EQ (returnedWhileHeld.load(), hostCalls) << "host calls returned only once the held load was let go";
+    EXPECT_TRUE (waitedForTheLoad) << "the message thread returned before the model it chose had loaded";
+
+    // The host's last wish wins once the held load is over.
+    EXPECT_TRUE (waitForPianoType (processor, 0));
+}
