@@ -46,6 +46,8 @@ shot main
 click 835 36;  shot help        # the help button
 click 986 26                    # close the help
 click 790 36;  shot settings    # the cog
+click 150 144; shot tuning-list # the master-tuning list opened
+click 150 144                   # and closed again
 click 558 279; shot velocity-curve
 click 986 52                    # back to the settings
 click 986 36                    # back to the main page
