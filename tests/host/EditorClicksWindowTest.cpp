@@ -26,13 +26,6 @@ juce::String savedOption (const std::string& home, const juce::String& key)
                 return value->getStringAttribute ("val");
     return {};
 }
-
-// The prompt's backdrop is a nearly opaque dark grey over the controls.
-bool isPromptBackdrop (uint32_t c)
-{
-    const int r = (int) (c >> 16) & 0xff, g = (int) (c >> 8) & 0xff, b = (int) c & 0xff;
-    return std::abs (r - g) <= 3 && std::abs (g - b) <= 3 && r >= 0x20 && r <= 0x30;
-}
 } // namespace
 
 TEST (EditorClicksWindow, AClickOnTheTuningListPicksARowAndNeverTheSwitchBeneath)

@@ -36,12 +36,6 @@ constexpr uint32_t aboutScreenGround = 0x000000;
 bool isDialogTitleBar (uint32_t c) { return c == dialogTitleBar; }
 bool isErrorRed (uint32_t c) { return red (c) > 0x90 && green (c) < 0x40 && blue (c) < 0x40; }
 
-// The prompt's backdrop is a nearly opaque dark grey over the controls.
-bool isPromptBackdrop (uint32_t c)
-{
-    return std::abs (red (c) - green (c)) <= 3 && std::abs (green (c) - blue (c)) <= 3 && red (c) >= 0x20 && red (c) <= 0x30;
-}
-
 void click (EditorSession& editor, int x, int y)
 {
     editor.xdotool (editor.pointTo (x, y) + " click 1");

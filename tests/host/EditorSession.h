@@ -249,6 +249,13 @@ inline std::string makeHomeWithPianoModels (const std::string& name)
     return home;
 }
 
+/** True for the colour of the editor's text-entry prompt over the controls, a nearly opaque dark grey. */
+inline bool isPromptBackdrop (uint32_t colour)
+{
+    const int r = (int) (colour >> 16) & 0xff, g = (int) (colour >> 8) & 0xff, b = (int) colour & 0xff;
+    return std::abs (r - g) <= 3 && std::abs (g - b) <= 3 && r >= 0x20 && r <= 0x30;
+}
+
 /** True when xdotool, which plays the user's mouse and keyboard, is installed. */
 inline bool haveXdotool() { return runCommand ("command -v xdotool").exitCode == 0; }
 

@@ -345,11 +345,7 @@ TEST (ZanCustomComboBoxWindow, AClickMeantForTheListNeverReachesTheControlBeneat
 
     // A button stands where the list unrolls: rows 30 high below the box, the third row over the button.
     WidgetTest::TestWindow window (800, 600);
-    int buttonClicks = 0;
-    juce::TextButton beneath ("beneath");
-    beneath.setBounds (10, 100, 120, 30);
-    beneath.onClick = [&] { ++buttonClicks; };
-    window.addAndMakeVisible (beneath);
+    WidgetTest::CountingButton beneath (window, { 10, 100, 120, 30 });
     auto box = makeBox (window, { 10, 10, 120, 30 }, 5, false, false, 150);
     juce::Array<int> picks;
     box->onSelectionChanged = [&] { picks.add (box->getSelectedId()); };
@@ -359,7 +355,7 @@ TEST (ZanCustomComboBoxWindow, AClickMeantForTheListNeverReachesTheControlBeneat
     // The second click comes before the list has had time to grow: it picks the row that will stand there.
     WidgetTest::realClick (window, { 15.0f, 15.0f });
     WidgetTest::realClick (window, { 60.0f, 115.0f });
-    EXPECT_EQ (buttonClicks, 0);
+    EXPECT_EQ (beneath.clicks, 0);
     EXPECT_EQ (picks, juce::Array<int> { 3 });
     ASSERT_TRUE (WidgetTest::pumpUntil (closed));
 
@@ -367,11 +363,11 @@ TEST (ZanCustomComboBoxWindow, AClickMeantForTheListNeverReachesTheControlBeneat
     WidgetTest::realClick (window, { 15.0f, 15.0f });
     ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return box->listOpen; }));
     WidgetTest::realClick (window, { 60.0f, 115.0f });
-    EXPECT_EQ (buttonClicks, 0);
+    EXPECT_EQ (beneath.clicks, 0);
     EXPECT_EQ (picks, (juce::Array<int> { 3, 3 }));
     ASSERT_TRUE (WidgetTest::pumpUntil (closed));
     WidgetTest::realClick (window, { 60.0f, 115.0f });
-    EXPECT_EQ (buttonClicks, 1);
+    EXPECT_EQ (beneath.clicks, 1);
 
     // A row pressed while the list is there and released after it has gone picks nothing.
     WidgetTest::realClick (window, { 15.0f, 15.0f });
@@ -387,5 +383,5 @@ TEST (ZanCustomComboBoxWindow, AClickMeantForTheListNeverReachesTheControlBeneat
     peer->handleMouseEvent (mouse, { 60.0f, 85.0f }, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
                             juce::MouseInputSource::defaultOrientation, time + 10);
     EXPECT_EQ (picks.size(), 2);
-    EXPECT_EQ (buttonClicks, 1);
+    EXPECT_EQ (beneath.clicks, 1);
 }

@@ -253,11 +253,7 @@ TEST (ZanDialogWindowWindow, AnOpenDialogKeepsClicksAndKeysFromTheRestOfItsParen
     CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "needs a display");
 
     WidgetTest::TestWindow parent (800, 600);
-    int behindClicks = 0;
-    juce::TextButton behind ("behind");
-    behind.setBounds (10, 10, 100, 30);
-    behind.onClick = [&] { ++behindClicks; };
-    parent.addAndMakeVisible (behind);
+    WidgetTest::CountingButton behind (parent, { 10, 10, 100, 30 });
     ZanDialogWindow dialog (false, true);
     parent.addChildComponent (dialog);
     std::vector<bool> answers;
@@ -266,7 +262,7 @@ TEST (ZanDialogWindowWindow, AnOpenDialogKeepsClicksAndKeysFromTheRestOfItsParen
 
     dialog.Open (3, "T", "", [&] (bool ok) { answers.push_back (ok); });
     WidgetTest::realClick (parent, { 50.0f, 25.0f });
-    EXPECT_EQ (behindClicks, 0);
+    EXPECT_EQ (behind.clicks, 0);
     EXPECT_TRUE (dialog.hasKeyboardFocus (true)) << "a click beside the dialog gives it the focus back";
 
     // Tab keeps the focus on the dialog, and Return reaches it.
@@ -278,7 +274,7 @@ TEST (ZanDialogWindowWindow, AnOpenDialogKeepsClicksAndKeysFromTheRestOfItsParen
 
     // Closed, it leaves the parent as it was.
     WidgetTest::realClick (parent, { 50.0f, 25.0f });
-    EXPECT_EQ (behindClicks, 1);
+    EXPECT_EQ (behind.clicks, 1);
 }
 
 TEST (SquareButton, TogglesOnlyWhenLatchingAndDrawsItsState)
