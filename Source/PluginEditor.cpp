@@ -52,8 +52,6 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
 
     if (pluginUI != nullptr)
         pluginUI->removeMouseListener (this);
-    if (valueBubble != nullptr)
-        valueBubble->removeMouseListener (this);
 }
 
 juce::Component* PluginProjectAudioProcessorEditor::findPanel (const juce::String& panelId) const
@@ -121,7 +119,8 @@ void PluginProjectAudioProcessorEditor::MakeUI()
     valueBubble->setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xffffffff));
     valueBubble->setAllowedPlacement (juce::BubbleComponent::above);
     valueBubble->setInterceptsMouseClicks (true, false);
-    valueBubble->addMouseListener (this, false);
+    // A press on the bubble reaches mouseDown through the PluginUI, whose children the editor listens to: a
+    // listener on the bubble itself would hear the same press a second time and act twice.
     pluginUI->addChildComponent (*valueBubble);
 
     if (auto* mainTab = findTab ("MAIN"))

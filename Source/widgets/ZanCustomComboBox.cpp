@@ -45,7 +45,9 @@ void ZanCustomComboBox::ClickableLabel::mouseExit (const juce::MouseEvent&)
 
 void ZanCustomComboBox::ClickableLabel::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mouseWasDraggedSinceMouseDown() || ! onItemClicked)
+    // A row pressed while the list was still there and released after the list left its place picks nothing.
+    const auto* list = findParentComponentOfClass<ViewportWithOverlay>();
+    if (e.mouseWasDraggedSinceMouseDown() || ! onItemClicked || list == nullptr || list->getParentComponent() == nullptr)
         return;
 
     // A pick may clear the list and so delete this row: call a copy and touch nothing afterwards.
@@ -135,6 +137,8 @@ ZanCustomComboBox::~ZanCustomComboBox()
 
     if (auto* parent = listViewport.getParentComponent())
         parent->removeChildComponent (&listViewport);
+    if (auto* parent = shield.getParentComponent())
+        parent->removeChildComponent (&shield);
     listViewport.setViewedComponent (nullptr, false);
 
     for (int i = items.size(); --i >= 0;)
@@ -192,6 +196,33 @@ void ZanCustomComboBox::setFont (const juce::Font& font)
     repaint();
 }
 
+int ZanCustomComboBox::shownListHeight (int rowCount, int rowHeight, int space)
+{
+    const int fullHeight = rowCount * rowHeight;
+    if (fullHeight <= space)
+        return fullHeight;
+    // A row cut at the list's edge is hard to read and to hit: the list ends after the last whole row.
+    return space >= rowHeight && rowHeight > 0 ? space / rowHeight * rowHeight : juce::jmax (0, space);
+}
+
+void ZanCustomComboBox::ListShield::mouseUp (const juce::MouseEvent& e)
+{
+    if (! owner.opening || e.mouseWasDraggedSinceMouseDown())
+        return;
+
+    const auto inList = e.getPosition().translated (0, owner.openViewY);
+    for (auto* item : owner.items)
+        if (item->getBounds().contains (inList))
+        {
+            if (item->onItemClicked)
+            {
+                auto callback = item->onItemClicked; // a pick may clear the list and delete the row
+                callback (item->itemId);
+            }
+            return;
+        }
+}
+
 void ZanCustomComboBox::Show()
 {
     auto* parent = getParentComponent();
@@ -226,23 +257,34 @@ void ZanCustomComboBox::Show()
     if (x + w > parent->getWidth())
         x = getX() - w;
 
+    // The list shows whole rows only, and scrolls by whole rows to the selected one.
     juce::Rectangle<int> finalBounds, startBounds;
     if (listHeight < below || below > top || forceOpenBelow)
     {
         openAbove = false;
-        finalBounds = { x, bottom, w, juce::jmin (bottom + listHeight, parentHeight) - bottom };
+        finalBounds = { x, bottom, w, shownListHeight (items.size(), h, parentHeight - bottom) };
         startBounds = { getX(), bottom, getWidth(), 0 };
     }
     else
     {
         openAbove = true;
-        finalBounds = { x, juce::jmax (0, top - listHeight), w, juce::jmin (listHeight, top) };
+        const int shownHeight = shownListHeight (items.size(), h, top);
+        finalBounds = { x, top - shownHeight, w, shownHeight };
         startBounds = { getX(), top, getWidth(), 0 };
     }
 
+    openViewY = juce::jlimit (0, juce::jmax (0, listHeight - finalBounds.getHeight()), juce::jmax (0, firstSelected) * h);
+    opening = true;
+
     listViewport.setViewedComponent (&listContainer, false);
     listViewport.setBounds (startBounds);
-    listViewport.setViewPosition (0, juce::jmax (0, firstSelected) * h);
+    listViewport.setViewPosition (0, openViewY);
+
+    shield.setBounds (finalBounds);
+    if (shield.getParentComponent() != parent)
+        parent->addChildComponent (shield);
+    shield.setVisible (true);
+    shield.toFront (false);
 
     if (listViewport.getParentComponent() == parent)
         listViewport.toFront (false);
@@ -276,12 +318,21 @@ void ZanCustomComboBox::Hide()
 
     const juce::Rectangle<int> closed (getX(), openAbove ? getY() : getBottom(), getWidth(), 0);
     animator().animateComponent (&listViewport, closed, 1.0f, animationTime, false, 0.0, 0.0);
+    opening = false;
 
     const int generation = ++animationGeneration;
     juce::Component::SafePointer<ZanCustomComboBox> self (this);
     juce::Timer::callAfterDelay (animationTime, [self, generation]
     {
-        if (self == nullptr || self->animationGeneration != generation || ! self->isShowing())
+        if (self == nullptr || self->animationGeneration != generation)
+            return;
+
+        // The shield only guards the list's area while it moves; once the list has shrunk it must not stay
+        // behind over the controls, even when the box is out of sight by now.
+        if (auto* p = self->shield.getParentComponent())
+            p->removeChildComponent (&self->shield);
+
+        if (! self->isShowing())
             return;
 
         if (auto* p = self->listViewport.getParentComponent())
@@ -300,7 +351,7 @@ void ZanCustomComboBox::stopListeningToParent()
 
 bool ZanCustomComboBox::isPartOfList (const juce::Component* c) const
 {
-    return c != nullptr && (c == &listViewport || listViewport.isParentOf (c));
+    return c != nullptr && (c == &listViewport || c == &shield || listViewport.isParentOf (c));
 }
 
 void ZanCustomComboBox::mouseUp (const juce::MouseEvent& e)

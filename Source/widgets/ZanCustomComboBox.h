@@ -133,7 +133,24 @@ public:
     /** The text drawn in the box. */
     juce::String shownText;
 
+    /** The height the list opens to for `space` pixels of room: whole rows of `rowHeight` (all of them when they
+        fit), or the room itself when not even one row fits. */
+    static int shownListHeight (int rowCount, int rowHeight, int space);
+
 private:
+    /** Lies under the list where it will stand once opened, from the moment it starts opening until it has closed:
+        while the list grows or shrinks, a click in that area goes to the list and never to a control beneath. */
+    class ListShield : public juce::Component
+    {
+    public:
+        explicit ListShield (ZanCustomComboBox& ownerBox) : owner (ownerBox) {}
+        /** While the list opens, a click picks the row that stands there once it is open. */
+        void mouseUp (const juce::MouseEvent& e) override;
+
+    private:
+        ZanCustomComboBox& owner;
+    };
+
     void itemClicked (int id);
     void selectItems (int id);
     void stopListeningToParent();
@@ -143,6 +160,11 @@ private:
     juce::Component::SafePointer<juce::Component> listenedParent;
     // Each Show or Hide supersedes the completions of the ones before it.
     int animationGeneration = 0;
+    // The list is opening or open (not closing or closed).
+    bool opening = false;
+    // Where the list view stands once the list is open: the first whole row shown.
+    int openViewY = 0;
+    ListShield shield { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanCustomComboBox)
 };

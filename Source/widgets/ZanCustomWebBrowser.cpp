@@ -14,6 +14,10 @@
  #define CORVALA_POSIX_FOLDERS 0
 #endif
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#endif
+
 namespace
 {
 const char* const kMakerFolder = "Orvanta";
@@ -121,6 +125,19 @@ std::string replacementFor (const std::string& source, const ZanCustomWebBrowser
     return ("data:image/" + extension + ";base64," + juce::Base64::toBase64 (data.getData(), data.getSize())).toStdString();
 }
 
+/** Keeps the platform's web engine in the process once the framework has loaded it for a view. Loading the engine
+    starts a thread of its own (its memory scavenger) that nothing ever stops; the framework unloads the engine again
+    when it shuts down (when the last plug-in instance goes, or a program ends), and the thread, waking in code that
+    is no longer there, then brings the whole process down. */
+void keepWebEngineLoaded()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // The framework's own name for the engine; nothing is loaded here that is not loaded already.
+    static void* const engine = dlopen ("libwebkit2gtk-4.0.so", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    juce::ignoreUnused (engine);
+#endif
+}
+
 #if CORVALA_POSIX_FOLDERS
 /** A folder this user owns, that is no link and that nobody else may write into. */
 bool isPrivateFolder (const juce::File& folder, bool fixMode)
@@ -144,6 +161,7 @@ ZanCustomWebBrowser::ZanCustomWebBrowser()
                                      .withBackend (Options::Backend::webview2)
                                      .withWinWebView2Options (Options::WinWebView2 {}.withBackgroundColour (juce::Colours::white)))
 {
+    keepWebEngineLoaded();
 }
 
 ZanCustomWebBrowser::~ZanCustomWebBrowser()

@@ -10,6 +10,18 @@ constexpr float pi = 3.1415927f;
 constexpr juce::uint32 titleBarColour = 0xffa0a0a0;
 constexpr juce::uint32 inkColour = 0xfffafafa;
 constexpr juce::uint32 countdownColour = 0x80ffffff;
+
+/** Every step of the keyboard focus lands on the dialog itself. */
+struct StayOnDialog : public juce::ComponentTraverser
+{
+    explicit StayOnDialog (juce::Component& d) : dialog (d) {}
+    juce::Component* getDefaultComponent (juce::Component*) override { return &dialog; }
+    juce::Component* getNextComponent (juce::Component*) override { return &dialog; }
+    juce::Component* getPreviousComponent (juce::Component*) override { return &dialog; }
+    std::vector<juce::Component*> getAllComponents (juce::Component*) override { return { &dialog }; }
+
+    juce::Component& dialog;
+};
 } // namespace
 
 //==============================================================================
@@ -84,8 +96,38 @@ ZanDialogWindow::~ZanDialogWindow()
 {
     stopTimer();
     removeKeyListener (this);
-    if (isCurrentlyModal (false))
-        exitModalState (0);
+    unblockParent();
+}
+
+void ZanDialogWindow::InputBlocker::mouseDown (const juce::MouseEvent&)
+{
+    dialog.toFront (true);
+}
+
+void ZanDialogWindow::blockParent()
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+
+    blocker.setBounds (parent->getLocalBounds());
+    if (blocker.getParentComponent() != parent)
+        parent->addChildComponent (blocker);
+    blocker.setVisible (true);
+    blocker.toFront (false);
+}
+
+void ZanDialogWindow::unblockParent()
+{
+    if (auto* parent = blocker.getParentComponent())
+        parent->removeChildComponent (&blocker);
+}
+
+std::unique_ptr<juce::ComponentTraverser> ZanDialogWindow::createKeyboardFocusTraverser()
+{
+    if (isBlockingParent())
+        return std::make_unique<StayOnDialog> (*this);
+    return juce::Component::createKeyboardFocusTraverser();
 }
 
 void ZanDialogWindow::answer (bool result)
@@ -124,8 +166,6 @@ void ZanDialogWindow::Open (int newKind, juce::String newTitle, juce::String new
     setDescription ("Alert window: " + title + "Text: " + text);
 
     okButton->setVisible (true);
-    if (isCurrentlyModal (false))
-        exitModalState (0);
     stopTimer();
 
     if (kind == 0 || kind == 1 || kind == 2)
@@ -158,10 +198,11 @@ void ZanDialogWindow::Open (int newKind, juce::String newTitle, juce::String new
                                                                      false, 1.0, 1.0);
     }
 
+    if (modal)
+        blockParent();
+
     // Only a window on the screen can take the keyboard focus.
     toFront (isShowing());
-    if (modal && ! isCurrentlyModal (false))
-        enterModalState (isShowing(), nullptr, false);
 }
 
 void ZanDialogWindow::Close()
@@ -181,10 +222,7 @@ void ZanDialogWindow::Close()
         juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds(), 0.0f, fadeMilliseconds,
                                                                      true, 1.0, 1.0);
     setVisible (false);
-
-    if (isCurrentlyModal (false))
-        exitModalState (0);
-
+    unblockParent();
     stopTimer();
 }
 

@@ -29,7 +29,12 @@ public:
 };
 
 /** The single in-window message and confirmation box: title bar, text body, OK or OK and Cancel, fades in and
-    out, modal while open. Kinds: 1 countdown (closes by itself), 2 error (red), 3 confirmation, 4 busy pendulum. */
+    out, modal while open. Kinds: 1 countdown (closes by itself), 2 error (red), 3 confirmation, 4 busy pendulum.
+
+    Modal here means that the rest of the window's parent takes no input while the dialog is open: a cover over the
+    parent stops every press and the keyboard focus stays on the dialog. The framework's own modal state is never
+    entered, because a host closing the editor would find it and put off deleting the editor until later, when the
+    host's window is already gone. */
 class ZanDialogWindow : public juce::Component,
                         public juce::KeyListener,
                         public juce::Timer
@@ -44,9 +49,12 @@ public:
 
     /** Shows a dialog of the given kind; from another thread it opens on the message thread's next turn. */
     void Open (int kind, juce::String title, juce::String text, ResultCallback callback);
-    /** Fades the window out and leaves the modal state, without calling the result callback; from another thread
-        on the message thread's next turn. */
+    /** Fades the window out and frees the rest of the parent again, without calling the result callback; from
+        another thread on the message thread's next turn. */
     void Close();
+
+    /** True while an open modal dialog keeps input from the rest of its parent. */
+    bool isBlockingParent() const noexcept { return blocker.getParentComponent() != nullptr; }
 
     /** Brings the window to the front and starts a drag when draggable. */
     void mouseDown (const juce::MouseEvent& e) override;
@@ -59,6 +67,8 @@ public:
     /** Return answers true, Escape false (no modifier keys); never consumes the key. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     using juce::Component::keyPressed;
+    /** While the dialog blocks its parent, the Tab key keeps the focus on the dialog. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     /** Panel colour of an error dialog. */
     static constexpr juce::uint32 errorColour = 0xfac02020;
@@ -81,7 +91,7 @@ public:
     juce::Colour backgroundColour;
     /** The user may drag the window. */
     bool draggable = false;
-    /** `Open` enters the modal state. */
+    /** `Open` blocks input to the rest of the parent until the dialog closes. */
     bool modal = true;
     /** Kind 1: countdown in pixels; kind 4: pendulum angle in radians. */
     float animationPhase = 0.0f;
@@ -93,7 +103,25 @@ public:
     juce::ComponentDragger dragger;
 
 private:
+    /** Lies over the whole parent just behind the open dialog: a press there goes no further and gives the
+        keyboard focus back to the dialog. */
+    class InputBlocker : public juce::Component
+    {
+    public:
+        explicit InputBlocker (ZanDialogWindow& dialogToKeepInFront) : dialog (dialogToKeepInFront) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+        void mouseMagnify (const juce::MouseEvent&, float) override {}
+
+    private:
+        ZanDialogWindow& dialog;
+    };
+
     void answer (bool result);
+    void blockParent();
+    void unblockParent();
+
+    InputBlocker blocker { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanDialogWindow)
 };

@@ -239,6 +239,11 @@ void ZanSlideMenu::mouseDrag (const juce::MouseEvent& e)
 
 void ZanSlideMenu::mouseUp (const juce::MouseEvent& e)
 {
+    // Once the menu slides out, the choice is made: a further click on the menu while it leaves neither undoes
+    // the choice nor reaches anything beneath.
+    if (pendingResult != -1)
+        return;
+
     pendingResult = -2;
     closeMenu();
 

@@ -2,6 +2,9 @@
 #include "MobileStyleTextEditor.h"
 #include "ZanLongPressSlider.h"
 #include "ZanAnimatedAboutScreen.h"
+#include "widgets/WidgetTestHelpers.h"
+
+#include <set>
 
 using namespace EditorTest;
 
@@ -222,4 +225,40 @@ TEST_F (EditorDispatchWindow, APressShowsTheBubbleAndAClickOnTheBubbleOpensTyped
     editor->textEntry->onTextConfirmed ("250.5");
     pump (50);
     EXPECT_NEAR (parameter ("sld_DelayTime"), (250.5f - 1.0f) / 499.0f, 2e-3);
+}
+
+TEST_F (EditorDispatchWindow, OneClickOnTheValueBubbleOpensOneTypedEntry)
+{
+    // Every text-entry panel the editor puts over the UI, by address (each new one is made before the last goes).
+    struct EntryWatcher : juce::ComponentListener
+    {
+        explicit EntryWatcher (juce::Component& c) : ui (c) { ui.addComponentListener (this); }
+        ~EntryWatcher() override { ui.removeComponentListener (this); }
+
+        void componentChildrenChanged (juce::Component& parent) override
+        {
+            for (auto* child : parent.getChildren())
+                if (dynamic_cast<MobileStyleTextEditor*> (child) != nullptr)
+                    panels.insert (child);
+        }
+
+        juce::Component& ui;
+        std::set<juce::Component*> panels;
+    } watcher (*editor->pluginUI);
+
+    // Without piano models the editor opened with the download offer, which keeps clicks from the controls.
+    editor->dialogWindow->Close();
+
+    // The clicks go through the window, as a user's do: the editor hears them through the UI's listeners.
+    auto* volume = editor->pluginUI->getSlider ("sld_Volume");
+    ASSERT_NE (volume, nullptr);
+    WidgetTest::realClick (*editor, editor->getLocalPoint (volume, volume->getLocalBounds().getCentre()).toFloat());
+    auto& bubble = *editor->valueBubble;
+    ASSERT_TRUE (bubble.isVisible());
+    EXPECT_EQ (bubble.getComponentID(), "BubbleFor=sld_Volume");
+
+    WidgetTest::realClick (*editor, editor->getLocalPoint (&bubble, bubble.getLocalBounds().getCentre()).toFloat());
+    EXPECT_EQ (watcher.panels.size(), 1u) << "one click, one typed entry";
+    ASSERT_NE (editor->textEntry, nullptr);
+    EXPECT_TRUE (editor->textEntry->isVisible());
 }

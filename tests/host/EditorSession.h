@@ -140,10 +140,76 @@ public:
         return values;
     }
 
+    /** The colour the editor's window shows at a point, as 0xRRGGBB; -1 when the host did not answer. */
+    long pixel (int x, int y)
+    {
+        send ("pixel " + std::to_string (x) + " " + std::to_string (y));
+        const auto line = waitFor ("pixel ");
+        return line.empty() ? -1 : std::strtol (line.substr (line.rfind (' ') + 1).c_str(), nullptr, 16);
+    }
+
+    /** Lets the editor run until the colour at a point passes `shows` (what a test waits for is on the screen);
+        false when it never does. */
+    template <typename Predicate>
+    bool waitUntilShown (int x, int y, Predicate shows, int attempts = 1000)
+    {
+        for (int i = 0; i < attempts; ++i)
+        {
+            const long colour = pixel (x, y);
+            if (colour >= 0 && shows ((uint32_t) colour))
+                return true;
+            send ("wait 20");
+            if (waitFor ("waited").empty())
+                return false;
+        }
+        return false;
+    }
+
+    /** Closes the editor and destroys its window, as a host does; the host's answer, "closed N". */
+    std::string closeEditor()
+    {
+        send ("close");
+        return waitFor ("closed");
+    }
+
+    /** Opens the editor again in a new window; false when it did not open. */
+    bool reopenEditor()
+    {
+        send ("open");
+        const auto line = waitFor ("window ", 30000);
+        if (line.empty())
+            return false;
+        window = line.substr (7);
+        return ! waitFor ("opened", 10000).empty();
+    }
+
+    /** Quits the host: its exit status as waitpid gives it, or -1 when it did not end. */
+    int quit()
+    {
+        send ("quit");
+        waitFor ("xerrors", 30000);
+        int status = 0;
+        for (int i = 0; i < 600 && waitpid (pid, &status, WNOHANG) == 0; ++i)
+            usleep (50000);
+        if (waitpid (pid, &status, WNOHANG) == 0)
+            return -1;
+        pid = -1;
+        return status;
+    }
+
     void xdotool (const std::string& arguments)
     {
         const auto result = runCommand ("xdotool " + arguments);
         EXPECT_EQ (result.exitCode, 0) << arguments << ": " << result.output;
+    }
+
+    /** xdotool words that bring the pointer onto a point of the window. The pointer first moves beside it: the
+        framework finds what lies under a resting pointer only when the pointer moves, and a reopened editor may
+        otherwise miss the first press at the point where the pointer already rests. */
+    std::string pointTo (int x, int y) const
+    {
+        return " mousemove --window " + window + " " + std::to_string (x + 3) + " " + std::to_string (y)
+               + " mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y);
     }
 
     void click (int x, int y)
@@ -170,6 +236,25 @@ public:
     std::string pending;
     std::vector<std::string> seen;
 };
+
+/** A scratch home with the piano models installed where the plug-in looks for them. */
+inline std::string makeHomeWithPianoModels (const std::string& name)
+{
+    const auto home = makeScratchFolder (name);
+    const std::filesystem::path dataFolder = std::filesystem::path (CORVALA_DATA_DIR) / "ZanCorvalaDataFiles2025";
+    const auto target = std::filesystem::path (home) / ".config" / "Orvanta" / "Corvala" / "ZanCorvalaDataFiles2025";
+    std::filesystem::create_directories (target);
+    std::error_code ignored;
+    std::filesystem::copy (dataFolder, target, std::filesystem::copy_options::recursive, ignored);
+    return home;
+}
+
+/** True for the colour of the editor's text-entry prompt over the controls, a nearly opaque dark grey. */
+inline bool isPromptBackdrop (uint32_t colour)
+{
+    const int r = (int) (colour >> 16) & 0xff, g = (int) (colour >> 8) & 0xff, b = (int) colour & 0xff;
+    return std::abs (r - g) <= 3 && std::abs (g - b) <= 3 && r >= 0x20 && r <= 0x30;
+}
 
 /** True when xdotool, which plays the user's mouse and keyboard, is installed. */
 inline bool haveXdotool() { return runCommand ("command -v xdotool").exitCode == 0; }

@@ -9,26 +9,11 @@
 
 using namespace HostTest;
 
-namespace
-{
-/** A scratch home with the piano models installed where the plug-in looks for them. */
-std::string makeHomeWithPianoModels()
-{
-    const auto home = makeScratchFolder ("editor-window");
-    const std::filesystem::path dataFolder = std::filesystem::path (CORVALA_DATA_DIR) / "ZanCorvalaDataFiles2025";
-    const auto target = std::filesystem::path (home) / ".config" / "Orvanta" / "Corvala" / "ZanCorvalaDataFiles2025";
-    std::filesystem::create_directories (target);
-    std::error_code ignored;
-    std::filesystem::copy (dataFolder, target, std::filesystem::copy_options::recursive, ignored);
-    return home;
-}
-} // namespace
-
 TEST (EditorHostWindow, ControlsProgramsTypedValuesAndTheVelocityCurveReachTheHost)
 {
     CORVALA_REQUIRE_OR_SKIP (haveXdotool(), "xdotool is not installed (the Makefile installs it)");
 
-    const auto home = makeHomeWithPianoModels();
+    const auto home = makeHomeWithPianoModels ("editor-window");
     EditorSession editor (home);
     ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
 

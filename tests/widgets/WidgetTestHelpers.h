@@ -80,6 +80,19 @@ inline void realClick (juce::Component& window, juce::Point<float> position)
     }
 }
 
+/** A button on a parent that counts its clicks: what a click meant for something else must not reach. */
+struct CountingButton : public juce::TextButton
+{
+    CountingButton (juce::Component& parent, juce::Rectangle<int> bounds)
+    {
+        setBounds (bounds);
+        onClick = [this] { ++clicks; };
+        parent.addAndMakeVisible (*this);
+    }
+
+    int clicks = 0;
+};
+
 /** A top-level window on the desktop to hold the widgets of a test that needs a real window. */
 struct TestWindow : public juce::Component
 {

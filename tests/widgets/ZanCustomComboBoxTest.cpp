@@ -54,11 +54,12 @@ TEST_F (ComboBox, ListOpensWhereThereIsRoom)
         { { 10, 10, 120, 30 }, 5, 0, 0, false, { 10, 40, 120, 150 }, false },
         { { 10, 10, 120, 30 }, 0, 0, 0, false, { 10, 40, 120, 0 }, false },
         { { 10, 10, 120, 30 }, 3, 20, 0, false, { 10, 40, 120, 60 }, false },
-        // More room below than above: below, clipped at the parent's bottom.
-        { { 10, 200, 120, 30 }, 20, 0, 0, false, { 10, 230, 120, 370 }, false },
-        // Near the bottom with more room above: above, clipped at the parent's top.
-        { { 10, 550, 120, 30 }, 30, 0, 0, false, { 10, 0, 120, 550 }, true },
+        // More room below than above: below, as many whole rows as fit above the parent's bottom.
+        { { 10, 200, 120, 30 }, 20, 0, 0, false, { 10, 230, 120, 360 }, false },
+        // Near the bottom with more room above: above, as many whole rows as fit below the parent's top.
+        { { 10, 550, 120, 30 }, 30, 0, 0, false, { 10, 10, 120, 540 }, true },
         { { 10, 550, 120, 30 }, 4, 0, 0, false, { 10, 430, 120, 120 }, true },
+        // Forced below with room for less than a row: what room there is.
         { { 10, 550, 120, 30 }, 30, 0, 0, true, { 10, 580, 120, 20 }, false },
         // Too wide for the right edge: the list stands left of the box.
         { { 700, 10, 120, 30 }, 3, 0, 200, false, { 500, 40, 200, 90 }, false },
@@ -80,6 +81,37 @@ TEST_F (ComboBox, ListOpensWhereThereIsRoom)
         EXPECT_EQ (box->listViewport.getParentComponent(), &parent);
         EXPECT_EQ (parent.getIndexOfChildComponent (&box->listViewport), parent.getNumChildComponents() - 1);
         EXPECT_EQ (box->listViewport.getY(), c.above ? c.box.getY() : c.box.getBottom()) << "starts at the box's edge";
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+    }
+}
+
+TEST_F (ComboBox, TheListShowsWholeRowsAndScrollsByWholeRowsToTheSelection)
+{
+    struct Case { int rows, rowHeight, space, shown; };
+    const Case heights[] = {
+        { 21, 24, 352, 336 }, { 14, 24, 352, 336 }, { 3, 24, 352, 72 }, { 5, 30, 150, 150 },
+        { 5, 30, 20, 20 }, { 5, 30, 0, 0 }, { 0, 30, 100, 0 }, { 5, 0, 100, 0 },
+    };
+    for (const auto& c : heights)
+        EXPECT_EQ (ZanCustomComboBox::shownListHeight (c.rows, c.rowHeight, c.space), c.shown)
+            << c.rows << " rows of " << c.rowHeight << " in " << c.space;
+
+    // The settings page's master tuning: 21 rows of 24 below a box whose bottom is at 160 in a page 512 high.
+    // Whatever row is selected, the top row shows whole.
+    for (int selected = 1; selected <= 21; ++selected)
+    {
+        juce::Component page;
+        page.setSize (1024, 512);
+        auto box = makeBox (page, { 26, 128, 298, 32 }, 21);
+        box->itemHeight = 24;
+        box->forceOpenBelow = true;
+        box->setSelectedId (selected);
+        box->Show();
+
+        EXPECT_EQ (listDestination (*box), juce::Rectangle<int> (26, 160, 298, 336));
+        const int top = box->listViewport.getViewPositionY();
+        EXPECT_EQ (top % 24, 0) << "row " << selected;
+        EXPECT_EQ (top, juce::jmin ((selected - 1) * 24, 504 - 336)) << "row " << selected;
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     }
 }
@@ -305,4 +337,51 @@ TEST (ZanCustomComboBoxWindow, OpensClosesAndLeavesNoListenerBehind)
     WidgetTest::realClick (window, { 600.0f, 300.0f });
     first.grabKeyboardFocus();
     WidgetTest::pump (60);
+}
+
+TEST (ZanCustomComboBoxWindow, AClickMeantForTheListNeverReachesTheControlBeneath)
+{
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "needs a display");
+
+    // A button stands where the list unrolls: rows 30 high below the box, the third row over the button.
+    WidgetTest::TestWindow window (800, 600);
+    WidgetTest::CountingButton beneath (window, { 10, 100, 120, 30 });
+    auto box = makeBox (window, { 10, 10, 120, 30 }, 5, false, false, 150);
+    juce::Array<int> picks;
+    box->onSelectionChanged = [&] { picks.add (box->getSelectedId()); };
+    const auto closed = [&] { return box->listViewport.getParentComponent() == nullptr; };
+    WidgetTest::pump (50);
+
+    // The second click comes before the list has had time to grow: it picks the row that will stand there.
+    WidgetTest::realClick (window, { 15.0f, 15.0f });
+    WidgetTest::realClick (window, { 60.0f, 115.0f });
+    EXPECT_EQ (beneath.clicks, 0);
+    EXPECT_EQ (picks, juce::Array<int> { 3 });
+    ASSERT_TRUE (WidgetTest::pumpUntil (closed));
+
+    // Open, the list takes the click itself; once it has closed, the button answers again.
+    WidgetTest::realClick (window, { 15.0f, 15.0f });
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return box->listOpen; }));
+    WidgetTest::realClick (window, { 60.0f, 115.0f });
+    EXPECT_EQ (beneath.clicks, 0);
+    EXPECT_EQ (picks, (juce::Array<int> { 3, 3 }));
+    ASSERT_TRUE (WidgetTest::pumpUntil (closed));
+    WidgetTest::realClick (window, { 60.0f, 115.0f });
+    EXPECT_EQ (beneath.clicks, 1);
+
+    // A row pressed while the list is there and released after it has gone picks nothing.
+    WidgetTest::realClick (window, { 15.0f, 15.0f });
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return box->listOpen; }));
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    const auto time = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (mouse, { 60.0f, 85.0f }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    box->Hide();
+    ASSERT_TRUE (WidgetTest::pumpUntil (closed));
+    peer->handleMouseEvent (mouse, { 60.0f, 85.0f }, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, time + 10);
+    EXPECT_EQ (picks.size(), 2);
+    EXPECT_EQ (beneath.clicks, 1);
 }

@@ -1,6 +1,7 @@
 #include "ZanDialogWindow.h"
 #include "widgets/WidgetTestHelpers.h"
 #include "widgets/MouseEventMaker.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -220,16 +221,60 @@ TEST_F (DialogWindow, DraggingOnlyWhenAllowed)
     }
 }
 
-TEST_F (DialogWindow, ModalWhileOpen)
+TEST_F (DialogWindow, ModalWhileOpenWithoutTheFrameworksModalState)
 {
+    // A host that closes the editor while the framework has a modal component puts off deleting the editor.
     ZanDialogWindow modalWindow (false, true);
     parent.addChildComponent (modalWindow);
     modalWindow.Open (3, "T", "", {});
-    EXPECT_TRUE (modalWindow.isCurrentlyModal (false));
+    EXPECT_TRUE (modalWindow.isBlockingParent());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     modalWindow.Open (1, "T", "", {});
-    EXPECT_TRUE (modalWindow.isCurrentlyModal (false));
+    EXPECT_TRUE (modalWindow.isBlockingParent());
+    EXPECT_EQ (parent.getNumChildComponents(), 3) << "the two windows and one cover";
     modalWindow.Close();
-    EXPECT_FALSE (modalWindow.isCurrentlyModal (false));
+    EXPECT_FALSE (modalWindow.isBlockingParent());
+    EXPECT_EQ (parent.getNumChildComponents(), 2);
+
+    // Gone while open: nothing of it stays over the parent.
+    {
+        ZanDialogWindow shortLived (false, true);
+        parent.addChildComponent (shortLived);
+        shortLived.Open (3, "T", "", {});
+    }
+    EXPECT_EQ (parent.getNumChildComponents(), 2);
+
+    window.Open (3, "T", "", {});
+    EXPECT_FALSE (window.isBlockingParent()) << "a window built without modal blocks nothing";
+}
+
+TEST (ZanDialogWindowWindow, AnOpenDialogKeepsClicksAndKeysFromTheRestOfItsParent)
+{
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "needs a display");
+
+    WidgetTest::TestWindow parent (800, 600);
+    WidgetTest::CountingButton behind (parent, { 10, 10, 100, 30 });
+    ZanDialogWindow dialog (false, true);
+    parent.addChildComponent (dialog);
+    std::vector<bool> answers;
+    auto* peer = parent.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    dialog.Open (3, "T", "", [&] (bool ok) { answers.push_back (ok); });
+    WidgetTest::realClick (parent, { 50.0f, 25.0f });
+    EXPECT_EQ (behind.clicks, 0);
+    EXPECT_TRUE (dialog.hasKeyboardFocus (true)) << "a click beside the dialog gives it the focus back";
+
+    // Tab keeps the focus on the dialog, and Return reaches it.
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_TRUE (dialog.hasKeyboardFocus (true));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (answers, std::vector<bool> { true });
+
+    // Closed, it leaves the parent as it was.
+    WidgetTest::realClick (parent, { 50.0f, 25.0f });
+    EXPECT_EQ (behind.clicks, 1);
 }
 
 TEST (SquareButton, TogglesOnlyWhenLatchingAndDrawsItsState)

@@ -136,6 +136,21 @@ TEST (ZanSlideMenuWindow, ReleaseOnAnEntryReportsItsIdAfterTheSlide)
     EXPECT_EQ (f.menu.getMenuPanel().getBounds(), f.menu.getHiddenBounds());
 }
 
+TEST (ZanSlideMenuWindow, AClickWhileTheMenuSlidesOutKeepsTheChoice)
+{
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "the closing slide draws through the display");
+
+    MenuFixture f;
+    f.openFully();
+    f.releaseOn (*f.menu.getItems()[0]);
+    f.menu.mouseUp (MouseEventMaker::at (f.menu, { 350.0f, 150.0f }));
+    f.releaseOn (*f.menu.getItems()[2]);
+    EXPECT_EQ (f.menu.getPendingResult(), 7);
+
+    ASSERT_TRUE (f.waitUntilClosed());
+    EXPECT_EQ (f.reports, (std::vector<int> { 7 }));
+}
+
 TEST (ZanSlideMenuWindow, SeparatorOutsideClickAndEscapeCloseWithoutReport)
 {
     CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "the closing slide draws through the display");

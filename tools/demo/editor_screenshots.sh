@@ -62,6 +62,8 @@ click 830 36                    # back
 scroll_down 500 300 12; shot help-styles    # further down: bold, italic and the headings
 click 986 26                    # close the help
 click 790 36;  shot settings    # the cog
+click 150 144; shot tuning-list # the master-tuning list opened
+click 150 144                   # and closed again
 click 558 279; shot velocity-curve
 hover 390 347; shot velocity-curve-hover     # the point at input 48: its ring and readout
 hover 500 60;  shot velocity-curve-left      # the mouse has left the curve: both are gone

@@ -2,6 +2,7 @@
 #include "VstPlugin.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <poll.h>
@@ -113,6 +114,13 @@ bool writePng (const std::string& path, int width, int height, const std::vector
     return std::fclose (f) == 0 && ok;
 }
 
+/** A pixel of an image taken from the screen, as 0xRRGGBB. */
+unsigned long rgbOf (const XImage& image, unsigned long p)
+{
+    const auto channel = [p] (unsigned long mask) { return (p & mask) >> __builtin_ctzl (mask); };
+    return (channel (image.red_mask) << 16) | (channel (image.green_mask) << 8) | channel (image.blue_mask);
+}
+
 bool screenshot (Display* display, Window window, const std::string& path)
 {
     XWindowAttributes attributes {};
@@ -127,14 +135,60 @@ bool screenshot (Display* display, Window window, const std::string& path)
     for (int y = 0; y < attributes.height; ++y)
         for (int x = 0; x < attributes.width; ++x)
         {
-            const unsigned long p = XGetPixel (image, x, y);
+            const unsigned long colour = rgbOf (*image, XGetPixel (image, x, y));
             auto* out = &rgb[((size_t) y * (size_t) attributes.width + (size_t) x) * 3];
-            out[0] = (unsigned char) ((p & image->red_mask) >> __builtin_ctzl (image->red_mask));
-            out[1] = (unsigned char) ((p & image->green_mask) >> __builtin_ctzl (image->green_mask));
-            out[2] = (unsigned char) ((p & image->blue_mask) >> __builtin_ctzl (image->blue_mask));
+            out[0] = (unsigned char) (colour >> 16);
+            out[1] = (unsigned char) (colour >> 8);
+            out[2] = (unsigned char) colour;
         }
     XDestroyImage (image);
     return writePng (path, attributes.width, attributes.height, rgb);
+}
+
+/** The colour of one pixel of the window as 0xRRGGBB; 0 outside it. */
+unsigned long pixelAt (Display* display, Window window, int x, int y)
+{
+    XWindowAttributes attributes {};
+    if (! XGetWindowAttributes (display, window, &attributes) || x < 0 || y < 0 || x >= attributes.width
+        || y >= attributes.height)
+        return 0;
+    XImage* image = XGetImage (display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    const unsigned long rgb = rgbOf (*image, XGetPixel (image, 0, 0));
+    XDestroyImage (image);
+    return rgb;
+}
+
+//==============================================================================
+/** The windows below `parent` (at any depth) that carry this process's id, as the framework marks its windows. */
+int countWindowsOfThisProcess (Display* display, Window parent, Atom pidAtom)
+{
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (! XQueryTree (display, parent, &root, &parentOfParent, &children, &count))
+        return 0;
+
+    int found = 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                &remaining, &data) == Success && data != nullptr)
+        {
+            if (format == 32 && items == 1 && *reinterpret_cast<unsigned long*> (data) == (unsigned long) getpid())
+                ++found;
+            XFree (data);
+        }
+        found += countWindowsOfThisProcess (display, children[i], pidAtom);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+    return found;
 }
 
 //==============================================================================
@@ -143,6 +197,44 @@ struct Session
     VstPlugin plugin;
     Display* display = nullptr;
     Window window = 0;
+
+    /** A host window of the editor's size with the editor opened in it, as a host does, idled for a while. */
+    void openEditor (int settleMs)
+    {
+        int width = 1024, height = 512;
+        ERect* rect = nullptr;
+        if (plugin.dispatch (effEditGetRect, 0, 0, &rect) != 0 && rect != nullptr)
+        {
+            width = std::max (1, rect->right - rect->left);
+            height = std::max (1, rect->bottom - rect->top);
+        }
+
+        const int screen = DefaultScreen (display);
+        window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) width, (unsigned) height,
+                                      0, BlackPixel (display, screen), BlackPixel (display, screen));
+        XStoreName (display, window, "corvala-host editor");
+        XMapWindow (display, window);
+        XSync (display, False);
+
+        plugin.dispatch (effEditOpen, 0, 0, (void*) window);
+        idle (settleMs);
+    }
+
+    /** Closes the editor and then, as a host does, destroys the window it lived in at once. Returns how many windows
+        of the plug-in were still there when effEditClose returned (none, when the editor really went). */
+    int closeEditor()
+    {
+        if (window == 0)
+            return 0;
+
+        plugin.dispatch (effEditClose);
+        const int left = countWindowsOfThisProcess (display, DefaultRootWindow (display),
+                                                    XInternAtom (display, "_NET_WM_PID", False));
+        XDestroyWindow (display, window);
+        XSync (display, False);
+        window = 0;
+        return left;
+    }
 
     void idle (int milliseconds)
     {
@@ -246,23 +338,7 @@ int commandEditor (int argc, char** argv)
     VstPlugin::automateListener = automateSeen;
     s.plugin.start (44100.0, 512);
 
-    int width = 1024, height = 512;
-    ERect* rect = nullptr;
-    if (s.plugin.dispatch (effEditGetRect, 0, 0, &rect) != 0 && rect != nullptr)
-    {
-        width = std::max (1, rect->right - rect->left);
-        height = std::max (1, rect->bottom - rect->top);
-    }
-
-    const int screen = DefaultScreen (s.display);
-    s.window = XCreateSimpleWindow (s.display, RootWindow (s.display, screen), 0, 0, (unsigned) width,
-                                    (unsigned) height, 0, BlackPixel (s.display, screen), BlackPixel (s.display, screen));
-    XStoreName (s.display, s.window, "corvala-host editor");
-    XMapWindow (s.display, s.window);
-    XSync (s.display, False);
-
-    s.plugin.dispatch (effEditOpen, 0, 0, (void*) s.window);
-    s.idle (300);
+    s.openEditor (300);
     std::printf ("window %lu\nready\n", (unsigned long) s.window);
     std::fflush (stdout);
 
@@ -304,6 +380,15 @@ int commandEditor (int argc, char** argv)
                 s.idle (a);
                 std::printf ("waited\n");
             }
+            else if (line == "close")
+                std::printf ("closed %d\n", s.closeEditor());
+            else if (line == "open" && s.window == 0)
+            {
+                s.openEditor (20);
+                std::printf ("window %lu\nopened\n", (unsigned long) s.window);
+            }
+            else if (std::sscanf (line.c_str(), "pixel %d %d", &a, &b) == 2 && s.window != 0)
+                std::printf ("pixel %d %d %06lx\n", a, b, pixelAt (s.display, s.window, a, b));
             else if (std::sscanf (line.c_str(), "%63s", word) == 1 && std::strcmp (word, "quit") == 0)
                 break;
             else
@@ -312,12 +397,10 @@ int commandEditor (int argc, char** argv)
         }
     }
 
-    s.plugin.dispatch (effEditClose);
+    s.closeEditor();
     s.idle (100);
     VstPlugin::automateListener = nullptr;
     s.plugin.close();
-    XDestroyWindow (s.display, s.window);
-    XSync (s.display, False);
     std::printf ("xerrors %d\n", xErrors);
     std::fflush (stdout);
     XCloseDisplay (s.display);

@@ -12,6 +12,10 @@
         param I             answers "param I VALUE" (getParameter)
         render NOTE VEL     plays one note for half a second and answers "peak LEVEL"
         wait MS             keeps idling the editor for a while, then answers "waited"
+        pixel X Y           answers "pixel X Y RRGGBB", the colour the window shows there
+        close               closes the editor and destroys its window, as a host does, and answers "closed N":
+                            N windows of the plug-in were left when effEditClose returned (0: the editor went)
+        open                opens the editor again in a new window; answers "window ID" and "opened"
         quit                closes the editor and the plug-in
 
     Every automate call the plug-in makes is printed as "automate INDEX VALUE". At the start it prints
