@@ -34,7 +34,7 @@ protected:
         auto bell = std::make_unique<ZanNotificationSystem> (home.userDataFolder());
         bell->onNewNotifications = [&counts] (int n) { counts.add (n); };
         bell->openLink = [this] (const juce::String& link) { opened.add (link); return true; };
-        pumpFor (1500);
+        EXPECT_TRUE (pumpUntil ([&] { return ! bell->isFetchingFeed(); }, 30000));
         return bell;
     }
 
