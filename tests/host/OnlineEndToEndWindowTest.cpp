@@ -1,6 +1,6 @@
 // The data-file download as a musician meets it, through the built plug-in in corvala-host with its editor open, in
 // a fresh home against our test server: the offer, the progress, the unpacking, the three models sounding; the
-// update offer; a server that is down. What is on screen is checked in the host's screenshots (kept in the build
+// update offer; a server that is down; the host ending while the download stalls or drips. What is on screen is checked in the host's screenshots (kept in the build
 // folder's demo/ folder), what is on disk in the scratch home.
 
 #include "EditorSession.h"
@@ -195,6 +195,33 @@ bool waitWhileMoving (const std::function<bool()>& done, const std::function<lon
     return done();
 }
 
+/** Waits for the host process to end; its exit status, 128 + the signal when a signal ended it, or -1 when it
+    had not ended within timeoutMs (it is then killed: the bound only turns a hang into a failure). */
+int waitForExit (pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50)
+    {
+        int status = 0;
+        if (waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        juce::Thread::sleep (50);
+    }
+    kill (pid, SIGKILL);
+    waitpid (pid, nullptr, 0);
+    return -1;
+}
+
+/** Starts the download as a user does: OK on the offer, OK on the confirmation. */
+void startDownload (EditorSession& editor, const std::string& shotName)
+{
+    const auto offer = screenshotShowing (editor, shotName + "-offer.png", showsDialog);
+    ASSERT_TRUE (showsDialog (offer)) << "no download offered";
+    clickInDialog (editor, offer, okX, okY);
+    const auto confirm = screenshotShowing (editor, shotName + "-confirm.png", showsDialog);
+    ASSERT_TRUE (showsDialog (confirm)) << "no confirmation";
+    clickInDialog (editor, confirm, okX, okY);
+}
+
 /** The loudest output of a note, asked until the loader thread has the model ready. */
 float soundingPeak (EditorSession& editor)
 {
@@ -327,12 +354,7 @@ TEST_F (OnlineEndToEndWindow, ServerDownGivesAClearMessageTheInstrumentKeepsWork
     EditorSession editor (home.folder, OnlineTest::closedPortAddress().upToLastOccurrenceOf ("/", false, false).toStdString());
     ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
 
-    const auto offer = screenshotShowing (editor, "online-offer-offline.png", showsDialog);
-    ASSERT_TRUE (showsDialog (offer)) << "no download offered";
-    clickInDialog (editor, offer, okX, okY);
-    const auto confirm = screenshotShowing (editor, "online-confirm-offline.png", showsDialog);
-    ASSERT_TRUE (showsDialog (confirm)) << "no confirmation";
-    clickInDialog (editor, confirm, okX, okY);
+    ASSERT_NO_FATAL_FAILURE (startDownload (editor, "online-offline"));
 
     // A red message with one OK.
     const auto down = screenshotShowing (editor, "online-server-down.png", showsErrorDialog);
@@ -357,4 +379,36 @@ TEST_F (OnlineEndToEndWindow, ServerDownGivesAClearMessageTheInstrumentKeepsWork
     editor.pid = -1;
     EXPECT_TRUE (halfWritten (home).empty()) << joined (halfWritten (home));
     EXPECT_FALSE (fs::exists (home.dataFolder()));
+}
+
+TEST_F (OnlineEndToEndWindow, HostEndingWhileTheDownloadStallsOrDripsExitsCleanlyAndLeavesNothing)
+{
+    OnlineTest::TestServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.serveFile ("archive.zip", OnlineTest::builtArchive());
+
+    // Stalled: the archive's first bytes, then nothing (the notification feed stalls as well). Dripping: the whole
+    // archive spread over a minute. The host either closes the editor and the plug-in and then exits ("quit"), or
+    // exits with both still open ("exit").
+    constexpr int runs = 20;
+    for (int run = 0; run < runs; ++run)
+    {
+        const std::string prefix = run % 2 == 0 ? "/stall" : "/drip/60";
+        const std::string ending = run / 2 % 2 == 0 ? "quit" : "exit";
+        const auto how = ending + " while the download goes through " + prefix;
+
+        FreshHome home;
+        EditorSession editor (home.folder, server.base().toStdString() + prefix);
+        ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
+        ASSERT_NO_FATAL_FAILURE (startDownload (editor, "online-exit")) << how;
+        ASSERT_TRUE (waitUntil ([&] { return downloadingBytes (home) >= 0; }, 30000)) << how << ": the download did not start";
+
+        editor.send (ending);
+        EXPECT_EQ (waitForExit (editor.pid, 60000), 0) << how;
+        editor.pid = -1;
+
+        EXPECT_TRUE (halfWritten (home).empty()) << how << ": " << joined (halfWritten (home));
+        for (const char* log : { "CrashLog.txt", "CrashLog.txt.writing" })
+            EXPECT_FALSE (fs::exists (home.userData() / log)) << how << ": " << log;
+    }
 }

@@ -7,8 +7,8 @@ many seconds, so that a download's progress can be watched. It listens on a free
 is ready. The tests start it and stop it.
 
 Any path may be prefixed to make its answer misbehave, so that a whole server address can be made slow:
-/late/SECONDS/PATH answers PATH only after SECONDS; /stall/PATH sends PATH's headers and its first 10 bytes,
-then nothing more while the connection stays open.
+/late/SECONDS/PATH answers PATH only after SECONDS; /drip/SECONDS/PATH spreads PATH's body over SECONDS;
+/stall/PATH sends PATH's headers and its first 10 bytes, then nothing more while the connection stays open.
 
     online_test_server.py ROOT
 """
@@ -60,6 +60,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith("/stall/"):
             self.stall(path[len("/stall"):])
             return
+        pace = None
+        drip = re.match(r"^/drip/([0-9.]+)(/.*)$", path)
+        if drip:
+            pace = float(drip.group(1))
+            path = drip.group(2)
 
         if path in SERVED:
             name, content_type = SERVED[path]
@@ -69,7 +74,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             with open(file, "rb") as f:
                 body = f.read()
-            seconds = self.pace_of(name)
+            seconds = pace if pace is not None else self.pace_of(name)
             if seconds > 0:
                 self.send_paced(body, content_type, seconds)
             else:

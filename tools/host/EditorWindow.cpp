@@ -304,6 +304,13 @@ int commandEditor (int argc, char** argv)
                 s.idle (a);
                 std::printf ("waited\n");
             }
+            else if (line == "exit")
+            {
+                // A host that quits without closing the editor or the plug-in first.
+                std::printf ("exiting\n");
+                std::fflush (stdout);
+                std::exit (0);
+            }
             else if (std::sscanf (line.c_str(), "%63s", word) == 1 && std::strcmp (word, "quit") == 0)
                 break;
             else
