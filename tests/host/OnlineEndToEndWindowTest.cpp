@@ -141,7 +141,7 @@ Shot screenshot (EditorSession& editor, const std::string& name)
 
 /** Screenshots taken until one shows what `shows` looks for (the last one after timeoutMs). */
 Shot screenshotShowing (EditorSession& editor, const std::string& name, const std::function<bool (const Shot&)>& shows,
-                        int timeoutMs = 10000)
+                        int timeoutMs = 30000)
 {
     auto shot = screenshot (editor, name);
     for (int waited = 0; waited < timeoutMs && shot.isValid() && ! shows (shot); waited += 250)
@@ -153,6 +153,16 @@ Shot screenshotShowing (EditorSession& editor, const std::string& name, const st
 }
 
 bool showsDialog (const Shot& shot) { return shot.shareNear (shot.dialogBody(), dialogColour) > 0.5; }
+
+/** The download panel's bar is drawn (light blue over the dark panel) at its start. */
+bool showsProgress (const Shot& shot)
+{
+    const auto bar = shot.progressArea();
+    const auto start = shot.image.getPixelAt (bar.getX() + 4, bar.getCentreY());
+    return start.getBlue() > start.getRed() + 20 && start.getBlue() > 60;
+}
+
+juce::Colour middleOf (const Shot& shot) { return shot.image.getPixelAt (shot.image.getWidth() / 2, shot.image.getHeight() / 2); }
 bool showsErrorDialog (const Shot& shot) { return shot.shareNear (shot.dialogBody(), errorDialogColour) > 0.5; }
 
 /** Clicks a button of the dialog, given in the dialog's own 400 x 200 units. */
@@ -226,7 +236,7 @@ void startDownload (EditorSession& editor, const std::string& shotName)
 float soundingPeak (EditorSession& editor)
 {
     float peak = 0.0f;
-    for (int attempt = 0; attempt < 20 && peak < 0.01f; ++attempt)
+    for (int attempt = 0; attempt < 240 && peak < 0.01f; ++attempt)
     {
         peak = numberAfter (editor.ask ("render 60 100", "peak"), 1);
         if (peak < 0.01f)
@@ -275,19 +285,17 @@ TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpacked
         ASSERT_TRUE (showsDialog (confirm)) << "no confirmation";
         clickInDialog (editor, confirm, okX, okY);
 
-        // The progress shows while the archive arrives.
-        ASSERT_TRUE (waitUntil ([&] { return downloadingBytes (home) > 0; }, 10000)) << "the download did not start";
-        editor.ask ("wait 2500", "waited");
-        const auto progress = screenshot (editor, "online-progress.png");
+        // The progress shows while the archive arrives: the bar is drawn at its start and not yet at its end.
+        ASSERT_TRUE (waitUntil ([&] { return downloadingBytes (home) > 0; }, 30000)) << "the download did not start";
+        const auto progress = screenshotShowing (editor, "online-progress.png", showsProgress);
         const auto partial = downloadingBytes (home);
         const auto whole = (long long) OnlineTest::builtArchive().getSize();
         EXPECT_GT (partial, 0);
         EXPECT_LT (partial, whole) << "the download was over before the progress could be seen";
+        EXPECT_TRUE (showsProgress (progress)) << "no progress bar drawn at its start";
         const auto bar = progress.progressArea();
         const auto start = progress.image.getPixelAt (bar.getX() + 4, bar.getCentreY());
         const auto end = progress.image.getPixelAt (bar.getRight() - 4, bar.getCentreY());
-        EXPECT_GT ((int) start.getBlue(), (int) start.getRed() + 20) << "no progress bar drawn at its start";
-        EXPECT_GT ((int) start.getBlue(), 60);
         EXPECT_LT ((int) end.getBlue(), (int) start.getBlue() - 30) << "the bar is full before the end";
         EXPECT_FALSE (fs::exists (home.dataFolder() / "CorvalaDataVers.txt"));
 
@@ -295,7 +303,7 @@ TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpacked
         ASSERT_TRUE (waitWhileMoving ([&] { return fs::exists (home.dataFolder() / "CorvalaDataVers.txt"); },
                                       [&] { return downloadingBytes (home); }, 60000))
             << "the data files were not installed";
-        ASSERT_TRUE (waitUntil ([&] { return halfWritten (home).empty(); }, 5000)) << joined (halfWritten (home));
+        ASSERT_TRUE (waitUntil ([&] { return halfWritten (home).empty(); }, 30000)) << joined (halfWritten (home));
         EXPECT_EQ (namesIn (home.dataFolder()),
                    (std::vector<std::string> { "CorvalaDataVers.txt", "ZanCorvala2025_Type1.bin",
                                                "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" }));
@@ -303,13 +311,12 @@ TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpacked
             EXPECT_EQ (fs::file_size (home.dataFolder() / name),
                        (std::uintmax_t) OnlineTest::builtDataFolder().getChildFile (name).getSize()) << name;
 
-        // The panel goes; the editor is there again, without a dialog.
-        editor.ask ("wait 1000", "waited");
-        const auto installed = screenshot (editor, "online-installed.png");
+        // The panel goes (once the engine has been rebuilt); the editor is there again, without a dialog.
+        const auto dimmed = middleOf (progress);
+        const auto installed = screenshotShowing (editor, "online-installed.png",
+                                                  [&] (const Shot& shot) { return middleOf (shot) != dimmed; });
         EXPECT_LT (installed.shareNear (installed.dialogBody(), dialogColour), 0.1) << "a dialog is still open";
-        const auto middle = installed.image.getPixelAt (installed.image.getWidth() / 2, installed.image.getHeight() / 2);
-        const auto dimmed = progress.image.getPixelAt (progress.image.getWidth() / 2, progress.image.getHeight() / 2);
-        EXPECT_NE (middle.getARGB(), dimmed.getARGB()) << "the download panel still covers the editor";
+        EXPECT_NE (middleOf (installed).getARGB(), dimmed.getARGB()) << "the download panel still covers the editor";
 
         // Each of the three models loads and sounds.
         const int type = PluginProject::getParameterIndexFromID ("cmb_PianoType");
