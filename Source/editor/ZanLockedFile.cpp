@@ -1,6 +1,7 @@
 #include "ZanLockedFile.h"
 
-#include <cerrno>
+#include "UserFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,20 +50,7 @@ ZanLockedFile::~ZanLockedFile()
 
 bool ZanLockedFile::write (const void* data, size_t numBytes)
 {
-    auto* bytes = static_cast<const char*> (data);
-    while (numBytes > 0)
-    {
-        const auto written = ::write (fd, bytes, numBytes);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        numBytes -= (size_t) written;
-    }
-    return true;
+    return UserFile::writeAll (fd, data, numBytes);
 }
 
 void ZanLockedFile::remove()

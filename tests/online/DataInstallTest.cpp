@@ -20,6 +20,21 @@ juce::Result install (PluginProjectAudioProcessor& processor)
     EXPECT_TRUE (pumpUntil ([&] { return done; }, 60000));
     return outcome;
 }
+
+/** A fresh home and the test server serving the built archive, where the processors look for it. */
+class DataInstallFromServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning());
+        server.serveFile ("archive.zip", builtArchive());
+        setenv ("CORVALA_SERVER_URL", server.base().toRawUTF8(), 1);
+    }
+
+    ScratchHome home;
+    TestServer server;
+};
 } // namespace
 
 TEST (DataInstall, ArchiveIsUnpackedAndTheModelsLoadWithoutAHostRate)
@@ -72,14 +87,8 @@ TEST (DataInstall, OneInstallationAtATime)
     EXPECT_FALSE (processor.isInstallingDataArchive());
 }
 
-TEST (DataInstall, TwoInstancesDownloadAndInstallAtOnce)
+TEST_F (DataInstallFromServer, TwoInstancesDownloadAndInstallAtOnce)
 {
-    ScratchHome home;
-    TestServer server;
-    ASSERT_TRUE (server.isRunning());
-    server.serveFile ("archive.zip", builtArchive());
-    setenv ("CORVALA_SERVER_URL", server.base().toRawUTF8(), 1);
-
     PluginProjectAudioProcessor first, second;
     ASSERT_NE (first.tempArchivePath, second.tempArchivePath);
 
@@ -158,14 +167,8 @@ TEST (DataInstall, ArchivesLeftByEndedProcessesGoAndThoseInUseStay)
     EXPECT_FALSE (written.exists());
 }
 
-TEST (DataInstall, ADownloadHoldsItsArchiveUntilTheUnpackingHasDeletedIt)
+TEST_F (DataInstallFromServer, ADownloadHoldsItsArchiveUntilTheUnpackingHasDeletedIt)
 {
-    ScratchHome home;
-    TestServer server;
-    ASSERT_TRUE (server.isRunning());
-    server.serveFile ("archive.zip", builtArchive());
-    setenv ("CORVALA_SERVER_URL", server.base().toRawUTF8(), 1);
-
     PluginProjectAudioProcessor first;
     const juce::File archive (first.tempArchivePath);
     juce::StringArray results;
