@@ -55,6 +55,11 @@ State* firstRunning = nullptr;
 std::atomic<int> runningWorkers { 0 };
 std::atomic<bool> stopAtExitRegistered { false };
 
+// Set once the process is ending: outcomes are no longer handed to their owners, whose message thread may still be
+// running while the process's static objects are destroyed. A delivery under way is waited for.
+std::atomic<bool> processEnding { false };
+std::atomic<int> deliveriesUnderway { 0 };
+
 void addRunning (State& state)
 {
     const std::lock_guard<std::mutex> lock (runningLock);
@@ -88,25 +93,28 @@ void stop (State& state)
         ZanCurlLibrary::get()->multi_wakeup (state.multi); // the library is open: the handle came from it
 }
 
-bool waitUntilNoneRunning (int milliseconds)
+bool waitUntilNoneBusy (int milliseconds)
 {
-    for (int waited = 0; runningWorkers.load() > 0 && waited < milliseconds; waited += 5)
+    const auto busy = [] { return runningWorkers.load() > 0 || deliveriesUnderway.load() > 0; };
+    for (int waited = 0; busy() && waited < milliseconds; waited += 5)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    return runningWorkers.load() == 0;
+    return ! busy();
 }
 
 // A host may end its process, or unload the library, while transfers are still owned (it never closed the
-// plug-in): they are stopped and waited for here. Registered with atexit from this library, it runs at the
-// process's exit and also when the library is unloaded; registered only once the network library has been
-// initialised, it runs before that library's own clean-up at exit (exit handlers run in reverse order).
+// plug-in): they are stopped and waited for here, and outcomes not yet delivered are dropped. Registered with
+// atexit from this library, it runs at the process's exit and also when the library is unloaded; registered only
+// once the network library has been initialised, it runs before that library's own clean-up at exit (exit
+// handlers run in reverse order).
 void stopAllAtExit()
 {
+    processEnding.store (true);
     {
         const std::lock_guard<std::mutex> lock (runningLock);
         for (auto* state = firstRunning; state != nullptr; state = state->nextRunning)
             stop (*state);
     }
-    waitUntilNoneRunning (maxLeaveMilliseconds);
+    waitUntilNoneBusy (maxLeaveMilliseconds);
 }
 
 //==============================================================================
@@ -318,8 +326,12 @@ Ending receive (State& state, ZanHttpTransfer::Outcome& outcome)
 
 void deliver (const std::shared_ptr<State>& state, const std::shared_ptr<ZanHttpTransfer::Outcome>& outcome)
 {
+    // Counted before the process's end is looked at, so that the end either sees this delivery and waits for it,
+    // or this delivery sees the end and hands nothing over.
+    deliveriesUnderway.fetch_add (1);
+
     // On the message thread, where the owner clears the callback when it goes away.
-    if (state->onDone != nullptr && ! state->stopping.load())
+    if (state->onDone != nullptr && ! state->stopping.load() && ! processEnding.load())
     {
         auto callback = std::move (state->onDone);
         state->onDone = nullptr;
@@ -327,6 +339,7 @@ void deliver (const std::shared_ptr<State>& state, const std::shared_ptr<ZanHttp
     }
     if (outcome->file != nullptr) // nobody took the file: it is of no use
         outcome->file->remove();
+    deliveriesUnderway.fetch_sub (1);
 }
 
 void work (std::shared_ptr<State> state)
