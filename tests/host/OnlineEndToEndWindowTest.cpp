@@ -221,15 +221,21 @@ int waitForExit (pid_t pid, int timeoutMs)
     return -1;
 }
 
-/** Starts the download as a user does: OK on the offer, OK on the confirmation. */
-void startDownload (EditorSession& editor, const std::string& shotName)
+/** Answers OK to each download dialog as it shows (the offer, then the confirmation), as a user does, until
+    started() holds; false when it never does. A click the editor has not handled yet when the next screenshot is
+    taken only means the same dialog is answered twice, the second click reaching the one that replaced it. */
+bool answerDialogsUntil (EditorSession& editor, const std::string& shotName, const std::function<bool (const Shot&)>& started,
+                         int timeoutMs = 60000)
 {
-    const auto offer = screenshotShowing (editor, shotName + "-offer.png", showsDialog);
-    ASSERT_TRUE (showsDialog (offer)) << "no download offered";
-    clickInDialog (editor, offer, okX, okY);
-    const auto confirm = screenshotShowing (editor, shotName + "-confirm.png", showsDialog);
-    ASSERT_TRUE (showsDialog (confirm)) << "no confirmation";
-    clickInDialog (editor, confirm, okX, okY);
+    for (int waited = 0; waited < timeoutMs; waited += 300)
+    {
+        const auto shot = screenshot (editor, shotName);
+        if (started (shot))
+            return true;
+        if (showsDialog (shot))
+            clickInDialog (editor, shot, okX, okY);
+    }
+    return false;
 }
 
 /** The loudest output of a note, asked until the loader thread has the model ready. */
@@ -280,13 +286,10 @@ TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpacked
         EXPECT_FALSE (fs::exists (home.dataFolder()));
 
         // Its OK asks to confirm a download from the Internet, whose OK starts it.
-        clickInDialog (editor, offer, okX, okY);
-        const auto confirm = screenshotShowing (editor, "online-confirm.png", showsDialog);
-        ASSERT_TRUE (showsDialog (confirm)) << "no confirmation";
-        clickInDialog (editor, confirm, okX, okY);
+        ASSERT_TRUE (answerDialogsUntil (editor, "online-confirm.png", [&] (const Shot&) { return downloadingBytes (home) > 0; }))
+            << "the download did not start";
 
         // The progress shows while the archive arrives: the bar is drawn at its start and not yet at its end.
-        ASSERT_TRUE (waitUntil ([&] { return downloadingBytes (home) > 0; }, 30000)) << "the download did not start";
         const auto progress = screenshotShowing (editor, "online-progress.png", showsProgress);
         const auto partial = downloadingBytes (home);
         const auto whole = (long long) OnlineTest::builtArchive().getSize();
@@ -361,10 +364,9 @@ TEST_F (OnlineEndToEndWindow, ServerDownGivesAClearMessageTheInstrumentKeepsWork
     EditorSession editor (home.folder, OnlineTest::closedPortAddress().upToLastOccurrenceOf ("/", false, false).toStdString());
     ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
 
-    ASSERT_NO_FATAL_FAILURE (startDownload (editor, "online-offline"));
-
-    // A red message with one OK.
-    const auto down = screenshotShowing (editor, "online-server-down.png", showsErrorDialog);
+    // OK on the offer and on the confirmation: a red message with one OK.
+    ASSERT_TRUE (answerDialogsUntil (editor, "online-offline.png", showsErrorDialog)) << "no error message on screen";
+    const auto down = screenshot (editor, "online-server-down.png");
     ASSERT_TRUE (showsErrorDialog (down)) << "no error message on screen";
     EXPECT_TRUE (halfWritten (home).empty()) << joined (halfWritten (home));
     EXPECT_FALSE (fs::exists (home.dataFolder()));
@@ -407,8 +409,8 @@ TEST_F (OnlineEndToEndWindow, HostEndingWhileTheDownloadStallsOrDripsExitsCleanl
         FreshHome home;
         EditorSession editor (home.folder, server.base().toStdString() + prefix);
         ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
-        ASSERT_NO_FATAL_FAILURE (startDownload (editor, "online-exit")) << how;
-        ASSERT_TRUE (waitUntil ([&] { return downloadingBytes (home) >= 0; }, 30000)) << how << ": the download did not start";
+        ASSERT_TRUE (answerDialogsUntil (editor, "online-exit.png", [&] (const Shot&) { return downloadingBytes (home) >= 0; }))
+            << how << ": the download did not start";
 
         editor.send (ending);
         EXPECT_EQ (waitForExit (editor.pid, 60000), 0) << how;
