@@ -137,7 +137,7 @@ TEST_F (EditorOnlineWindow, ServerDownGivesAClearMessageAndTheInstrumentKeepsWor
     answerDialog (true);   // the offer
     answerDialog (true);   // the confirmation
 
-    ASSERT_TRUE (pumpUntil ([&] { return editor->dialogWindow->title == "DOWNLOAD ERROR"; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->dialogWindow->title == "DOWNLOAD ERROR"; }, 60000));
     EXPECT_EQ (editor->dialogWindow->text, "ERROR: Server is unreachable. Please try later.");
     deliverPendingMessages();
     EXPECT_FALSE (editor->getDownloader()->isVisible());

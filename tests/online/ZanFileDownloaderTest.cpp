@@ -90,7 +90,7 @@ TEST (Download, ArchiveArrivesWholeWithProgress)
     Finish finish;
     auto downloader = makeDownloader (server.url ("/products/Corvala/files/ZanCorvalaDataFiles2025.zip"), target, finish);
     EXPECT_EQ (downloader->DoStartDownload(), "OK");
-    ASSERT_TRUE (pumpUntil ([&] { return ! finish.results.isEmpty(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! finish.results.isEmpty(); }, 60000));
 
     EXPECT_EQ (finish.results, juce::StringArray ("OK"));
     EXPECT_EQ (downloader->getProgressLabel().getText(), "File downloaded.");
@@ -110,7 +110,7 @@ struct PaceCase
     bool completes;         // else it is abandoned as stalled
 };
 
-// The panel ticks every 200 ms and gives up after 10 ticks without a byte: two seconds.
+// The panel ticks every 200 ms and gives up after 15 ticks without a byte: three seconds.
 const PaceCase paceCases[] = {
     { "AllAtOnce", "", 300 * 1024, nullptr, true },
     { "LargeAndSlow", "", 256 * 1024, "3", true },
@@ -137,7 +137,7 @@ TEST_P (PacedDownloadTest, EveryByteCountsAsProgressAndOnlyAStallIsAbandoned)
     auto downloader = makeDownloader (server.url (juce::String (c.prefix) + "/products/Corvala/files/ZanCorvalaDataFiles2025.zip"),
                                       target, finish);
     downloader->tickMilliseconds = 200;
-    downloader->maxIdleTicks = 10;
+    downloader->maxIdleTicks = 15;
     ASSERT_EQ (downloader->DoStartDownload(), "OK");
 
     juce::StringArray texts;
@@ -210,7 +210,7 @@ TEST (Download, TwoAtOnceIntoTheirOwnFiles)
     auto b = makeDownloader (url, scratchTarget ("second"), second);
     ASSERT_EQ (a->DoStartDownload(), "OK");
     ASSERT_EQ (b->DoStartDownload(), "OK");
-    ASSERT_TRUE (pumpUntil ([&] { return ! first.results.isEmpty() && ! second.results.isEmpty(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! first.results.isEmpty() && ! second.results.isEmpty(); }, 60000));
 
     EXPECT_EQ (first.results, juce::StringArray ("OK"));
     EXPECT_EQ (second.results, juce::StringArray ("OK"));

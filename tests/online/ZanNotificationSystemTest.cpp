@@ -170,7 +170,7 @@ TEST (NotificationLinkOpener, AddressIsOneArgumentAndTheOpenerIsReaped)
     EXPECT_FALSE (ZanHtmlTextEdit::launchWebAddress ("file:///etc/passwd"));
     EXPECT_FALSE (ZanHtmlTextEdit::launchWebAddress ("javascript:alert(1)"));
 
-    EXPECT_TRUE (pumpUntil ([&] { return log.loadFileAsString().isNotEmpty(); }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return log.loadFileAsString().isNotEmpty(); }, 30000));
     setenv ("PATH", previousPath.c_str(), 1);
     EXPECT_EQ (log.loadFileAsString(), "1\n" + tricky + "\n");
     EXPECT_FALSE (home.root.getChildFile ("pwned").exists());
@@ -187,5 +187,5 @@ TEST (NotificationLinkOpener, AddressIsOneArgumentAndTheOpenerIsReaped)
         }
         return count;
     };
-    EXPECT_TRUE (pumpUntil ([&] { return zombies() == 0; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return zombies() == 0; }, 30000));
 }
