@@ -5,8 +5,12 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <cxxabi.h>
 #include <type_traits>
+
+// This library's handle, which the toolchain gives every shared library: exit handlers registered with it run when
+// the library is unloaded, or at the process's exit if it never is.
+extern "C" __attribute__ ((visibility ("hidden"))) void* __dso_handle;
 
 struct ZanHttpTransfer::State
 {
@@ -102,11 +106,11 @@ bool waitUntilNoneBusy (int milliseconds)
 }
 
 // A host may end its process, or unload the library, while transfers are still owned (it never closed the
-// plug-in): they are stopped and waited for here, and outcomes not yet delivered are dropped. Registered with
-// atexit from this library, it runs at the process's exit and also when the library is unloaded; registered only
+// plug-in): they are stopped and waited for here, and outcomes not yet delivered are dropped. Registered for this
+// library, it runs when the library is unloaded or at the process's exit, whichever comes first; registered only
 // once the network library has been initialised, it runs before that library's own clean-up at exit (exit
 // handlers run in reverse order).
-void stopAllAtExit()
+void stopAllAtExit (void*)
 {
     processEnding.store (true);
     {
@@ -228,7 +232,7 @@ Ending receive (State& state, ZanHttpTransfer::Outcome& outcome)
         return Ending::unreachable;
     const auto& curl = *library;
     if (! stopAtExitRegistered.exchange (true))
-        std::atexit (stopAllAtExit);
+        __cxxabiv1::__cxa_atexit (stopAllAtExit, nullptr, &__dso_handle);
 
     CURLM* multi = curl.multi_init();
     CURL* easy = curl.easy_init();

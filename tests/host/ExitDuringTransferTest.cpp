@@ -56,8 +56,9 @@ HostRun runOnce (const std::string& serverBase, const std::string& end, int run)
     HostRun r;
     r.how = end + " with the feed at " + feedPrefix (run);
     const auto home = makeScratchFolder ("exit-" + end);
+    const auto threadCheck = end == "quit" ? "TSAN_OPTIONS='" + threadCheckOptionsForExitWithPluginOpen() + "' " : std::string();
     // The bound only turns a hang into a failure instead of a stuck test run.
-    r.result = runCommand ("HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' TMPDIR='" + home
+    r.result = runCommand (threadCheck + "HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' TMPDIR='" + home
                            + "' CORVALA_SERVER_URL='" + serverBase + feedPrefix (run) + "' timeout -k 5 120 '" + hostExe
                            + "' info '" + pluginSo + "' --end " + end);
 

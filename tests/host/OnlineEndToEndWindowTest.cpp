@@ -407,7 +407,11 @@ TEST_F (OnlineEndToEndWindow, HostEndingWhileTheDownloadStallsOrDripsExitsCleanl
         const auto how = ending + " while the download goes through " + prefix;
 
         FreshHome home;
+        const std::string threadCheck = std::getenv ("TSAN_OPTIONS") != nullptr ? std::getenv ("TSAN_OPTIONS") : "";
+        if (ending == "exit")
+            setenv ("TSAN_OPTIONS", threadCheckOptionsForExitWithPluginOpen().c_str(), 1);
         EditorSession editor (home.folder, server.base().toStdString() + prefix);
+        setenv ("TSAN_OPTIONS", threadCheck.c_str(), 1);
         ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
         ASSERT_TRUE (answerDialogsUntil (editor, "online-exit.png", [&] (const Shot&) { return downloadingBytes (home) >= 0; }))
             << how << ": the download did not start";
