@@ -135,7 +135,6 @@ struct Receiver
     const ZanCurlLibrary& curl;
     CURL* easy = nullptr;
     bool bodyStarted = false;
-    bool refused = false;       // a status other than 200: its body is not wanted
     bool tooLarge = false;
     bool writeFailed = false;
     juce::int64 announced = -1;
@@ -152,10 +151,7 @@ bool startBody (Receiver& r)
     long status = 0;
     r.curl.easy_getinfo (r.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200)
-    {
-        r.refused = true;
-        return false;
-    }
+        return false; // a refusal: its body is not wanted, the status tells the owner
 
     curl_off_t length = -1;
     if (r.curl.easy_getinfo (r.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
