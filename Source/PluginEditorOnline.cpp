@@ -4,24 +4,11 @@
 #include "PluginEditor.h"
 #include "AsyncHttpStringGet.h"
 #include "PluginUI.h"
+#include "ZanDataVersion.h"
 #include "ZanDialogWindow.h"
 #include "ZanFileDownloader.h"
 #include "ZanNotificationSystem.h"
 #include "ZanServerAddress.h"
-
-namespace
-{
-// The remote version text is a short line; anything else (an HTML page, a long body) is not a version.
-bool looksLikeVersionText (const juce::String& text)
-{
-    if (text.isEmpty() || text.length() > 64 || text.containsChar ('<'))
-        return false;
-    for (auto c : text)
-        if (c < 0x20 && c != '\r' && c != '\n' && c != '\t')
-            return false;
-    return true;
-}
-} // namespace
 
 void PluginProjectAudioProcessorEditor::CheckDataFile()
 {
@@ -44,13 +31,10 @@ void PluginProjectAudioProcessorEditor::CheckDataFile()
         return; // no server: nothing to compare with
 
     juce::Component::SafePointer<PluginProjectAudioProcessorEditor> self (this);
+    // A late answer, after the watchdog's "Error TIMEOUT", is compared all the same.
     versionRequest = std::make_unique<AsyncHttpStringGet> (address, [self] (const juce::String& answer) {
-        if (self == nullptr || answer.startsWithIgnoreCase ("Error") || ! looksLikeVersionText (answer))
-            return;
-        const auto& local = self->audioProcessor.localDataVersion;
-        if (local.isNotEmpty() && answer.compare (local) <= 0)
-            return;
-        self->sendActionMessage ("AlertDownloadDataUpdate");
+        if (self != nullptr && ZanDataVersion::offersUpdate (self->audioProcessor.localDataVersion, answer))
+            self->sendActionMessage ("AlertDownloadDataUpdate");
     }, 2);
 }
 
@@ -97,13 +81,15 @@ void PluginProjectAudioProcessorEditor::startDownload()
             return;
         }
 
+        // The downloader still holds the finished archive's lock: it passes to the unpacking, which deletes it.
+        auto archive = self != nullptr && self->downloader != nullptr ? self->downloader->takeDownloadedArchive() : nullptr;
         const bool started = owner.InstallDataArchive ([self] (const juce::Result& installed) {
             if (self == nullptr)
                 return;
             if (installed.failed())
                 self->dialogWindow->Open (2, "FILE ERROR", "The downloaded file is corrupted, please retry.", {});
             self->sendActionMessage ("CloseDownloader");
-        });
+        }, std::move (archive));
         if (! started && self != nullptr)
             self->sendActionMessage ("CloseDownloader");
     };

@@ -60,10 +60,12 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     userDataFolder = findUserDataFolder();
     // Each instance downloads into a file of its own, so two instances downloading at once never share one.
-    tempArchivePath = userDataFolder + "/TmpDataFile-" + juce::String::toHexString (juce::Random().nextInt64()) + ".zip";
+    tempArchivePath = userDataFolder + "/" + tempArchivePrefix + juce::String::toHexString (juce::Random().nextInt64()) + ".zip";
 
     // The options file is written at once, so it and the user data folder exist from the first start on.
     juce::File (userDataFolder).createDirectory();
+    // An archive left by a process that ended in mid-download goes; one that an instance is writing is locked.
+    ZanLockedFile::removeLeftovers (juce::File (userDataFolder), juce::String (tempArchivePrefix) + "*.zip");
     const auto optionsFileSettings = GlobalOptionValues::fileOptions (userDataFolder);
     globalOptions = std::make_unique<GlobalOptionsFile> (optionsFileSettings.getDefaultFile(),
                                                          optionsFileSettings.millisecondsBeforeSaving);
@@ -134,7 +136,8 @@ juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
 }
 
 
-bool PluginProjectAudioProcessor::InstallDataArchive (std::function<void (const juce::Result&)> onDone)
+bool PluginProjectAudioProcessor::InstallDataArchive (std::function<void (const juce::Result&)> onDone,
+                                                      std::unique_ptr<ZanLockedFile> heldArchive)
 {
     ZanDataArchiveUnpacker::Layout layout;
     layout.dataFolderName = dataFolderName;
@@ -147,7 +150,7 @@ bool PluginProjectAudioProcessor::InstallDataArchive (std::function<void (const 
         // fallback rate, as before.
         const double rate = getSampleRate();
         prepareToPlay (rate > 0.0 && std::isfinite (rate) ? rate : 44100.0, juce::jmax (1, getBlockSize()));
-    }, std::move (onDone));
+    }, std::move (onDone), std::move (heldArchive));
 }
 
 bool PluginProjectAudioProcessor::isInstallingDataArchive() const noexcept

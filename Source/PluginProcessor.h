@@ -7,6 +7,7 @@
 
 #include "PianoLoaderThread.h"
 #include "PluginParameters.h"
+#include "ZanLockedFile.h"
 
 #include <atomic>
 #include <array>
@@ -81,8 +82,10 @@ public:
     /** Unpacks the downloaded archive at `tempArchivePath` into the user data folder on a thread of its own and,
         when that worked, rebuilds the engine at the current sample rate (the fallback rate before the host has
         given one), which loads the new data files. onDone receives the outcome on the message thread. False
-        (nothing done) while an earlier archive is still being installed. */
-    bool InstallDataArchive (std::function<void (const juce::Result&)> onDone);
+        (nothing done) while an earlier archive is still being installed. heldArchive, when given, is the
+        download's lock on the archive, kept until the archive is deleted. */
+    bool InstallDataArchive (std::function<void (const juce::Result&)> onDone,
+                             std::unique_ptr<ZanLockedFile> heldArchive = {});
 
     /** True while a downloaded archive is being unpacked or the engine rebuilt after it. */
     bool isInstallingDataArchive() const noexcept;
@@ -188,6 +191,8 @@ public:
     mutable std::mutex loadErrorMutex;
     juce::String lastLoadError;
     juce::String tempArchivePath;
+    /** How the name of every instance's temporary archive begins, in the user data folder. */
+    static constexpr const char* tempArchivePrefix = "TmpDataFile-";
     juce::String localDataVersion { "1" };
     juce::String dataFolderName { "ZanCorvalaDataFiles2025/" };
     juce::StringArray dataFileNames;

@@ -8,7 +8,8 @@ AsyncHttpStringGet::AsyncHttpStringGet (const juce::String& address,
 {
     ZanHttpTransfer::Request request;
     request.url = url;
-    request.timeoutMs = juce::jmax (1, timeoutSeconds) * 1000;
+    request.connectTimeoutMs = juce::jmax (1, timeoutSeconds) * 1000;
+    request.stallTimeoutMs = giveUpMilliseconds;
     request.maxBytes = maxBodyBytes;
 
     // An empty address or one that is not http(s) starts no transfer; only the watchdog answers.
@@ -16,6 +17,7 @@ AsyncHttpStringGet::AsyncHttpStringGet (const juce::String& address,
     {
         transfer = std::make_unique<ZanHttpTransfer> (request, [this] (const ZanHttpTransfer::Outcome& outcome) {
             using Ending = ZanHttpTransfer::Ending;
+            answered = true;
             switch (outcome.ending)
             {
                 case Ending::complete:   deliver (ZanNotificationFeed::textFromBytes (outcome.body.getData(), outcome.body.getSize())); break;
@@ -36,6 +38,11 @@ AsyncHttpStringGet::~AsyncHttpStringGet()
 {
     stopTimer();
     transfer.reset();
+}
+
+bool AsyncHttpStringGet::isTransferring() const noexcept
+{
+    return transfer != nullptr && ! answered;
 }
 
 void AsyncHttpStringGet::deliver (const juce::String& text)

@@ -15,8 +15,12 @@
     watchdog once `timeoutSeconds` ticks of one second have passed without an answer (a bad address or no
     connection gives only that). A worker that answers after the watchdog still delivers its answer.
 
-    One object serves one request, started by the constructor. Destroying it never waits long and never
-    kills a thread: the transfer is cancelled and its worker leaves on its own.
+    The watchdog is what a caller sees of time: the transport itself allows `timeoutSeconds` for making the
+    connection and then waits for the answer however late it comes (a connection that brings nothing for a minute
+    is let go), so a late answer is still delivered after "Error TIMEOUT".
+
+    One object serves one request, started by the constructor. Destroying it cancels the transfer and returns
+    once its worker has left, which takes moments; no thread is ever killed.
 */
 class AsyncHttpStringGet : private juce::Timer
 {
@@ -25,8 +29,15 @@ public:
     AsyncHttpStringGet (const juce::String& url, std::function<void (const juce::String&)> onResult, int timeoutSeconds);
     ~AsyncHttpStringGet() override;
 
+    /** True until the transfer has handed over how it ended (its answer, or nothing when there was no
+        connection); the watchdog's "Error TIMEOUT" does not end it. */
+    bool isTransferring() const noexcept;
+
     /** The largest body accepted, in bytes. */
     static constexpr int maxBodyBytes = 256 * 1024;
+
+    /** A connection that brings no byte for this long is let go; well beyond any answer worth waiting for. */
+    static constexpr int giveUpMilliseconds = 60 * 1000;
 
 private:
     void timerCallback() override;
@@ -36,6 +47,7 @@ private:
     juce::String url;
     int timeoutSeconds = 2;
     int ticks = 0;
+    bool answered = false;
     std::unique_ptr<ZanHttpTransfer> transfer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AsyncHttpStringGet)

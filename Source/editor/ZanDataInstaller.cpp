@@ -9,13 +9,14 @@ ZanDataInstaller::~ZanDataInstaller()
 
 bool ZanDataInstaller::start (const juce::File& archive, const juce::File& userDataFolder,
                               const ZanDataArchiveUnpacker::Layout& layout, std::function<void()> rebuild,
-                              std::function<void (const juce::Result&)> onDone)
+                              std::function<void (const juce::Result&)> onDone, std::unique_ptr<ZanLockedFile> heldArchive)
 {
     if (busy.exchange (true))
         return false;
 
     stopThread (-1); // the previous job's thread has ended its work already; this only joins it
     archiveFile = archive;
+    archiveLock = std::move (heldArchive);
     dataFolder = userDataFolder;
     archiveLayout = layout;
     rebuildEngine = std::move (rebuild);
@@ -23,6 +24,7 @@ bool ZanDataInstaller::start (const juce::File& archive, const juce::File& userD
 
     if (! startThread())
     {
+        archiveLock.reset();
         busy.store (false);
         return false;
     }
@@ -46,6 +48,7 @@ void ZanDataInstaller::run()
     const auto result = ZanDataArchiveUnpacker::unpack (archiveFile, dataFolder, archiveLayout,
                                                         ZanDataArchiveUnpacker::checkWithEngineLoader);
     archiveFile.deleteFile();
+    archiveLock.reset();
 
     if (result.wasOk() && rebuildEngine != nullptr)
         rebuildEngine();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZanDataArchiveUnpacker.h"
+#include "ZanLockedFile.h"
 
 #include <juce_events/juce_events.h>
 #include <atomic>
@@ -20,9 +21,11 @@ public:
     ~ZanDataInstaller() override;
 
     /** Starts a job: unpacks archive into userDataFolder, then runs rebuild when that worked; onDone receives the
-        outcome on the message thread. False (and nothing done) while another job runs. */
+        outcome on the message thread. heldArchive (may be null) is a lock on the archive, released once the job
+        has deleted it. False (and nothing done) while another job runs. */
     bool start (const juce::File& archive, const juce::File& userDataFolder, const ZanDataArchiveUnpacker::Layout& layout,
-                std::function<void()> rebuild, std::function<void (const juce::Result&)> onDone);
+                std::function<void()> rebuild, std::function<void (const juce::Result&)> onDone,
+                std::unique_ptr<ZanLockedFile> heldArchive = {});
 
     /** True while a job runs. */
     bool isBusy() const noexcept { return busy.load(); }
@@ -35,6 +38,7 @@ private:
 
     std::atomic<bool> busy { false };
     juce::File archiveFile;
+    std::unique_ptr<ZanLockedFile> archiveLock;
     juce::File dataFolder;
     ZanDataArchiveUnpacker::Layout archiveLayout;
     std::function<void()> rebuildEngine;

@@ -13,7 +13,7 @@ ZanFileDownloader::~ZanFileDownloader()
     stopTimer();
     onDownloadFinished = nullptr;
     onStartError = nullptr;
-    transfer.reset(); // cancels; the worker deletes its partial file as it leaves
+    transfer.reset(); // cancels; the worker deletes its partial file before it leaves
 }
 
 juce::String ZanFileDownloader::DoStartDownload()
@@ -21,6 +21,7 @@ juce::String ZanFileDownloader::DoStartDownload()
     bytesDownloaded = totalBytes = lastBytes = bytesPerTick = 0;
     idleTicks = 0;
     transfer.reset();
+    downloadedArchive.reset();
 
     if (! (url.startsWithIgnoreCase ("http://") || url.startsWithIgnoreCase ("https://")))
     {
@@ -31,10 +32,11 @@ juce::String ZanFileDownloader::DoStartDownload()
 
     ZanHttpTransfer::Request request;
     request.url = url;
-    request.timeoutMs = transferTimeoutMs;
+    request.connectTimeoutMs = connectTimeoutMs;
+    request.stallTimeoutMs = stallTimeoutMs;
     request.maxBytes = maxArchiveBytes;
     request.targetFile = targetFile;
-    transfer = std::make_unique<ZanHttpTransfer> (request, [this] (const ZanHttpTransfer::Outcome& outcome) {
+    transfer = std::make_unique<ZanHttpTransfer> (request, [this] (ZanHttpTransfer::Outcome& outcome) {
         transferEnded (outcome);
     });
 
@@ -43,7 +45,7 @@ juce::String ZanFileDownloader::DoStartDownload()
     return statusText;
 }
 
-void ZanFileDownloader::transferEnded (const ZanHttpTransfer::Outcome& outcome)
+void ZanFileDownloader::transferEnded (ZanHttpTransfer::Outcome& outcome)
 {
     using Ending = ZanHttpTransfer::Ending;
     transfer.reset();
@@ -51,6 +53,7 @@ void ZanFileDownloader::transferEnded (const ZanHttpTransfer::Outcome& outcome)
 
     if (outcome.ending == Ending::complete)
     {
+        downloadedArchive = std::move (outcome.file);
         finished (true);
         return;
     }

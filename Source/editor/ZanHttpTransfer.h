@@ -1,22 +1,28 @@
 #pragma once
 
+#include "ZanLockedFile.h"
+
 #include <juce_core/juce_core.h>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 /**
-    One HTTP GET on a worker thread of its own, into memory or into a file.
+    One HTTP GET on a worker thread of its own, into memory or into a file, through libcurl opened at run time.
 
-    The worker owns everything it uses through a shared state block, so the object that started it may go away
-    at any time: `cancel` stops the transfer inside the network library (the connection is closed, never the
-    thread killed), and the worker then leaves on its own. The outcome is handed to the message thread only while
-    the owner still wants it.
+    `cancel` stops the transfer at once (the worker's wait on the network is woken, never the thread killed), and
+    destroying the object cancels and then waits for the worker to leave, which it does within moments: no
+    transfer outlives its owner, so nothing of it still runs when a host unloads the plug-in or ends its process.
+    A process that ends while transfers are still owned (a host that quits with the plug-in open) stops and waits
+    for them on its way out, before the network library's own clean-up runs. The outcome is handed to the message
+    thread only while the owner still wants it.
 
-    The body is refused above a size limit; a file is only created once the server has answered 200, and a
-    transfer that fails for any reason deletes what it wrote.
+    The body is refused above a size limit; a file is only created once the server has answered 200, it is held
+    locked while this instance writes and reads it (ZanLockedFile), and a transfer that fails for any reason
+    deletes what it wrote. Progress counts every byte as it arrives.
 */
 class ZanHttpTransfer
 {
@@ -25,7 +31,8 @@ public:
     struct Request
     {
         juce::String url;                       ///< http or https address
-        int timeoutMs = 2000;                   ///< connection time-out; also how long the data may stall
+        int connectTimeoutMs = 2000;            ///< how long making the connection may take
+        int stallTimeoutMs = 0;                 ///< gives up when no byte arrives for this long; 0: never
         int maxRedirects = 5;                   ///< redirects followed
         juce::int64 maxBytes = 256 * 1024;      ///< the largest body accepted
         juce::File targetFile;                  ///< where the body goes; none: kept in memory
@@ -36,7 +43,7 @@ public:
     {
         complete,       ///< status 200 and the whole body
         httpStatus,     ///< the server answered with another status
-        unreachable,    ///< no connection, or the address is not http or https
+        unreachable,    ///< no connection, no answer, or the address is not http or https
         failed,         ///< the connection broke or stalled, or the body was shorter than announced
         tooLarge,       ///< the body is larger than allowed
         writeFailed,    ///< the target file could not be written
@@ -46,16 +53,17 @@ public:
     /** The outcome of a transfer. */
     struct Outcome
     {
-        Ending ending = Ending::cancelled;  ///< how it ended
-        int status = 0;                     ///< the HTTP status, 0 when there was no answer
-        juce::MemoryBlock body;             ///< the body, for transfers into memory
+        Ending ending = Ending::cancelled;      ///< how it ended
+        int status = 0;                         ///< the HTTP status, 0 when there was no answer
+        juce::MemoryBlock body;                 ///< the body, for transfers into memory
+        std::unique_ptr<ZanLockedFile> file;    ///< the written file, still locked, for complete transfers into a file
     };
 
     /** Starts the transfer at once; onDone is called once on the message thread unless the transfer is
-        cancelled or this object is destroyed first. */
-    ZanHttpTransfer (const Request& request, std::function<void (const Outcome&)> onDone);
+        cancelled or this object is destroyed first. It may take the outcome's file. */
+    ZanHttpTransfer (const Request& request, std::function<void (Outcome&)> onDone);
 
-    /** Cancels the transfer and waits at most a short moment for the worker; never blocks for long. */
+    /** Cancels the transfer and waits for its worker to leave. */
     ~ZanHttpTransfer();
 
     /** Stops the transfer; no outcome is delivered afterwards. Message thread. */
@@ -80,7 +88,8 @@ public:
     struct State;
 
 private:
-    std::shared_ptr<State> state;
+    std::shared_ptr<State> state; // shared with the worker, which may outlive a wait that gave up
+    std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanHttpTransfer)
 };

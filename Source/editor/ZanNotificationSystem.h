@@ -41,6 +41,9 @@ public:
     /** Reads a feed answer as the fetch hands it over; callback as for FetchOnlineDatabase. */
     void handleFeedAnswer (const juce::String& answer, const std::function<void (const juce::String&)>& callback);
 
+    /** True while the feed's fetch has not yet handed over how it ended. */
+    bool isFetchingFeed() const noexcept { return fetch != nullptr && fetch->isTransferring(); }
+
     /** Rebuilds the menu from the notifications. */
     void FillMenu();
 

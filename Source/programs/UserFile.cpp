@@ -7,13 +7,12 @@
 
 namespace UserFile
 {
-namespace
+bool writeAll (int fd, const void* data, size_t size)
 {
-bool writeAll (int fd, const char* data, size_t size)
-{
+    auto* bytes = static_cast<const char*> (data);
     while (size > 0)
     {
-        const ssize_t written = ::write (fd, data, size);
+        const ssize_t written = ::write (fd, bytes, size);
         if (written < 0)
         {
             if (errno == EINTR)
@@ -21,12 +20,11 @@ bool writeAll (int fd, const char* data, size_t size)
             return false;
         }
 
-        data += written;
+        bytes += written;
         size -= (size_t) written;
     }
     return true;
 }
-} // namespace
 
 ReadResult readWhole (const juce::File& file)
 {

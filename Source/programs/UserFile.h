@@ -39,6 +39,10 @@ bool replaceWith (const juce::File& file, const void* data, size_t size);
     indentation, CR LF, attributes wrapped after 60 characters). */
 bool replaceWithXml (const juce::File& file, const juce::XmlElement& root);
 
+/** Writes all `size` bytes to an open file descriptor, going on after interrupted and partial writes; false when
+    the system refuses them. */
+bool writeAll (int fd, const void* data, size_t size);
+
 /** The document in bytes that were read, or null when they hold no well-formed XML. */
 std::unique_ptr<juce::XmlElement> parseXml (const juce::MemoryBlock& data);
 } // namespace UserFile

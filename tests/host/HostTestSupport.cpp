@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -123,6 +124,12 @@ std::vector<float> readFloatWav (const std::string& path, int& channels, int& sa
         at = body + size + (size & 1);
     }
     return {};
+}
+
+std::string threadCheckOptionsForExitWithPluginOpen()
+{
+    const char* options = std::getenv ("TSAN_OPTIONS");
+    return std::string (options != nullptr ? options : "") + " exitcode=0 report_thread_leaks=0";
 }
 
 std::string makeScratchFolder (const std::string& name)

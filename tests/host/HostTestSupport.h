@@ -24,5 +24,11 @@ void writeMidiFile (const std::string& path, const std::vector<std::pair<uint32_
 /** Reads the samples of a 32-bit float WAV file written by corvala-host, interleaved; empty on failure. */
 std::vector<float> readFloatWav (const std::string& path, int& channels, int& sampleRate);
 
+/** The thread checker's options for a host process that ends with the plug-in still open: the framework's own
+    threads (its message and timer threads) then run on while the process's static objects are destroyed, which a
+    thread-checked build reports as races on the framework's static locks and as threads never joined. Those
+    reports are the framework's; such a run is judged by its exit and by what it leaves. Ignored by other builds. */
+std::string threadCheckOptionsForExitWithPluginOpen();
+
 /** A fresh scratch folder under the system's temporary folder. */
 std::string makeScratchFolder (const std::string& name);

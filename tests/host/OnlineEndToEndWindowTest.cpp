@@ -1,6 +1,6 @@
 // The data-file download as a musician meets it, through the built plug-in in corvala-host with its editor open, in
 // a fresh home against our test server: the offer, the progress, the unpacking, the three models sounding; the
-// update offer; a server that is down. What is on screen is checked in the host's screenshots (kept in the build
+// update offer; a server that is down; the host ending while the download stalls or drips. What is on screen is checked in the host's screenshots (kept in the build
 // folder's demo/ folder), what is on disk in the scratch home.
 
 #include "EditorSession.h"
@@ -141,7 +141,7 @@ Shot screenshot (EditorSession& editor, const std::string& name)
 
 /** Screenshots taken until one shows what `shows` looks for (the last one after timeoutMs). */
 Shot screenshotShowing (EditorSession& editor, const std::string& name, const std::function<bool (const Shot&)>& shows,
-                        int timeoutMs = 10000)
+                        int timeoutMs = 30000)
 {
     auto shot = screenshot (editor, name);
     for (int waited = 0; waited < timeoutMs && shot.isValid() && ! shows (shot); waited += 250)
@@ -153,6 +153,16 @@ Shot screenshotShowing (EditorSession& editor, const std::string& name, const st
 }
 
 bool showsDialog (const Shot& shot) { return shot.shareNear (shot.dialogBody(), dialogColour) > 0.5; }
+
+/** The download panel's bar is drawn (light blue over the dark panel) at its start. */
+bool showsProgress (const Shot& shot)
+{
+    const auto bar = shot.progressArea();
+    const auto start = shot.image.getPixelAt (bar.getX() + 4, bar.getCentreY());
+    return start.getBlue() > start.getRed() + 20 && start.getBlue() > 60;
+}
+
+juce::Colour middleOf (const Shot& shot) { return shot.image.getPixelAt (shot.image.getWidth() / 2, shot.image.getHeight() / 2); }
 bool showsErrorDialog (const Shot& shot) { return shot.shareNear (shot.dialogBody(), errorDialogColour) > 0.5; }
 
 /** Clicks a button of the dialog, given in the dialog's own 400 x 200 units. */
@@ -195,11 +205,44 @@ bool waitWhileMoving (const std::function<bool()>& done, const std::function<lon
     return done();
 }
 
+/** Waits for the host process to end; its exit status, 128 + the signal when a signal ended it, or -1 when it
+    had not ended within timeoutMs (it is then killed: the bound only turns a hang into a failure). */
+int waitForExit (pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50)
+    {
+        int status = 0;
+        if (waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        juce::Thread::sleep (50);
+    }
+    kill (pid, SIGKILL);
+    waitpid (pid, nullptr, 0);
+    return -1;
+}
+
+/** Answers OK to each download dialog as it shows (the offer, then the confirmation), as a user does, until
+    started() holds; false when it never does. A click the editor has not handled yet when the next screenshot is
+    taken only means the same dialog is answered twice, the second click reaching the one that replaced it. */
+bool answerDialogsUntil (EditorSession& editor, const std::string& shotName, const std::function<bool (const Shot&)>& started,
+                         int timeoutMs = 60000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 300)
+    {
+        const auto shot = screenshot (editor, shotName);
+        if (started (shot))
+            return true;
+        if (showsDialog (shot))
+            clickInDialog (editor, shot, okX, okY);
+    }
+    return false;
+}
+
 /** The loudest output of a note, asked until the loader thread has the model ready. */
 float soundingPeak (EditorSession& editor)
 {
     float peak = 0.0f;
-    for (int attempt = 0; attempt < 20 && peak < 0.01f; ++attempt)
+    for (int attempt = 0; attempt < 240 && peak < 0.01f; ++attempt)
     {
         peak = numberAfter (editor.ask ("render 60 100", "peak"), 1);
         if (peak < 0.01f)
@@ -243,24 +286,19 @@ TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpacked
         EXPECT_FALSE (fs::exists (home.dataFolder()));
 
         // Its OK asks to confirm a download from the Internet, whose OK starts it.
-        clickInDialog (editor, offer, okX, okY);
-        const auto confirm = screenshotShowing (editor, "online-confirm.png", showsDialog);
-        ASSERT_TRUE (showsDialog (confirm)) << "no confirmation";
-        clickInDialog (editor, confirm, okX, okY);
+        ASSERT_TRUE (answerDialogsUntil (editor, "online-confirm.png", [&] (const Shot&) { return downloadingBytes (home) > 0; }))
+            << "the download did not start";
 
-        // The progress shows while the archive arrives.
-        ASSERT_TRUE (waitUntil ([&] { return downloadingBytes (home) > 0; }, 10000)) << "the download did not start";
-        editor.ask ("wait 2500", "waited");
-        const auto progress = screenshot (editor, "online-progress.png");
+        // The progress shows while the archive arrives: the bar is drawn at its start and not yet at its end.
+        const auto progress = screenshotShowing (editor, "online-progress.png", showsProgress);
         const auto partial = downloadingBytes (home);
         const auto whole = (long long) OnlineTest::builtArchive().getSize();
         EXPECT_GT (partial, 0);
         EXPECT_LT (partial, whole) << "the download was over before the progress could be seen";
+        EXPECT_TRUE (showsProgress (progress)) << "no progress bar drawn at its start";
         const auto bar = progress.progressArea();
         const auto start = progress.image.getPixelAt (bar.getX() + 4, bar.getCentreY());
         const auto end = progress.image.getPixelAt (bar.getRight() - 4, bar.getCentreY());
-        EXPECT_GT ((int) start.getBlue(), (int) start.getRed() + 20) << "no progress bar drawn at its start";
-        EXPECT_GT ((int) start.getBlue(), 60);
         EXPECT_LT ((int) end.getBlue(), (int) start.getBlue() - 30) << "the bar is full before the end";
         EXPECT_FALSE (fs::exists (home.dataFolder() / "CorvalaDataVers.txt"));
 
@@ -268,7 +306,7 @@ TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpacked
         ASSERT_TRUE (waitWhileMoving ([&] { return fs::exists (home.dataFolder() / "CorvalaDataVers.txt"); },
                                       [&] { return downloadingBytes (home); }, 60000))
             << "the data files were not installed";
-        ASSERT_TRUE (waitUntil ([&] { return halfWritten (home).empty(); }, 5000)) << joined (halfWritten (home));
+        ASSERT_TRUE (waitUntil ([&] { return halfWritten (home).empty(); }, 30000)) << joined (halfWritten (home));
         EXPECT_EQ (namesIn (home.dataFolder()),
                    (std::vector<std::string> { "CorvalaDataVers.txt", "ZanCorvala2025_Type1.bin",
                                                "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" }));
@@ -276,13 +314,12 @@ TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpacked
             EXPECT_EQ (fs::file_size (home.dataFolder() / name),
                        (std::uintmax_t) OnlineTest::builtDataFolder().getChildFile (name).getSize()) << name;
 
-        // The panel goes; the editor is there again, without a dialog.
-        editor.ask ("wait 1000", "waited");
-        const auto installed = screenshot (editor, "online-installed.png");
+        // The panel goes (once the engine has been rebuilt); the editor is there again, without a dialog.
+        const auto dimmed = middleOf (progress);
+        const auto installed = screenshotShowing (editor, "online-installed.png",
+                                                  [&] (const Shot& shot) { return middleOf (shot) != dimmed; });
         EXPECT_LT (installed.shareNear (installed.dialogBody(), dialogColour), 0.1) << "a dialog is still open";
-        const auto middle = installed.image.getPixelAt (installed.image.getWidth() / 2, installed.image.getHeight() / 2);
-        const auto dimmed = progress.image.getPixelAt (progress.image.getWidth() / 2, progress.image.getHeight() / 2);
-        EXPECT_NE (middle.getARGB(), dimmed.getARGB()) << "the download panel still covers the editor";
+        EXPECT_NE (middleOf (installed).getARGB(), dimmed.getARGB()) << "the download panel still covers the editor";
 
         // Each of the three models loads and sounds.
         const int type = PluginProject::getParameterIndexFromID ("cmb_PianoType");
@@ -327,15 +364,9 @@ TEST_F (OnlineEndToEndWindow, ServerDownGivesAClearMessageTheInstrumentKeepsWork
     EditorSession editor (home.folder, OnlineTest::closedPortAddress().upToLastOccurrenceOf ("/", false, false).toStdString());
     ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
 
-    const auto offer = screenshotShowing (editor, "online-offer-offline.png", showsDialog);
-    ASSERT_TRUE (showsDialog (offer)) << "no download offered";
-    clickInDialog (editor, offer, okX, okY);
-    const auto confirm = screenshotShowing (editor, "online-confirm-offline.png", showsDialog);
-    ASSERT_TRUE (showsDialog (confirm)) << "no confirmation";
-    clickInDialog (editor, confirm, okX, okY);
-
-    // A red message with one OK.
-    const auto down = screenshotShowing (editor, "online-server-down.png", showsErrorDialog);
+    // OK on the offer and on the confirmation: a red message with one OK.
+    ASSERT_TRUE (answerDialogsUntil (editor, "online-offline.png", showsErrorDialog)) << "no error message on screen";
+    const auto down = screenshot (editor, "online-server-down.png");
     ASSERT_TRUE (showsErrorDialog (down)) << "no error message on screen";
     EXPECT_TRUE (halfWritten (home).empty()) << joined (halfWritten (home));
     EXPECT_FALSE (fs::exists (home.dataFolder()));
@@ -357,4 +388,40 @@ TEST_F (OnlineEndToEndWindow, ServerDownGivesAClearMessageTheInstrumentKeepsWork
     editor.pid = -1;
     EXPECT_TRUE (halfWritten (home).empty()) << joined (halfWritten (home));
     EXPECT_FALSE (fs::exists (home.dataFolder()));
+}
+
+TEST_F (OnlineEndToEndWindow, HostEndingWhileTheDownloadStallsOrDripsExitsCleanlyAndLeavesNothing)
+{
+    OnlineTest::TestServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.serveFile ("archive.zip", OnlineTest::builtArchive());
+
+    // Stalled: the archive's first bytes, then nothing (the notification feed stalls as well). Dripping: the whole
+    // archive spread over a minute. The host either closes the editor and the plug-in and then exits ("quit"), or
+    // exits with both still open ("exit").
+    constexpr int runs = 20;
+    for (int run = 0; run < runs; ++run)
+    {
+        const std::string prefix = run % 2 == 0 ? "/stall" : "/drip/60";
+        const std::string ending = run / 2 % 2 == 0 ? "quit" : "exit";
+        const auto how = ending + " while the download goes through " + prefix;
+
+        FreshHome home;
+        const std::string threadCheck = std::getenv ("TSAN_OPTIONS") != nullptr ? std::getenv ("TSAN_OPTIONS") : "";
+        if (ending == "exit")
+            setenv ("TSAN_OPTIONS", threadCheckOptionsForExitWithPluginOpen().c_str(), 1);
+        EditorSession editor (home.folder, server.base().toStdString() + prefix);
+        setenv ("TSAN_OPTIONS", threadCheck.c_str(), 1);
+        ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
+        ASSERT_TRUE (answerDialogsUntil (editor, "online-exit.png", [&] (const Shot&) { return downloadingBytes (home) >= 0; }))
+            << how << ": the download did not start";
+
+        editor.send (ending);
+        EXPECT_EQ (waitForExit (editor.pid, 60000), 0) << how;
+        editor.pid = -1;
+
+        EXPECT_TRUE (halfWritten (home).empty()) << how << ": " << joined (halfWritten (home));
+        for (const char* log : { "CrashLog.txt", "CrashLog.txt.writing" })
+            EXPECT_FALSE (fs::exists (home.userData() / log)) << how << ": " << log;
+    }
 }

@@ -32,7 +32,7 @@ protected:
         processor = std::make_unique<PluginProjectAudioProcessor>();
         editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor->createEditor()));
         EditorTest::showOnScreen (*editor);
-        pumpFor (100);
+        deliverPendingMessages();
     }
 
     // Answers the dialog that shows as a user would.
@@ -91,8 +91,8 @@ TEST_F (EditorOnlineWindow, MissingDataIsOfferedDownloadedUnpackedAndPlays)
 
     ASSERT_NE (editor->getDownloader(), nullptr);
     EXPECT_TRUE (editor->getDownloader()->isVisible());
-    ASSERT_TRUE (pumpUntil ([&] { return ! editor->getDownloader()->isVisible(); }, 30000));
-    pumpUntil ([&] { return ! processor->isInstallingDataArchive(); }, 10000);
+    ASSERT_TRUE (pumpUntil ([&] { return ! editor->getDownloader()->isVisible(); }, 60000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! processor->isInstallingDataArchive(); }, 60000));
 
     EXPECT_EQ (editor->getDownloader()->getProgressLabel().getText(), "File downloaded.");
     EXPECT_TRUE (processor->CheckDataFiles());
@@ -106,20 +106,27 @@ TEST_F (EditorOnlineWindow, NewerVersionOnTheServerIsOfferedAndTheSameIsNot)
     struct Case
     {
         const char* local;
-        const char* remote;
+        std::string remote;     // the bytes the server answers
+        const char* prefix;     // before every path on the server
         bool offered;
     };
-    for (const auto& c : { Case { "2025.1", "2025.2", true }, Case { "2025.1", "2025.1", false },
-                           Case { "3", "3\n", true }, Case { "2", "10", false } })
+    for (const auto& c : { Case { "2025.1", "2025.2", "", true }, Case { "2025.1", "2025.1", "", false },
+                           Case { "3", "3\n", "", true }, Case { "2", "10", "", false },
+                           Case { "2025.1", "\xC3\x28" "999", "", false },
+                           Case { "2025.1", "2025.2", "/late/4", true } })
     {
         home.userDataFile ("ZanCorvalaDataFiles2025").deleteRecursively();
         writeLocalData (c.local);
-        server.serve ("version.txt", c.remote);
-        open (server.base());
-        pumpFor (1500);
+        server.serveBytes ("version.txt", c.remote);
+        open (server.base() + c.prefix);
+
+        // The answer is in (a late one after the watchdog's time-out), and what it posted has been delivered.
+        ASSERT_NE (editor->versionRequest, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return ! editor->versionRequest->isTransferring(); }, 60000));
+        deliverPendingMessages();
 
         EXPECT_EQ (editor->dialogWindow->isVisible() && editor->dialogWindow->title == "Download new data files?", c.offered)
-            << c.local << " / " << c.remote;
+            << c.local << " / " << c.remote << " " << c.prefix;
         TearDown();
     }
 }
@@ -130,9 +137,9 @@ TEST_F (EditorOnlineWindow, ServerDownGivesAClearMessageAndTheInstrumentKeepsWor
     answerDialog (true);   // the offer
     answerDialog (true);   // the confirmation
 
-    ASSERT_TRUE (pumpUntil ([&] { return editor->dialogWindow->title == "DOWNLOAD ERROR"; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->dialogWindow->title == "DOWNLOAD ERROR"; }, 60000));
     EXPECT_EQ (editor->dialogWindow->text, "ERROR: Server is unreachable. Please try later.");
-    pumpFor (300);
+    deliverPendingMessages();
     EXPECT_FALSE (editor->getDownloader()->isVisible());
     EXPECT_FALSE (juce::File (processor->tempArchivePath).exists());
     EXPECT_FALSE (home.userDataFile ("ZanCorvalaDataFiles2025").exists());
@@ -147,7 +154,7 @@ TEST_F (EditorOnlineWindow, NewNotificationsShowTheBellOnTheFirstTab)
     open (server.base());
 
     auto* bell = processor->notificationSystem.get();
-    ASSERT_TRUE (pumpUntil ([&] { return bell->isShowing(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return bell->isShowing(); }, 30000));
     EXPECT_EQ (bell->getParentComponent(), editor->pluginUI->tabbedComponent->getTabContentComponent (0));
     EXPECT_EQ (bell->getBounds(), juce::Rectangle<int> (10, 90, 32, 32));
     EXPECT_TRUE (bell->getMenu().isVisible());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,15 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
     return true;
+}
+
+/** Runs the message loop until every message posted before this call has been delivered (they are delivered in
+    the order they were posted). */
+inline void deliverPendingMessages()
+{
+    auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    pumpUntil ([&] { return *reached; }, 60000);
 }
 
 /** Runs the message loop for a while. */
@@ -102,6 +112,12 @@ public:
 
     /** Serves text as the file name answers. */
     void serve (const juce::String& name, const juce::String& text) const { root.getChildFile (name).replaceWithText (text); }
+
+    /** Serves bytes, text or not, as the file name answers. */
+    void serveBytes (const juce::String& name, const std::string& bytes) const
+    {
+        root.getChildFile (name).replaceWithData (bytes.data(), bytes.size());
+    }
 
     /** Serves a copy of file as name. */
     void serveFile (const juce::String& name, const juce::File& file) const { file.copyFileTo (root.getChildFile (name)); }

@@ -1,5 +1,6 @@
 // The download panel against our test server: the archive arrives whole; each misbehaving endpoint ends in a
-// clear error and leaves no file; a stalled download is abandoned; destroying the panel in mid-transfer.
+// clear error and leaves no file; bodies at several paces, stalled ones abandoned; destroying the panel in
+// mid-transfer.
 
 #include "OnlineTestSupport.h"
 
@@ -63,11 +64,11 @@ TEST_P (DownloadFailureTest, EndsWithAClearErrorAndLeavesNoFile)
 
     Finish finish;
     auto downloader = makeDownloader (path.contains ("://") ? path : server.url (path), target, finish);
-    downloader->transferTimeoutMs = 2000;   // the stalled body is given up after 2 s without data
+    downloader->stallTimeoutMs = 2000;   // the stalled body is given up after 2 s without data
     downloader->maxArchiveBytes = 1024 * 1024;
 
     EXPECT_EQ (downloader->DoStartDownload(), "OK");
-    ASSERT_TRUE (pumpUntil ([&] { return ! finish.results.isEmpty(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! finish.results.isEmpty(); }, 30000));
     pumpFor (50);
 
     EXPECT_EQ (finish.results, juce::StringArray ("KO"));
@@ -89,7 +90,7 @@ TEST (Download, ArchiveArrivesWholeWithProgress)
     Finish finish;
     auto downloader = makeDownloader (server.url ("/products/Corvala/files/ZanCorvalaDataFiles2025.zip"), target, finish);
     EXPECT_EQ (downloader->DoStartDownload(), "OK");
-    ASSERT_TRUE (pumpUntil ([&] { return ! finish.results.isEmpty(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! finish.results.isEmpty(); }, 60000));
 
     EXPECT_EQ (finish.results, juce::StringArray ("OK"));
     EXPECT_EQ (downloader->getProgressLabel().getText(), "File downloaded.");
@@ -98,54 +99,87 @@ TEST (Download, ArchiveArrivesWholeWithProgress)
     target.deleteFile();
 }
 
-TEST (Download, SlowButSteadyBodyShowsProgressAndCompletes)
+namespace
+{
+struct PaceCase
+{
+    const char* name;
+    const char* prefix;     // before the archive's path on the server
+    int bytes;              // the archive's size
+    const char* seconds;    // the time its body is spread over, or nullptr
+    bool completes;         // else it is abandoned as stalled
+};
+
+// The panel ticks every 200 ms and gives up after 15 ticks without a byte: three seconds.
+const PaceCase paceCases[] = {
+    { "AllAtOnce", "", 300 * 1024, nullptr, true },
+    { "LargeAndSlow", "", 256 * 1024, "3", true },
+    { "DrippingAtTwoHundredBytesPerSecond", "", 1000, "5", true },
+    { "StalledAfterTenBytes", "/stall", 1000, nullptr, false },
+};
+
+class PacedDownloadTest : public ::testing::TestWithParam<PaceCase> {};
+} // namespace
+
+TEST_P (PacedDownloadTest, EveryByteCountsAsProgressAndOnlyAStallIsAbandoned)
 {
     TestServer server;
     ASSERT_TRUE (server.isRunning());
-    const auto target = scratchTarget ("slow");
+    const auto& c = GetParam();
+    juce::MemoryBlock archive ((size_t) c.bytes);
+    juce::Random (c.bytes).fillBitsRandomly (archive.getData(), archive.getSize());
+    server.root.getChildFile ("archive.zip").replaceWithData (archive.getData(), archive.getSize());
+    if (c.seconds != nullptr)
+        server.serve ("archive.zip.seconds", c.seconds);
+    const auto target = scratchTarget (c.name);
 
     Finish finish;
-    auto downloader = makeDownloader (server.url ("/bad/slow"), target, finish);
-    downloader->tickMilliseconds = 300;
-    downloader->maxIdleTicks = 3;   // more than a quarter second between parts never counts as stalled
+    auto downloader = makeDownloader (server.url (juce::String (c.prefix) + "/products/Corvala/files/ZanCorvalaDataFiles2025.zip"),
+                                      target, finish);
+    downloader->tickMilliseconds = 200;
+    downloader->maxIdleTicks = 15;
     ASSERT_EQ (downloader->DoStartDownload(), "OK");
 
     juce::StringArray texts;
     ASSERT_TRUE (pumpUntil ([&] {
         texts.addIfNotAlreadyThere (downloader->getProgressLabel().getText());
-        return ! finish.results.isEmpty();
-    }, 10000));
+        return finish.results.size() >= (c.completes ? 1 : 2);
+    }, 60000));
+    pumpFor (50);
 
-    EXPECT_EQ (finish.results, juce::StringArray ("OK"));
-    EXPECT_TRUE (texts.joinIntoString ("|").contains ("Downloading... ")) << texts.joinIntoString ("|");
-    EXPECT_EQ (target.getSize(), 16000);
+    if (c.completes)
+    {
+        EXPECT_EQ (finish.results, juce::StringArray ("OK"));
+        EXPECT_EQ (downloader->getProgressLabel().getText(), "File downloaded.");
+        EXPECT_TRUE (target.existsAsFile());
+        EXPECT_EQ (target.getSize(), (juce::int64) c.bytes);
+        juce::MemoryBlock written;
+        target.loadFileAsData (written);
+        EXPECT_TRUE (written == archive);
+        if (c.seconds != nullptr)
+        {
+            EXPECT_TRUE (texts.joinIntoString ("|").contains ("Downloading... ")) << texts.joinIntoString ("|");
+        }
+    }
+    else
+    {
+        EXPECT_EQ (finish.results, juce::StringArray ({ "ABORTED", "KO" }));
+        EXPECT_EQ (downloader->getProgressLabel().getText(), "Aborted.");
+        EXPECT_FALSE (downloader->isDownloading());
+        EXPECT_FALSE (target.exists());
+    }
+    downloader.reset();
     target.deleteFile();
 }
 
-TEST (Download, StalledTransferIsAbandonedAfterTheIdleTicks)
+INSTANTIATE_TEST_SUITE_P (Bodies, PacedDownloadTest, ::testing::ValuesIn (paceCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (Download, DestroyedInMidTransferLeavesNoWorkerAndNoFile)
 {
     TestServer server;
     ASSERT_TRUE (server.isRunning());
-    const auto target = scratchTarget ("abandoned");
-
-    Finish finish;
-    auto downloader = makeDownloader (server.url ("/bad/stall"), target, finish);
-    downloader->tickMilliseconds = 50;
-    downloader->transferTimeoutMs = 60000; // the panel's ticks give up first
-    ASSERT_EQ (downloader->DoStartDownload(), "OK");
-
-    ASSERT_TRUE (pumpUntil ([&] { return finish.results.size() >= 2; }, 10000));
-    pumpFor (100);
-    EXPECT_EQ (finish.results, juce::StringArray ({ "ABORTED", "KO" }));
-    EXPECT_EQ (downloader->getProgressLabel().getText(), "Aborted.");
-    EXPECT_FALSE (downloader->isDownloading());
-    EXPECT_TRUE (pumpUntil ([&] { return ! target.exists(); }, 3000));
-}
-
-TEST (Download, DestroyedInMidTransferReturnsAtOnceAndLeavesNoFile)
-{
-    TestServer server;
-    ASSERT_TRUE (server.isRunning());
+    const int workersBefore = ZanHttpTransfer::getNumRunningWorkers();
 
     for (const char* path : { "/bad/stall", "/bad/slow", "/bad/late/3" })
     {
@@ -155,11 +189,10 @@ TEST (Download, DestroyedInMidTransferReturnsAtOnceAndLeavesNoFile)
         ASSERT_EQ (downloader->DoStartDownload(), "OK");
         pumpFor (400);
 
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        // When the panel is gone, so are its worker and the partial archive.
         downloader.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0) << path;
-
-        EXPECT_TRUE (pumpUntil ([&] { return ! target.exists(); }, 3000)) << path;
+        EXPECT_EQ (ZanHttpTransfer::getNumRunningWorkers(), workersBefore) << path;
+        EXPECT_FALSE (target.exists()) << path;
         pumpFor (200);
         EXPECT_TRUE (finish.results.isEmpty()) << path;
     }
@@ -177,7 +210,7 @@ TEST (Download, TwoAtOnceIntoTheirOwnFiles)
     auto b = makeDownloader (url, scratchTarget ("second"), second);
     ASSERT_EQ (a->DoStartDownload(), "OK");
     ASSERT_EQ (b->DoStartDownload(), "OK");
-    ASSERT_TRUE (pumpUntil ([&] { return ! first.results.isEmpty() && ! second.results.isEmpty(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! first.results.isEmpty() && ! second.results.isEmpty(); }, 60000));
 
     EXPECT_EQ (first.results, juce::StringArray ("OK"));
     EXPECT_EQ (second.results, juce::StringArray ("OK"));

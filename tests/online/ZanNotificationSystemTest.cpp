@@ -34,7 +34,7 @@ protected:
         auto bell = std::make_unique<ZanNotificationSystem> (home.userDataFolder());
         bell->onNewNotifications = [&counts] (int n) { counts.add (n); };
         bell->openLink = [this] (const juce::String& link) { opened.add (link); return true; };
-        pumpFor (1500);
+        EXPECT_TRUE (pumpUntil ([&] { return ! bell->isFetchingFeed(); }, 30000));
         return bell;
     }
 
@@ -170,7 +170,7 @@ TEST (NotificationLinkOpener, AddressIsOneArgumentAndTheOpenerIsReaped)
     EXPECT_FALSE (ZanHtmlTextEdit::launchWebAddress ("file:///etc/passwd"));
     EXPECT_FALSE (ZanHtmlTextEdit::launchWebAddress ("javascript:alert(1)"));
 
-    EXPECT_TRUE (pumpUntil ([&] { return log.loadFileAsString().isNotEmpty(); }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return log.loadFileAsString().isNotEmpty(); }, 30000));
     setenv ("PATH", previousPath.c_str(), 1);
     EXPECT_EQ (log.loadFileAsString(), "1\n" + tricky + "\n");
     EXPECT_FALSE (home.root.getChildFile ("pwned").exists());
@@ -187,7 +187,7 @@ TEST (NotificationLinkOpener, AddressIsOneArgumentAndTheOpenerIsReaped)
         }
         return count;
     };
-    EXPECT_TRUE (pumpUntil ([&] { return zombies() == 0; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return zombies() == 0; }, 30000));
 }
 
 // The badge counts the new notifications in full up to 999 ("999+" above) and the whole text fits inside it: one

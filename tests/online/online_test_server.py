@@ -6,11 +6,16 @@ of endpoints that misbehave on purpose. A file NAME.seconds beside a served file
 many seconds, so that a download's progress can be watched. It listens on a free port and writes that port into ROOT/port once it
 is ready. The tests start it and stop it.
 
+Any path may be prefixed to make its answer misbehave, so that a whole server address can be made slow:
+/late/SECONDS/PATH answers PATH only after SECONDS; /drip/SECONDS/PATH spreads PATH's body over SECONDS;
+/stall/PATH sends PATH's headers and its first 10 bytes, then nothing more while the connection stays open.
+
     online_test_server.py ROOT
 """
 
 import http.server
 import os
+import re
 import socketserver
 import sys
 import time
@@ -48,6 +53,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
     def answer(self, path):
+        late = re.match(r"^/late/([0-9.]+)(/.*)$", path)
+        if late:
+            time.sleep(float(late.group(1)))
+            path = late.group(2)
+        if path.startswith("/stall/"):
+            self.stall(path[len("/stall"):])
+            return
+        pace = None
+        drip = re.match(r"^/drip/([0-9.]+)(/.*)$", path)
+        if drip:
+            pace = float(drip.group(1))
+            path = drip.group(2)
+
         if path in SERVED:
             name, content_type = SERVED[path]
             file = os.path.join(ROOT, name)
@@ -56,7 +74,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             with open(file, "rb") as f:
                 body = f.read()
-            seconds = self.pace_of(name)
+            seconds = pace if pace is not None else self.pace_of(name)
             if seconds > 0:
                 self.send_paced(body, content_type, seconds)
             else:
@@ -123,6 +141,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.stream_zeros(64 * 1024 * 1024)
         else:
             self.send_body(404, b"Not found\n")
+
+    def stall(self, path):
+        """Announces the body PATH would have, sends its first 10 bytes and then holds the connection."""
+        body = b"x" * 100000
+        if path in SERVED and os.path.isfile(os.path.join(ROOT, SERVED[path][0])):
+            with open(os.path.join(ROOT, SERVED[path][0]), "rb") as f:
+                body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body[:10])
+        self.wfile.flush()
+        time.sleep(120)
 
     def pace_of(self, name):
         """Seconds over which NAME is to be spread, from ROOT/NAME.seconds; 0 when there is no such file."""

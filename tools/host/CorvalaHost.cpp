@@ -22,7 +22,7 @@ int usage()
 {
     std::fprintf (stderr,
                   "usage:\n"
-                  "  corvala-host info PLUGIN.so\n"
+                  "  corvala-host info PLUGIN.so [--end close|quit|unload]\n"
                   "  corvala-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate HZ] [--block N]\n"
                   "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N] [--stats]\n"
                   "                      [--offline] [--automate] [--count-realtime] [--render-thread]\n"
@@ -54,7 +54,16 @@ std::string categoryName (VstIntPtr category)
     }
 }
 
-int commandInfo (const std::string& path)
+/** How `info` leaves the plug-in: closed before the process ends (what a plug-in scan does), left open while the
+    process ends (a host that quits without closing it), or closed and its library unloaded. */
+enum class InfoEnd
+{
+    close,
+    quit,
+    unload
+};
+
+int commandInfo (const std::string& path, InfoEnd end)
 {
     VstPlugin plugin;
     std::string error;
@@ -119,7 +128,20 @@ int commandInfo (const std::string& path)
         std::printf ("update-display-after-program-change: %s\n", VstPlugin::updateDisplayCalls.load() > before ? "yes" : "no");
     }
 
+    std::fflush (stdout);
+    if (end == InfoEnd::quit)
+        std::exit (0); // the plug-in is still open
+
     plugin.close();
+    if (end == InfoEnd::unload)
+    {
+        dlclose (plugin.library);
+        void* still = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        std::printf ("unloaded: %s\n", still == nullptr ? "yes" : "no");
+        if (still != nullptr)
+            dlclose (still);
+        plugin.library = nullptr;
+    }
     return 0;
 }
 
@@ -300,7 +322,24 @@ int main (int argc, char** argv)
 
     const std::string command = argv[1];
     if (command == "info")
-        return commandInfo (argv[2]);
+    {
+        InfoEnd end = InfoEnd::close;
+        if (argc == 5 && std::strcmp (argv[3], "--end") == 0)
+        {
+            const std::string how = argv[4];
+            if (how == "quit")
+                end = InfoEnd::quit;
+            else if (how == "unload")
+                end = InfoEnd::unload;
+            else if (how != "close")
+                return usage();
+        }
+        else if (argc != 3)
+        {
+            return usage();
+        }
+        return commandInfo (argv[2], end);
+    }
 
     if (command == "editor")
         return argc >= 3 ? commandEditor (argc, argv) : usage();

@@ -389,6 +389,13 @@ int commandEditor (int argc, char** argv)
             }
             else if (std::sscanf (line.c_str(), "pixel %d %d", &a, &b) == 2 && s.window != 0)
                 std::printf ("pixel %d %d %06lx\n", a, b, pixelAt (s.display, s.window, a, b));
+            else if (line == "exit")
+            {
+                // A host that quits without closing the editor or the plug-in first.
+                std::printf ("exiting\n");
+                std::fflush (stdout);
+                std::exit (0);
+            }
             else if (std::sscanf (line.c_str(), "%63s", word) == 1 && std::strcmp (word, "quit") == 0)
                 break;
             else
