@@ -9,6 +9,7 @@
 #include "ZanCustomComboBox.h"
 #include "ZanDialogWindow.h"
 #include "processor/ScratchHome.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,11 @@ namespace EditorTest
 /** Lets the message loop deliver what was posted (action messages, asynchronous slider notices). */
 inline void pump (int milliseconds = 30)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    TestSupport::pump (milliseconds);
 }
+
+/** Runs the message loop until the condition holds, for what a timer or another thread brings later. */
+using TestSupport::pumpUntil;
 
 /** Puts an editor in a window of its own, as a host does: prompts and dialogs take the keyboard focus, which only
     a component on the screen can have. Suites that do this are named "...Window" (they take turns on the display). */

@@ -9,6 +9,7 @@
 #include "ScratchHome.h"
 #include "WLF_Synth.h"
 #include "support/DataFileWriter.h"
+#include "support/MessageLoop.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -139,18 +140,14 @@ namespace ProcessorTest
         }
     }
 
-    /** Waits (at most ten seconds) until the piano type is current and its instrument is ready: a model change
-        asked for on the thread that renders is carried out by the loader thread. */
+    /** Waits until the piano type is current and its instrument is ready (false when that never came): a model
+        change asked for on the thread that renders is carried out by the loader thread. */
     inline bool waitForPianoType (PluginProjectAudioProcessor& processor, int pianoType)
     {
-        for (int i = 0; i < 1000; ++i)
-        {
-            if (processor.currentPianoType.load() == pianoType && processor.synth->player->ready.load() == 1
-                && ! processor.synth->loading.load())
-                return true;
-            juce::Thread::sleep (10);
-        }
-        return false;
+        return TestSupport::waitUntil ([&] {
+            return processor.currentPianoType.load() == pianoType && processor.synth->player->ready.load() == 1
+                && ! processor.synth->loading.load();
+        });
     }
 
     /** Samples that cover one whole fade cycle of switch changes (wait, fade-out, fade-in) with room. */

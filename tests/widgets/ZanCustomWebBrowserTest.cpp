@@ -319,7 +319,7 @@ TEST (ZanCustomWebBrowserWindow, ShowsTheInlinedPageAndRemovesItWhenDestroyed)
     // The view may report a blank start page first; the page file follows under its file:// address.
     const auto address = ZanCustomWebBrowser::addressForPageFile (pages[0]);
     EXPECT_TRUE (address.startsWith ("file:///"));
-    EXPECT_TRUE (WidgetTest::pumpUntil ([&] { return browser->finished.contains (address); }, 30000))
+    EXPECT_TRUE (WidgetTest::pumpUntil ([&] { return browser->finished.contains (address); }))
         << "loaded: " << browser->finished.joinIntoString (", ");
 
     browser.reset();
