@@ -8,6 +8,7 @@
 #include "WLF_DataKeys.h"
 #include "ScratchHome.h"
 #include "WLF_Synth.h"
+#include "ZanProgramManager.h"
 #include "support/DataFileWriter.h"
 #include "support/MessageLoop.h"
 
@@ -152,4 +153,23 @@ namespace ProcessorTest
 
     /** Samples that cover one whole fade cycle of switch changes (wait, fade-out, fade-in) with room. */
     inline int fadeCycleSamples (double sampleRate) { return (int) (0.2 * sampleRate); }
+
+    /** Runs `startGuard` (something that starts the manager's recall guard) and then `recall`, again and again
+        until a run has made its recall while the guard surely held, measured afterwards on the guard's own clock;
+        false when no run did. A busy machine may part the two by more than the guard's time, and such a run proves
+        nothing about the guard: the state a test checks afterwards is that of the last run. */
+    template <typename StartGuard, typename Recall>
+    bool withinRecallGuard (ZanProgramManager& manager, StartGuard startGuard, Recall recall)
+    {
+        constexpr int maximumRuns = 1000;
+        for (int run = 0; run < maximumRuns; ++run)
+        {
+            startGuard();
+            const auto guardStart = manager.lastRecallTime.load();
+            recall();
+            if (juce::Time::currentTimeMillis() - guardStart < ZanProgramManager::recallGuardMs)
+                return true;
+        }
+        return false;
+    }
 }
