@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
  #include <cerrno>
  #include <sys/stat.h>
@@ -22,6 +26,24 @@ const char* const kContentsFolder = "WebBrowserContents";
 const char* const kResourceFallbackFolder = "../../Source/Resources";
 const char* const kImageExtensions[] = { ".png", ".jpg", ".jpeg", ".webp", ".gif" };
 constexpr int kPageNameDigits = 32;
+
+#if JUCE_LINUX
+// The name the framework opens the platform's web view library by.
+const char* const kWebViewLibrary = "libwebkit2gtk-4.0.so";
+#endif
+
+/** Keeps the platform's web view library loaded for the rest of the process once the framework has loaded it.
+    Loading it starts a thread of its script engine (a memory scavenger) that outlives every view; the framework
+    unloads the library when it shuts down, and that thread then wakes into unmapped code and crashes the process:
+    a host moments after the plug-in is gone, a test program at its exit. */
+void keepWebViewLibraryLoaded()
+{
+   #if JUCE_LINUX
+    // Only a library already loaded is kept: one the framework could not open is not loaded here.
+    if (auto* handle = ::dlopen (kWebViewLibrary, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+        ::dlclose (handle); // the library stays: the open above marked it never to be unloaded
+   #endif
+}
 
 bool isWhiteSpace (char c) noexcept
 {
@@ -144,6 +166,7 @@ ZanCustomWebBrowser::ZanCustomWebBrowser()
                                      .withBackend (Options::Backend::webview2)
                                      .withWinWebView2Options (Options::WinWebView2 {}.withBackgroundColour (juce::Colours::white)))
 {
+    keepWebViewLibraryLoaded();
 }
 
 ZanCustomWebBrowser::~ZanCustomWebBrowser()
