@@ -21,9 +21,6 @@ inline void pump (int milliseconds = 30)
     TestSupport::pump (milliseconds);
 }
 
-/** Runs the message loop until the condition holds, for what a timer or another thread brings later. */
-using TestSupport::pumpUntil;
-
 /** Puts an editor in a window of its own, as a host does: prompts and dialogs take the keyboard focus, which only
     a component on the screen can have. Suites that do this are named "...Window" (they take turns on the display). */
 inline void showOnScreen (juce::Component& editor)
