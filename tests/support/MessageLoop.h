@@ -18,18 +18,25 @@ namespace TestSupport
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    /** Runs the message loop until `done` holds or `timeoutMs` have passed; returns whether it holds. */
-    template <typename Predicate>
-    bool pumpUntil (Predicate done, int timeoutMs = patientWaitMs)
+    /** Calls `step` until `done` holds or `timeoutMs` have passed; returns whether it holds. */
+    template <typename Predicate, typename Step>
+    bool untilOrTimeout (Predicate done, int timeoutMs, Step step)
     {
         const auto start = juce::Time::getMillisecondCounter();
         while (! done())
         {
             if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) timeoutMs)
                 return done();
-            pump (10);
+            step();
         }
         return true;
+    }
+
+    /** Runs the message loop until `done` holds or `timeoutMs` have passed; returns whether it holds. */
+    template <typename Predicate>
+    bool pumpUntil (Predicate done, int timeoutMs = patientWaitMs)
+    {
+        return untilOrTimeout (done, timeoutMs, [] { pump (10); });
     }
 
     /** Waits, without the message loop, until `done` holds or `timeoutMs` have passed; returns whether it holds.
@@ -37,13 +44,6 @@ namespace TestSupport
     template <typename Predicate>
     bool waitUntil (Predicate done, int timeoutMs = patientWaitMs)
     {
-        const auto start = juce::Time::getMillisecondCounter();
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) timeoutMs)
-                return done();
-            juce::Thread::sleep (5);
-        }
-        return true;
+        return untilOrTimeout (done, timeoutMs, [] { juce::Thread::sleep (5); });
     }
 } // namespace TestSupport
