@@ -75,6 +75,14 @@ if(TARGET processor_tests)
     add_dependencies(processor_tests bank-hammer)
 endif()
 
+# A process that uses the web view and shuts the framework down, for the widget test that it then lives on.
+if(TARGET widgets_tests)
+    add_executable(webview-exit-probe ${CMAKE_SOURCE_DIR}/tests/helpers/WebViewExitProbe.cpp)
+    target_link_libraries(webview-exit-probe PRIVATE corvala_shared)
+    target_compile_definitions(widgets_tests PRIVATE CORVALA_WEBVIEW_EXIT_PROBE="$<TARGET_FILE:webview-exit-probe>")
+    add_dependencies(widgets_tests webview-exit-probe)
+endif()
+
 # The online suite runs its own web server on 127.0.0.1 and serves the data archive the build makes.
 if(TARGET online_tests)
     find_program(CORVALA_PYTHON python3 REQUIRED)

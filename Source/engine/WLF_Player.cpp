@@ -134,7 +134,7 @@ WLF_Player::RenderScope::RenderScope (WLF_Player& player) noexcept
     // `ready` waits for the registered ones to leave, and renders that keep coming back to back must not
     // hold it off by registering while it waits.
     owner.renderersInside.fetch_add (1, std::memory_order_seq_cst);
-    if (owner.ready.load (std::memory_order_seq_cst) != 1)
+    if (! owner.renderMayEnter())
     {
         owner.renderersInside.fetch_sub (1, std::memory_order_seq_cst);
         return;
@@ -162,7 +162,10 @@ bool WLF_Player::RunWhileRenderStopped (const std::function<void()>& work)
         return false;
 
     std::lock_guard<std::mutex> lock (tableMutex);
-    const uint8_t wasReady = ready.exchange (0, std::memory_order_seq_cst);
+
+    // Held off by a flag of its own, not through `ready`: the work may say what is playable (AllSoundsOff
+    // sets `ready`), and no render may come in before the work and the changes it leaves pending are done.
+    renderHeldOff.store (true, std::memory_order_seq_cst);
 
     while (renderersInside.load (std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
@@ -171,17 +174,23 @@ bool WLF_Player::RunWhileRenderStopped (const std::function<void()>& work)
         work();
 
     applyPendingNow();
-    ready.store (wasReady, std::memory_order_seq_cst);
+    renderHeldOff.store (false, std::memory_order_seq_cst);
     return true;
+}
+
+bool WLF_Player::renderMayEnter() const noexcept
+{
+    return ready.load (std::memory_order_seq_cst) == 1 && ! renderHeldOff.load (std::memory_order_seq_cst);
 }
 
 bool WLF_Player::enterRender() noexcept
 {
-    // Registering before reading `ready` (both sequentially consistent) means a loader that has cleared
-    // `ready` either sees this render and waits for it, or this render sees `ready` cleared.
+    // Registering before reading `ready` and the hold (all sequentially consistent) means a loader that has
+    // cleared `ready`, or a caller that holds the render off, either sees this render and waits for it, or
+    // this render sees it and stays out.
     renderersInside.fetch_add (1, std::memory_order_seq_cst);
 
-    if (ready.load (std::memory_order_seq_cst) != 1)
+    if (! renderMayEnter())
     {
         renderersInside.fetch_sub (1, std::memory_order_seq_cst);
         return false;

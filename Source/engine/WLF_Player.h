@@ -22,11 +22,12 @@
     Threads. The render thread is whichever thread calls ProcessMidi and RenderFrame (the host's audio
     thread); the MIDI and pedal handlers, PlayVoice and AllSoundsOff belong to it too, or to a caller that
     knows nothing renders. Both entry points register themselves while they run and do nothing unless
-    `ready` is 1, which lets WLF_InstrumentLoader stop the render, wait until it has left, and rebuild the
-    tables without any render reading them. setUserParameter may be called from any thread: the request is
-    stored and applied at once when nothing can be rendering, otherwise by the render thread at the start of
-    its next call, so that every field the render reads is written by one thread at a time. SetTuning writes
-    only values that are atomic or that the render never touches, so it applies at once on any thread.
+    `ready` is 1 and RunWhileRenderStopped is not holding them off, which lets WLF_InstrumentLoader stop the
+    render, wait until it has left, and rebuild the tables without any render reading them. setUserParameter
+    may be called from any thread: the request is stored and applied at once when nothing can be rendering,
+    otherwise by the render thread at the start of its next call, so that every field the render reads is
+    written by one thread at a time. SetTuning writes only values that are atomic or that the render never
+    touches, so it applies at once on any thread.
 */
 class WLF_Player
 {
@@ -124,7 +125,7 @@ public:
     void AllSoundsOff();
 
     /** Renders one output frame, adding each sounding voice into the bus its zone names. The buses must be
-        zeroed by the caller. Does nothing unless `ready` is 1. Render thread.
+        zeroed by the caller. Does nothing unless `ready` is 1 and the render is not held off. Render thread.
     */
     void RenderFrame (OutputBus* buses);
 
@@ -132,7 +133,7 @@ public:
         channels of buses 0 .. numBuses - 1: busLeft[b][i] gains what RenderFrame would add to bus b's left
         channel in frame i (right channels and other buses are dropped). Each voice runs on its own from one
         control tick to the next, which keeps its state at hand. The arrays must be zeroed by the caller.
-        Does nothing unless `ready` is 1. Render thread.
+        Does nothing unless `ready` is 1 and the render is not held off. Render thread.
     */
     void RenderBlock (float* const* busLeft, int numBuses, int numFrames);
 
@@ -189,7 +190,8 @@ public:
 
     /** Runs work that belongs to the render thread (for example NoteOff for every key and AllSoundsOff
         when the host stops) from another thread: the render is held off for the duration, as a load does,
-        and `ready` is restored afterwards. Refused (false) on a thread that is rendering this player.
+        together with the changes the work leaves pending, whatever the work does to `ready`. Refused (false)
+        on a thread that is rendering this player.
     */
     bool RunWhileRenderStopped (const std::function<void()>& work);
 
@@ -275,6 +277,11 @@ public:
     /** Renders (RenderFrame, ProcessMidi, RenderScope) currently inside the engine. */
     std::atomic<int> renderersInside { 0 };
 
+    /** True while RunWhileRenderStopped holds the render off. Apart from `ready`, which says whether anything
+        playable is loaded and which the held-off work may set itself (AllSoundsOff does).
+    */
+    std::atomic<bool> renderHeldOff { false };
+
     /** Held by a load for its whole run, and briefly by other threads applying a change while the engine
         is not ready; serialises loads.
     */
@@ -310,6 +317,7 @@ private:
 
     void requestChange (int bit, bool needsSamples);
     void applyPendingNow();
+    bool renderMayEnter() const noexcept;   // something playable is loaded and nobody holds the render off
     bool enterRender() noexcept;
     void leaveRender() noexcept;
 

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
  #include <cerrno>
  #include <sys/stat.h>
@@ -14,10 +18,6 @@
  #define CORVALA_POSIX_FOLDERS 0
 #endif
 
-#if JUCE_LINUX || JUCE_BSD
- #include <dlfcn.h>
-#endif
-
 namespace
 {
 const char* const kMakerFolder = "Orvanta";
@@ -26,6 +26,24 @@ const char* const kContentsFolder = "WebBrowserContents";
 const char* const kResourceFallbackFolder = "../../Source/Resources";
 const char* const kImageExtensions[] = { ".png", ".jpg", ".jpeg", ".webp", ".gif" };
 constexpr int kPageNameDigits = 32;
+
+#if JUCE_LINUX
+// The name the framework opens the platform's web view library by.
+const char* const kWebViewLibrary = "libwebkit2gtk-4.0.so";
+#endif
+
+/** Keeps the platform's web view library loaded for the rest of the process once the framework has loaded it.
+    Loading it starts a thread of its script engine (a memory scavenger) that outlives every view; the framework
+    unloads the library when it shuts down, and that thread then wakes into unmapped code and crashes the process:
+    a host moments after the plug-in is gone, a test program at its exit. */
+void keepWebViewLibraryLoaded()
+{
+   #if JUCE_LINUX
+    // Only a library already loaded is kept: one the framework could not open is not loaded here.
+    if (auto* handle = ::dlopen (kWebViewLibrary, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+        ::dlclose (handle); // the library stays: the open above marked it never to be unloaded
+   #endif
+}
 
 bool isWhiteSpace (char c) noexcept
 {
@@ -125,19 +143,6 @@ std::string replacementFor (const std::string& source, const ZanCustomWebBrowser
     return ("data:image/" + extension + ";base64," + juce::Base64::toBase64 (data.getData(), data.getSize())).toStdString();
 }
 
-/** Keeps the platform's web engine in the process once the framework has loaded it for a view. Loading the engine
-    starts a thread of its own (its memory scavenger) that nothing ever stops; the framework unloads the engine again
-    when it shuts down (when the last plug-in instance goes, or a program ends), and the thread, waking in code that
-    is no longer there, then brings the whole process down. */
-void keepWebEngineLoaded()
-{
-#if JUCE_LINUX || JUCE_BSD
-    // The framework's own name for the engine; nothing is loaded here that is not loaded already.
-    static void* const engine = dlopen ("libwebkit2gtk-4.0.so", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    juce::ignoreUnused (engine);
-#endif
-}
-
 #if CORVALA_POSIX_FOLDERS
 /** A folder this user owns, that is no link and that nobody else may write into. */
 bool isPrivateFolder (const juce::File& folder, bool fixMode)
@@ -161,7 +166,7 @@ ZanCustomWebBrowser::ZanCustomWebBrowser()
                                      .withBackend (Options::Backend::webview2)
                                      .withWinWebView2Options (Options::WinWebView2 {}.withBackgroundColour (juce::Colours::white)))
 {
-    keepWebEngineLoaded();
+    keepWebViewLibraryLoaded();
 }
 
 ZanCustomWebBrowser::~ZanCustomWebBrowser()

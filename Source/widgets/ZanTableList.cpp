@@ -327,12 +327,23 @@ void ZanTableList::mouseDown (const juce::MouseEvent& e)
     draggedRow = rowAtViewportPosition (position);
     const int yInContent = position.y + viewport->getViewPositionY();
     dragImageOffset = -juce::Point<int> (position.x + viewport->getViewPositionX(), yInContent - (yInContent / rowHeight) * rowHeight);
+    pressTime = juce::Time::getMillisecondCounter();
     startTimer (juce::jmax (1, rowDragDelay));
 }
 
 void ZanTableList::timerCallback()
 {
     stopTimer();
+
+    // The framework's timers may come early as well as late (its timer thread counts time that passed before a
+    // timer was started), so the hold is measured from the press itself: a press shorter than the delay never
+    // becomes a drag, however the timer was served.
+    const auto held = (int) (juce::Time::getMillisecondCounter() - pressTime);
+    if (held < rowDragDelay)
+    {
+        startTimer (rowDragDelay - held);
+        return;
+    }
 
     if (viewport->isCurrentlyScrollingOnDrag())
         return;

@@ -170,6 +170,7 @@ private:
     int draggedRow = -1;
     juce::Point<int> dragImageOffset;
     bool rowDragActive = false;
+    juce::uint32 pressTime = 0; // millisecond counter at the press that may become a row drag
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanTableList)
 };

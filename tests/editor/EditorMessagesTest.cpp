@@ -79,10 +79,26 @@ TEST_F (EditorMessagesWindow, RefreshTurnsTheLogoWithTheLevelAndFadesMarkersOnly
         EXPECT_FLOAT_EQ (editor->logo->rotationStep, c.level * 0.05f);
     }
 
-    // A second refresh within a third of a frame does nothing.
-    processor->displayValues.peakLevel = 0.5f;
-    editor->refreshAnimations();
-    EXPECT_FLOAT_EQ (editor->logo->rotationStep, 0.05f);
+    // A second refresh within a third of a frame does nothing. Whether two calls come that close depends on the
+    // machine, so the check counts only a pair that surely did, on the editor's own clock; a busy machine that
+    // parted them further gets another try.
+    bool checked = false;
+    for (int attempt = 0; attempt < 1000 && ! checked; ++attempt)
+    {
+        processor->displayValues.peakLevel = 1.0f;
+        editor->lastRefreshTime = 0.0;
+        editor->refreshAnimations();
+        const double first = editor->lastRefreshTime;
+        processor->displayValues.peakLevel = 0.5f;
+        editor->refreshAnimations();
+        if (juce::Time::getMillisecondCounterHiRes() - first < PluginProjectAudioProcessorEditor::refreshIntervalMs)
+        {
+            checked = true;
+            EXPECT_FLOAT_EQ (editor->logo->rotationStep, 0.05f);
+            EXPECT_EQ (editor->lastRefreshTime, first);
+        }
+    }
+    EXPECT_TRUE (checked) << "no two refreshes ever came within a third of a frame";
 
     auto& curve = *processor->velocityCurveEditor;
     curve.velocityMarkers[100] = 1.0f;

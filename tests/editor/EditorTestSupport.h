@@ -9,6 +9,7 @@
 #include "ZanCustomComboBox.h"
 #include "ZanDialogWindow.h"
 #include "processor/ScratchHome.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace EditorTest
 /** Lets the message loop deliver what was posted (action messages, asynchronous slider notices). */
 inline void pump (int milliseconds = 30)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    TestSupport::pump (milliseconds);
 }
 
 /** Puts an editor in a window of its own, as a host does: prompts and dialogs take the keyboard focus, which only

@@ -379,6 +379,29 @@ TEST (PlayerTest, AllSoundsOffSilencesAndForgetsKeys)
     EXPECT_EQ (engine.render (100), 0.0f);
 }
 
+TEST (PlayerTest, RenderStaysHeldOffUntilTheStoppedWorkAndItsChangesAreDone)
+{
+    LoadedEngine engine;
+    ASSERT_TRUE (engine.load (EngineTest::makeBasicInstrument()));
+    auto& player = engine.player();
+
+    // AllSoundsOff inside the work says the instrument is playable; a render coming in now (here on this same
+    // thread, so the order is certain) must still find the engine held off until the work is over.
+    int soundingInside = -1;
+    ASSERT_TRUE (player.RunWhileRenderStopped ([&]
+    {
+        player.AllSoundsOff();
+        engine.midi (0x90, 60, 100);
+        engine.render (10);
+        soundingInside = engine.soundingVoices();
+    }));
+    EXPECT_EQ (soundingInside, 0) << "a render entered while the work ran";
+    EXPECT_EQ (player.ready.load(), 1);
+
+    engine.midi (0x90, 60, 100);
+    EXPECT_EQ (engine.soundingVoices(), 1) << "the render comes back once the work is over";
+}
+
 TEST (PlayerTest, ZoneOutputBusRoutesTheVoice)
 {
     auto description = EngineTest::makeBasicInstrument();

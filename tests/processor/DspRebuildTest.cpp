@@ -141,7 +141,7 @@ TEST (DspRebuild, RenderBeforeAnyHostPreparationStillWorks)
 
 TEST (DspRebuild, RenderGoesOnInSilenceWhileAnotherThreadRebuilds)
 {
-    // A long sample makes the rebuild's own instrument load take a while.
+    // A long sample keeps the loader busy while the rebuilds come and go.
     ScratchHome home;
     auto description = makeSineInstrument();
     description.samples[0].leftFloat.resize (4'000'000, 0.1f);
@@ -156,30 +156,39 @@ TEST (DspRebuild, RenderGoesOnInSilenceWhileAnotherThreadRebuilds)
     processor.processBlock (buffer, midi);
     renderSamples (processor, fadeCycleSamples (44100.0), 256);
 
-    std::atomic<bool> started { false }, finished { false };
-    std::thread host ([&] {
-        started.store (true);
-        processor.prepareToPlay (48000.0, 256);
-        finished.store (true);
-    });
-
-    while (! started.load())
-        std::this_thread::yield();
-
     // Blocks that begin and end while the rebuild runs: the render neither waited for it nor touched the
     // units being replaced, and it still took its MIDI off the buffer.
+    const auto silentBlocksDuringARebuild = [&] {
+        std::atomic<bool> started { false }, finished { false };
+        std::thread host ([&] {
+            started.store (true);
+            processor.prepareToPlay (48000.0, 256);
+            finished.store (true);
+        });
+
+        while (! started.load())
+            std::this_thread::yield();
+
+        int silent = 0;
+        while (! finished.load())
+        {
+            buffer.setSample (0, 0, 0.5f); // input a host left in the buffer must not come through
+            midi.addEvent (noteOn, 3, 0);
+            processor.processBlock (buffer, midi);
+            EXPECT_TRUE (midi.isEmpty());
+            const bool wholeBlockInside = ! finished.load();
+            if (wholeBlockInside && buffer.getMagnitude (0, 256) == 0.0f && buffer.getMagnitude (1, 256) == 0.0f)
+                ++silent;
+        }
+        host.join();
+        return silent;
+    };
+
+    // A machine with every core busy may leave this thread waiting for the whole of one rebuild; it gets others.
+    constexpr int maximumRebuilds = 20;
     int silentDuringRebuild = 0;
-    while (! finished.load())
-    {
-        buffer.setSample (0, 0, 0.5f); // input a host left in the buffer must not come through
-        midi.addEvent (noteOn, 3, 0);
-        processor.processBlock (buffer, midi);
-        EXPECT_TRUE (midi.isEmpty());
-        const bool wholeBlockInside = ! finished.load();
-        if (wholeBlockInside && buffer.getMagnitude (0, 256) == 0.0f && buffer.getMagnitude (1, 256) == 0.0f)
-            ++silentDuringRebuild;
-    }
-    host.join();
+    for (int rebuild = 0; rebuild < maximumRebuilds && silentDuringRebuild == 0; ++rebuild)
+        silentDuringRebuild = silentBlocksDuringARebuild();
 
     EXPECT_GT (silentDuringRebuild, 0);
     EXPECT_EQ (processor.synth->player->sampleRate, 48000.0f);

@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "ScratchHome.h"
 #include "ZanProgramManager.h"
+#include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -106,11 +107,15 @@ TEST_F (HostState, RoundTripRestoresValuesAndProgram)
     waitForMessages();
     EXPECT_EQ (editor.count ("ProgramChanged"), 1);
 
-    // The host's program selection right after a restore must not overwrite the restored values.
-    restored.setCurrentProgram (7);
+    restored.removeActionListener (&editor);
+
+    // The host's program selection right after a restore must not overwrite the restored values (a selection a busy
+    // machine made later than that proves nothing, and the restore is made again).
+    ASSERT_TRUE (ProcessorTest::withinRecallGuard (
+        *restored.programManager, [&] { restored.setStateInformation (state.getData(), (int) state.getSize()); },
+        [&] { restored.setCurrentProgram (7); }));
     EXPECT_EQ (restored.getCurrentProgram(), 3);
     EXPECT_EQ (valuesOf (restored), saved);
-    restored.removeActionListener (&editor);
 }
 
 TEST_F (HostState, BadBlobsChangeNothing)

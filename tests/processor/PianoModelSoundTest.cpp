@@ -4,14 +4,13 @@
 #include "CSynth.h"
 #include "PluginProcessor.h"
 #include "WLF_Player.h"
+#include "support/MessageLoop.h"
 #include "support/StringPitch.h"
 #include "support/TestRandom.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -102,21 +101,18 @@ public:
         processor->getParameters()[index]->setValueNotifyingHost (value);
     }
 
-    /** Chooses a piano model and waits for its data file to be loaded: this thread renders, so the processor
-        hands the load to its loader thread. */
-    void selectModel (int type)
+    /** Chooses a piano model and waits for its data file to be loaded (false when it never was): this thread
+        renders, so the processor hands the load to its loader thread. */
+    bool selectModel (int type)
     {
         setParameter (kPianoType, static_cast<float> (type) / 2.0f);
-
-        for (int i = 0; i < 500; ++i)
-        {
-            if (processor->currentPianoType.load() == type && ! processor->synth->loading.load())
-                break;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
+        const bool loaded = TestSupport::waitUntil ([&] {
+            return processor->currentPianoType.load() == type && processor->synth->player->ready.load() == 1
+                && ! processor->synth->loading.load();
+        });
 
         render ({}, 0.05);
+        return loaded;
     }
 
     /** Renders `seconds` with the messages at their times; returns the left channel. */
@@ -350,7 +346,7 @@ protected:
 
     void SetUp() override
     {
-        rig->selectModel (GetParam());
+        ASSERT_TRUE (rig->selectModel (GetParam())) << "the model's data file never finished loading";
         ASSERT_EQ (rig->processor->currentPianoType.load(), GetParam());
         ASSERT_TRUE (rig->processor->getLastLoadError().isEmpty()) << rig->processor->getLastLoadError();
     }

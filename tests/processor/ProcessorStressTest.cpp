@@ -109,9 +109,10 @@ TEST (ProcessorStress, RenderParametersAndRebuildsOnSeparateThreads)
     EXPECT_FLOAT_EQ (processor.ampDrive.load(), parameterValue (processor, "sld_AmpDrive"));
     EXPECT_FLOAT_EQ (processor.tremolo->depth.get(), parameterValue (processor, "sld_TremoloDepth"));
 
-    // And it still plays.
+    // And it still plays, once the model chosen last has loaded (which a busy machine may take a while over).
     setParameter (processor, "sld_Volume", 0.8f);
     setParameter (processor, "cmb_PianoType", 0.0f);
+    ASSERT_TRUE (waitForPianoType (processor, 0));
     processor.synth->player->AllSoundsOff();
     juce::MidiBuffer midi;
     const juce::uint8 on[] = { 0x90, 69, 100 };

@@ -8,7 +8,9 @@
 #include "WLF_DataKeys.h"
 #include "ScratchHome.h"
 #include "WLF_Synth.h"
+#include "ZanProgramManager.h"
 #include "support/DataFileWriter.h"
+#include "support/MessageLoop.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -139,20 +141,35 @@ namespace ProcessorTest
         }
     }
 
-    /** Waits (at most ten seconds) until the piano type is current and its instrument is ready: a model change
-        asked for on the thread that renders is carried out by the loader thread. */
+    /** Waits until the piano type is current and its instrument is ready (false when that never came): a model
+        change asked for on the thread that renders is carried out by the loader thread. */
     inline bool waitForPianoType (PluginProjectAudioProcessor& processor, int pianoType)
     {
-        for (int i = 0; i < 1000; ++i)
-        {
-            if (processor.currentPianoType.load() == pianoType && processor.synth->player->ready.load() == 1
-                && ! processor.synth->loading.load())
-                return true;
-            juce::Thread::sleep (10);
-        }
-        return false;
+        return TestSupport::waitUntil ([&] {
+            return processor.currentPianoType.load() == pianoType && processor.synth->player->ready.load() == 1
+                && ! processor.synth->loading.load();
+        });
     }
 
     /** Samples that cover one whole fade cycle of switch changes (wait, fade-out, fade-in) with room. */
     inline int fadeCycleSamples (double sampleRate) { return (int) (0.2 * sampleRate); }
+
+    /** Runs `startGuard` (something that starts the manager's recall guard) and then `recall`, again and again
+        until a run has made its recall while the guard surely held, measured afterwards on the guard's own clock;
+        false when no run did. A busy machine may part the two by more than the guard's time, and such a run proves
+        nothing about the guard: the state a test checks afterwards is that of the last run. */
+    template <typename StartGuard, typename Recall>
+    bool withinRecallGuard (ZanProgramManager& manager, StartGuard startGuard, Recall recall)
+    {
+        constexpr int maximumRuns = 1000;
+        for (int run = 0; run < maximumRuns; ++run)
+        {
+            startGuard();
+            const auto guardStart = manager.lastRecallTime.load();
+            recall();
+            if (juce::Time::currentTimeMillis() - guardStart < ZanProgramManager::recallGuardMs)
+                return true;
+        }
+        return false;
+    }
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace ProcessorTest;
 
@@ -118,14 +119,17 @@ TEST (ProgramChangeTiming, LoadsAndSuspendsFinishWhileRendersComeBackToBack)
 
     // Three host threads render small blocks in turn (the plug-in wrapper's callback lock lets one in at a time),
     // each waiting to render again at once: the renders follow one another without a pause.
+    constexpr int numRenderers = 3;
     std::atomic<bool> stop { false };
     std::atomic<long> blocks { 0 };
+    std::atomic<int> renderersStarted { 0 };
     std::mutex callbackLock;
     std::vector<std::thread> renderers;
-    for (int t = 0; t < 3; ++t)
+    for (int t = 0; t < numRenderers; ++t)
         renderers.emplace_back ([&] {
             juce::AudioBuffer<float> buffer (2, 32);
             juce::MidiBuffer midi;
+            bool started = false;
             while (! stop.load())
             {
                 const juce::uint8 on[] = { 0x90, (juce::uint8) (50 + blocks.load() % 30), 90 };
@@ -133,8 +137,13 @@ TEST (ProgramChangeTiming, LoadsAndSuspendsFinishWhileRendersComeBackToBack)
                 const std::lock_guard<std::mutex> oneAtATime (callbackLock);
                 processor.processBlock (buffer, midi);
                 blocks.fetch_add (1);
+                if (! std::exchange (started, true))
+                    renderersStarted.fetch_add (1);
             }
         });
+
+    // The changes begin once every renderer is rendering back to back (a busy machine may start them late).
+    const bool allRendering = TestSupport::waitUntil ([&] { return renderersStarted.load() == numRenderers; });
 
     // Each model change waits on the message thread until its load has run (after the framework's notification,
     // as the editor's does); each suspend until it has the units.
@@ -145,11 +154,10 @@ TEST (ProgramChangeTiming, LoadsAndSuspendsFinishWhileRendersComeBackToBack)
         EXPECT_EQ (processor.currentPianoType.load(), i % 2 == 0 ? 1 : 0);
         processor.releaseResources();
     }
-    const long renderedMeanwhile = blocks.load();
     stop.store (true);
     for (auto& thread : renderers)
         thread.join();
 
-    EXPECT_GT (renderedMeanwhile, 0);
+    EXPECT_TRUE (allRendering) << "the render threads never all started";
     EXPECT_TRUE (waitForPianoType (processor, 0));
 }

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "ScratchHome.h"
+#include "processor/ProcessorTestSupport.h"
 #include "ZanProgramManager.h"
 #include "ZanResources.h"
 
@@ -267,13 +268,25 @@ TEST_F (ProgramBank, RecallBoundsValuesAndIndices)
 
 TEST_F (ProgramBank, RecallGuardRefusesUntilQuietFor100Ms)
 {
-    manager.restartRecallGuard();
-    EXPECT_FALSE (manager.RecallProgramAtIndex (3));
-    std::this_thread::sleep_for (std::chrono::milliseconds (60));
-    EXPECT_FALSE (manager.RecallProgramAtIndex (3)); // refused again, which restarts the wait
-    std::this_thread::sleep_for (std::chrono::milliseconds (60));
-    EXPECT_FALSE (manager.RecallProgramAtIndex (3));
-    std::this_thread::sleep_for (std::chrono::milliseconds (120));
+    // The guard is a time on the wall clock: each step sets where it started instead of sleeping, and a refusal is
+    // checked only for a recall that surely came inside it.
+    const auto now = [] { return juce::Time::currentTimeMillis(); };
+    bool recalled = true;
+
+    // Just started: refused.
+    ASSERT_TRUE (ProcessorTest::withinRecallGuard (manager, [&] { manager.restartRecallGuard(); },
+                                                   [&] { recalled = manager.RecallProgramAtIndex (3); }));
+    EXPECT_FALSE (recalled);
+
+    // Started 60 ms ago: refused, and the refusal starts the wait again from its own time.
+    juce::int64 startedAt = 0;
+    ASSERT_TRUE (ProcessorTest::withinRecallGuard (manager, [&] { manager.lastRecallTime = startedAt = now() - 60; },
+                                                   [&] { recalled = manager.RecallProgramAtIndex (3); }));
+    EXPECT_FALSE (recalled);
+    EXPECT_GE (manager.lastRecallTime.load(), startedAt + 60);
+
+    // Quiet for 100 ms: recalled, and a recall does not start the guard again.
+    manager.lastRecallTime = now() - ZanProgramManager::recallGuardMs;
     EXPECT_TRUE (manager.RecallProgramAtIndex (3));
     EXPECT_TRUE (manager.RecallProgramAtIndex (4));
 }

@@ -9,6 +9,7 @@
 #include "ZanProgramManager.h"
 #include "ZanSubPresets.h"
 #include "support/LockHolderProcess.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,6 @@ juce::StringArray programNames (ZanProgramManager& manager)
 }
 
 std::string lockOf (const juce::File& file) { return (file.getFullPathName() + ".lock").toStdString(); }
-
-/** Runs the message loop until done() holds; false when it never did (a guard against hanging, not a timing). */
-bool pumpUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 6000 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
 } // namespace
 
 TEST (UserFileHeldElsewhere, SavesAndDeletesFailAtOnceOnTheMessageThreadAndWorkOnceItIsFree)
@@ -126,14 +119,14 @@ TEST (UserFileHeldElsewhere, TheOptionsDelayedSaveTriesAgainUntilItIsWritten)
 
     // The timer's save meets the lock and does not wait for it.
     options.setValue ("Pending", "2");
-    ASSERT_TRUE (pumpUntil ([&] { return options.lastSaveFailed(); }));
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return options.lastSaveFailed(); }));
     EXPECT_TRUE (holder.isRunning());
     EXPECT_TRUE (options.needsToBeSaved());
     EXPECT_EQ (GlobalOptionsFile (file, 3000).getValue ("Pending"), "");
 
     // With no further change, a later tick writes it once the lock is free.
     holder.release();
-    ASSERT_TRUE (pumpUntil ([&] { return ! options.needsToBeSaved(); }));
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return ! options.needsToBeSaved(); }));
     EXPECT_FALSE (options.lastSaveFailed());
     const GlobalOptionsFile stored (file, 3000);
     EXPECT_EQ (stored.getValue ("Pending"), "2");

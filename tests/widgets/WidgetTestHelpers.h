@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "support/MessageLoop.h"
 
 namespace WidgetTest
 {
@@ -43,21 +44,9 @@ inline bool samePixels (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-/** Runs the message loop for a while so timers, animations and posted messages happen. */
-inline void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Pumps the message loop until `done` holds or the time runs out; returns whether it holds. */
-template <typename Predicate>
-bool pumpUntil (Predicate done, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        pump (10);
-    return done();
-}
+/** Runs the message loop for a while, and until the condition holds (with a bound that only stops a hang). */
+using TestSupport::pump;
+using TestSupport::pumpUntil;
 
 /** True when a display is there to put windows on (tests that need one skip without it). */
 inline bool hasDisplay()

@@ -319,9 +319,26 @@ TEST (ZanCustomWebBrowserWindow, ShowsTheInlinedPageAndRemovesItWhenDestroyed)
     // The view may report a blank start page first; the page file follows under its file:// address.
     const auto address = ZanCustomWebBrowser::addressForPageFile (pages[0]);
     EXPECT_TRUE (address.startsWith ("file:///"));
-    EXPECT_TRUE (WidgetTest::pumpUntil ([&] { return browser->finished.contains (address); }, 30000))
+    EXPECT_TRUE (WidgetTest::pumpUntil ([&] { return browser->finished.contains (address); }))
         << "loaded: " << browser->finished.joinIntoString (", ");
 
     browser.reset();
     EXPECT_FALSE (pages[0].exists());
+}
+
+TEST (ZanCustomWebBrowser, ItsLibraryOutlivesTheFrameworkSoAProcessThatUsedItExitsCleanly)
+{
+    CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "the platform's web view needs a display");
+
+    // The framework unloads the web view library when it shuts down, while the library's script engine still has
+    // a thread waiting to run: a process that used a view must keep the library, or that thread crashes it.
+    constexpr int unavailable = 2;
+    ScratchTemp temp;
+    juce::ChildProcess probe;
+    ASSERT_TRUE (probe.start (CORVALA_WEBVIEW_EXIT_PROBE, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = probe.readAllProcessOutput();
+    ASSERT_TRUE (probe.waitForProcessToFinish (TestSupport::patientWaitMs));
+    const auto status = (int) probe.getExitCode();
+    CORVALA_REQUIRE_OR_SKIP (status != unavailable, "the platform's web view library could not be opened");
+    EXPECT_EQ (status, 0) << "unloaded with the framework (1) or crashed: " << output;
 }

@@ -41,7 +41,7 @@ struct SelectorFixture
         return WidgetTest::pumpUntil ([this]
         {
             return ! selector.isTimerRunning() && selector.getViewPositionX() == selector.getCurrentFrame() * selector.getWidth();
-        }, 4000);
+        });
     }
 
     int lastReport() const { return reports.empty() ? 0 : reports.back(); }

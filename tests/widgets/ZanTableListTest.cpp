@@ -277,15 +277,28 @@ TEST (ZanTableList, PressReleasedBeforeTheDelayStartsNoDrag)
     bool dropped = false;
     f.table.onRowDropped = [&] (int, int) { dropped = true; };
 
+    // Released before the message loop could serve the timer, so the release surely comes first however slow the
+    // machine is; then the loop runs for twice the delay, and nothing starts.
     auto* viewport = f.table.getViewport();
-    f.table.mouseDown (MouseEventMaker::at (*viewport, { 50.0f, 90.0f }, MouseEventMaker::leftButton()));
+    const auto press = MouseEventMaker::at (*viewport, { 50.0f, 90.0f }, MouseEventMaker::leftButton());
+    f.table.mouseDown (press);
     EXPECT_TRUE (f.table.isTimerRunning());
     EXPECT_EQ (f.table.getDraggedRow(), 4);
-    WidgetTest::pump (300);
-    f.table.mouseUp (MouseEventMaker::at (*viewport, { 50.0f, 90.0f }, MouseEventMaker::leftButton()));
+    f.table.mouseUp (press);
     EXPECT_FALSE (f.table.isTimerRunning());
-    WidgetTest::pump (300);
+    WidgetTest::pump (2 * f.table.rowDragDelay);
     EXPECT_FALSE (f.table.isDraggingRow());
+    EXPECT_FALSE (dropped);
+
+    // A timer served before the delay has passed (the framework's timers may come early) starts nothing and
+    // waits for the rest. The delay is longer than any test runs, so the early tick surely comes before it.
+    f.table.rowDragDelay = 3600 * 1000;
+    f.table.mouseDown (press);
+    f.table.timerCallback();
+    EXPECT_FALSE (f.table.isDraggingRow());
+    EXPECT_TRUE (f.table.isTimerRunning());
+    f.table.mouseUp (press);
+    EXPECT_FALSE (f.table.isTimerRunning());
     EXPECT_FALSE (dropped);
 
     // Presses on the scroll bar strip or with dragging off start nothing.
@@ -316,15 +329,18 @@ TEST (ZanTableListWindow, RowHeldForTheDelayIsDraggedAndItsDropReported)
                                 juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     };
 
+    // The drag begins once the row has been held for the delay, and not before, on the clock the table measures
+    // the hold with (a busy machine only makes it later).
+    const auto pressed = juce::Time::getMillisecondCounter();
     send ({ 50.0f, 90.0f }, MouseEventMaker::leftButton());
-    WidgetTest::pump (650);
-    ASSERT_TRUE (f.table.isDraggingRow());
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return f.table.isDraggingRow(); }));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - pressed, (juce::uint32) f.table.rowDragDelay);
     EXPECT_EQ (f.table.getCurrentDragDescription().toString(), "Row_4");
 
     send ({ 52.0f, 60.0f }, MouseEventMaker::leftButton());
     send ({ 52.0f, 30.0f }, MouseEventMaker::leftButton());
     send ({ 52.0f, 30.0f }, juce::ModifierKeys());
-    WidgetTest::pump (50);
+    EXPECT_TRUE (WidgetTest::pumpUntil ([&] { return ! drops.empty(); }));
 
     EXPECT_EQ (drops, (std::vector<std::pair<int, int>> { { 4, 1 } }));
     EXPECT_FALSE (f.table.isDraggingRow());
@@ -359,13 +375,12 @@ TEST (ZanTableListWindow, OwnerMayDeleteTheTableWhenARowIsDropped)
     };
 
     send ({ 50.0f, 90.0f }, MouseEventMaker::leftButton());
-    WidgetTest::pump (650);
-    ASSERT_TRUE (f->table.isDraggingRow());
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return f->table.isDraggingRow(); }));
 
     send ({ 52.0f, 60.0f }, MouseEventMaker::leftButton());
     send ({ 52.0f, 30.0f }, MouseEventMaker::leftButton());
     send ({ 52.0f, 30.0f }, juce::ModifierKeys());
-    WidgetTest::pump (50);
+    EXPECT_TRUE (WidgetTest::pumpUntil ([&] { return ! drops.empty(); }));
 
     EXPECT_EQ (drops, (std::vector<std::pair<int, int>> { { 4, 1 } }));
     EXPECT_EQ (f, nullptr);
