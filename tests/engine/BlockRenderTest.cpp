@@ -46,13 +46,7 @@ namespace
             description.zones.push_back (oscillators);
         }
 
-        std::uint32_t seed = 7;
-
-        for (auto& frame : description.samples[0].leftFloat)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            frame = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
-        }
+        EngineTest::fillWithNoise (description.samples[0].leftFloat, 7u);
 
         return description;
     }

@@ -3,6 +3,7 @@
 #include "CSynth.h"
 #include "WLF_DataKeys.h"
 #include "support/DataFileWriter.h"
+#include "support/TestRandom.h"
 
 #include <atomic>
 #include <cmath>
@@ -46,6 +47,14 @@ namespace EngineTest
         sample.rootKey = rootKey;
         sample.leftFloat.assign (static_cast<size_t> (frames), value);
         return sample;
+    }
+
+    /** Fills frames with seeded white noise in [-0.5, 0.5): a strike that excites every partial alike. */
+    inline void fillWithNoise (std::vector<float>& frames, std::uint32_t seed)
+    {
+        TestRandom random { seed };
+        for (auto& frame : frames)
+            frame = random.unit() - 0.5f;
     }
 
     /** One full-range zone with a 0.2 s release and a level that follows velocity, and one attack, one release, one pedal-down and one pedal-up

@@ -45,13 +45,7 @@ namespace
         description.zones.push_back (zone);
 
         auto sample = EngineTest::makeSample (0, 60, 4000);
-        std::uint32_t seed = 12345;
-
-        for (auto& frame : sample.leftFloat)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            frame = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
-        }
+        EngineTest::fillWithNoise (sample.leftFloat, 12345u);
 
         sample.fineTune = -0.12f;
         description.samples.push_back (sample);

@@ -4,6 +4,8 @@
 
 #include "OnlineTestSupport.h"
 #include "editor/EditorTestSupport.h"
+#include "support/RequireOrSkip.h"
+#include "widgets/WidgetTestHelpers.h"
 
 #include "ZanFileDownloader.h"
 #include "ZanNotificationSystem.h"
@@ -15,7 +17,11 @@ namespace
 class EditorOnlineWindow : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (server.isRunning()); }
+    void SetUp() override
+    {
+        CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "the editor's dialogs and panels need a display");
+        ASSERT_TRUE (server.isRunning());
+    }
 
     void TearDown() override
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/ScratchHome.h"
+#include "support/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
@@ -18,14 +19,7 @@ namespace OnlineTest
 /** Runs the message loop until done() is true or the time is up; returns done(). */
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return done();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
+    return TestSupport::pumpUntil (done, timeoutMs);
 }
 
 /** Runs the message loop until every message posted before this call has been delivered (they are delivered in
@@ -34,7 +28,7 @@ inline void deliverPendingMessages()
 {
     auto reached = std::make_shared<bool> (false);
     juce::MessageManager::callAsync ([reached] { *reached = true; });
-    pumpUntil ([&] { return *reached; }, 60000);
+    pumpUntil ([&] { return *reached; }, TestSupport::patientWaitMs);
 }
 
 /** Runs the message loop for a while. */

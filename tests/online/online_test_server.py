@@ -18,6 +18,7 @@ import os
 import re
 import socketserver
 import sys
+import threading
 import time
 
 ROOT = sys.argv[1]
@@ -189,7 +190,17 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
 
 
+def leave_with_parent():
+    """Ends the server once the test that started it is gone, however it ended: a server left behind would hold
+    the test runner's output open and keep it waiting."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
 def main():
+    threading.Thread(target=leave_with_parent, daemon=True).start()
     server = Server(("127.0.0.1", 0), Handler)
     port_file = os.path.join(ROOT, "port")
     with open(port_file + ".tmp", "w") as f:
