@@ -74,3 +74,36 @@ click 943 40;  sleep 2; shot about   # the logo
 
 echo quit >&3
 wait "$host_pid"
+
+# The notification bell with a full feed of 100 unread notifications, from the project's loopback test server. The
+# bell shows only in an editor that is open when the feed answers, so the server answers a second late.
+# This session runs in a home of its own, holding a copy of the installed piano models, so that nothing it marks
+# as read reaches the user's own files.
+user_data="${XDG_CONFIG_HOME:-$HOME/.config}/Orvanta/Corvala"
+bell_home="$work/bell-home"
+mkdir -p "$bell_home/.config/Orvanta/Corvala" "$bell_home/tmp" "$work/server"
+cp -r "$user_data/ZanCorvalaDataFiles2025" "$bell_home/.config/Orvanta/Corvala/"
+cp "$user_data/ZanCorvalaDataFiles2025/CorvalaDataVers.txt" "$work/server/version.txt"
+{
+    printf '<Notifications>'
+    for i in $(seq 100); do printf '<Entry ID="%d" Link="https://example.org/%d">News %d</Entry>' "$i" "$i" "$i"; done
+    printf '</Notifications>'
+} >"$work/server/feed.xml"
+python3 "$(dirname "$0")/../../tests/online/online_test_server.py" "$work/server" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; exec 3>&- 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/server/port" ] && break; sleep 0.1; done
+[ -s "$work/server/port" ] || { echo "the test server did not start" >&2; exit 1; }
+
+: >"$work/out"
+HOME="$bell_home" XDG_CONFIG_HOME="$bell_home/.config" TMPDIR="$bell_home/tmp" \
+    CORVALA_SERVER_URL="http://127.0.0.1:$(cat "$work/server/port")/late/1" \
+    "$host" editor "$plugin" <"$work/in" >"$work/out" 2>"$work/err" &
+host_pid=$!
+answered ready 1 || { echo "the editor did not open for the bell" >&2; cat "$work/err" >&2; exit 1; }
+shots=0
+echo "wait 3000" >&3
+shot bell-100
+closeup bell-100-badge bell-100 120x60+0+80
+echo quit >&3
+wait "$host_pid"
