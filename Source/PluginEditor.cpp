@@ -193,7 +193,7 @@ void PluginProjectAudioProcessorEditor::refreshAnimations()
         return;
     lastRefreshTime = now;
 
-    if (aboutScreen != nullptr)
+    if (aboutScreen != nullptr && aboutScreen->wantsNextFrame (now))
         aboutScreen->Update();
 
     // Only what the render path publishes for the editor is read here, never a unit a rebuild may replace.

@@ -176,11 +176,32 @@ void ZanAnimatedAboutScreen::Update()
         if (std::abs (textView.getAlpha() - alpha) > 0.5f / 255.0f)
             textView.setAlpha (alpha);
     }
+    frameRequested = true;
+    frameRequestedMs = juce::Time::getMillisecondCounterHiRes();
     repaint();
+}
+
+bool ZanAnimatedAboutScreen::wantsNextFrame (double nowMs) const
+{
+    if (! isShowing())
+        return true;
+    // A paint that never comes (a window the system does not draw) must not stop the animation for good.
+    constexpr double lostPaintMs = 1000.0;
+    if (frameRequested)
+        return nowMs - frameRequestedMs >= lostPaintMs;
+    return nowMs - lastPaintEndMs >= lastPaintMs;
 }
 
 void ZanAnimatedAboutScreen::paint (juce::Graphics& g)
 {
+    const double paintStartMs = juce::Time::getMillisecondCounterHiRes();
+    const juce::ScopeGuard paced { [this, paintStartMs]
+    {
+        lastPaintEndMs = juce::Time::getMillisecondCounterHiRes();
+        lastPaintMs = lastPaintEndMs - paintStartMs;
+        frameRequested = false;
+    } };
+
     g.fillAll (juce::Colours::black);
 
     if (ringImage == nullptr || maskedImage == nullptr || frameData == nullptr || frameCount < 1)

@@ -54,6 +54,12 @@ public:
     /** Advances the text card by one frame and repaints. */
     void Update();
 
+    /** True when the editor may ask for the next frame at `nowMs` (a millisecond counter): a hidden screen always
+        may; a showing one once its last frame has been painted and as long again has passed as that paint took.
+        A slow machine then shows fewer frames instead of queueing paints without end, which would keep a host's
+        idle call, and everything else on the message thread, from ever getting its turn. */
+    bool wantsNextFrame (double nowMs) const;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -83,6 +89,10 @@ public:
 
 private:
     void releaseImages();
+
+    // The pacing of frames (see wantsNextFrame): a frame asked for and not painted yet, and the last paint.
+    bool frameRequested = false;
+    double frameRequestedMs = 0.0, lastPaintEndMs = 0.0, lastPaintMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZanAnimatedAboutScreen)
 };

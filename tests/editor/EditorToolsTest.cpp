@@ -303,3 +303,29 @@ TEST_F (EditorAboutWindow, TheLogoOpensTheAnimatedScreenAndAClickClosesIt)
     editor->ShowAboutScreen();
     EXPECT_EQ (editor->aboutScreen->textFrame, 1);
 }
+
+// The screen's next frame waits for the last one to be painted, and for as long again as its paint took, so a
+// machine too slow for the frame rate shows fewer frames instead of queueing paints without end.
+TEST_F (EditorAboutWindow, ANewFrameWaitsForTheLastOneToBePainted)
+{
+    editor->ShowAboutScreen();
+    pump();
+    auto& screen = *editor->aboutScreen;
+    ASSERT_TRUE (screen.isShowing());
+
+    screen.Update();
+    const double asked = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (screen.wantsNextFrame (asked)) << "a frame asked for and not painted";
+    EXPECT_TRUE (screen.wantsNextFrame (asked + 1000.0)) << "a paint that never comes stops the animation for good";
+
+    juce::Image picture (juce::Image::ARGB, screen.getWidth(), screen.getHeight(), true);
+    juce::Graphics g (picture);
+    const double beforePaint = juce::Time::getMillisecondCounterHiRes();
+    screen.paint (g);
+    const double afterPaint = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (screen.wantsNextFrame (beforePaint));
+    EXPECT_TRUE (screen.wantsNextFrame (afterPaint + (afterPaint - beforePaint)));
+
+    screen.setVisible (false);
+    EXPECT_TRUE (screen.wantsNextFrame (beforePaint)) << "a hidden screen counts on";
+}

@@ -41,20 +41,32 @@ void click (EditorSession& editor, int x, int y)
     editor.xdotool (editor.pointTo (x, y) + " click 1");
 }
 
+/** Clicks OK on the download offer or its confirmation when one of them shows, and lets the editor handle it. */
+void answerDownloadDialog (EditorSession& editor)
+{
+    const long titleBar = editor.pixel (700, 150), body = editor.pixel (300, 300);
+    if (titleBar < 0 || body < 0 || ! isDialogTitleBar ((uint32_t) titleBar) || isErrorRed ((uint32_t) body))
+        return;
+    click (editor, 387, 349);
+    editor.send ("wait 300");
+    editor.waitFor ("waited");
+}
+
 const std::vector<OpenThing>& openThings()
 {
     static const std::vector<OpenThing> things {
         // Offered at every opening while the piano models are missing.
         { "the download offer", false, [] (EditorSession&) {}, 700, 150, isDialogTitleBar },
-        // OK on the offer and OK on the confirmation: with no server the download fails at once. Each answer
-        // opens the next dialog before the next click is handled, at the same OK button.
+        // OK on the offer and OK on the confirmation, each answered once it shows, as a user does: with no server
+        // the download fails at once. The two share their OK button; the error's single OK lies elsewhere, so a
+        // click meant for the confirmation that arrives once the error shows lands on the error's body.
         { "the download error", false,
           [] (EditorSession& e)
           {
               ASSERT_TRUE (e.waitUntilShown (700, 150, isDialogTitleBar));
-              e.xdotool (e.pointTo (387, 349) + " click --repeat 2 --delay 300 1");
+              answerDownloadDialog (e);
           },
-          300, 300, isErrorRed },
+          300, 300, isErrorRed, answerDownloadDialog },
         // The program name prompt of the + button.
         { "a text entry", true, [] (EditorSession& e) { click (e, 473, 36); }, 10, 500, isPromptBackdrop },
         // A press on the volume knob shows its value above it for a second; while the test waits for the bubble,
