@@ -8,10 +8,11 @@ function(corvala_add_test_suite name label)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
     # Tests of a suite named "...Window" put real windows on the one shared display and move its keyboard focus,
-    # so no two of them run at once; every other test runs in parallel.
+    # so no two of them run at once; every other test runs in parallel. Their one-at-a-time chain is the longest
+    # path of a run, so a run with no timings of its own yet (a fresh clone) starts them first.
     gtest_discover_tests(${name} TEST_FILTER "-*Window.*" PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
     gtest_discover_tests(${name} TEST_FILTER "*Window.*"
-                         PROPERTIES LABELS ${label} RESOURCE_LOCK display DISCOVERY_TIMEOUT 60)
+                         PROPERTIES LABELS ${label} RESOURCE_LOCK display COST 1000 DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Shared test helpers that know nothing of JUCE (the instrument data-file writer).
