@@ -23,6 +23,14 @@ juce::Path makeTickShape()
     p.closeSubPath();
     return p;
 }
+
+// The framework counts a press held longer than 300 ms as a drag even when the pointer never moved. A row pressed
+// slowly is still a pick: only a release away from the press, beyond what a steady hand wobbles, is not.
+constexpr float pickWobble = 5.0f;
+bool movedAwayFromThePress (const juce::MouseEvent& e)
+{
+    return e.mouseWasDraggedSinceMouseDown() && e.getDistanceFromDragStart() > pickWobble;
+}
 } // namespace
 
 //==============================================================================
@@ -47,7 +55,7 @@ void ZanCustomComboBox::ClickableLabel::mouseUp (const juce::MouseEvent& e)
 {
     // A row pressed while the list was still there and released after the list left its place picks nothing.
     const auto* list = findParentComponentOfClass<ViewportWithOverlay>();
-    if (e.mouseWasDraggedSinceMouseDown() || ! onItemClicked || list == nullptr || list->getParentComponent() == nullptr)
+    if (movedAwayFromThePress (e) || ! onItemClicked || list == nullptr || list->getParentComponent() == nullptr)
         return;
 
     // A pick may clear the list and so delete this row: call a copy and touch nothing afterwards.
@@ -207,7 +215,7 @@ int ZanCustomComboBox::shownListHeight (int rowCount, int rowHeight, int space)
 
 void ZanCustomComboBox::ListShield::mouseUp (const juce::MouseEvent& e)
 {
-    if (! owner.opening || e.mouseWasDraggedSinceMouseDown())
+    if (! owner.opening || movedAwayFromThePress (e))
         return;
 
     const auto inList = e.getPosition().translated (0, owner.openViewY);

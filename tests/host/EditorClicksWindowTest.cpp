@@ -58,6 +58,14 @@ TEST (EditorClicksWindow, AClickOnTheTuningListPicksARowAndNeverTheSwitchBeneath
             else
             {
                 editor.xdotool (at (150, 144) + " click 1" + at (100, 316) + " click 1");
+
+                // On a heavily loaded machine the second press now and then never reaches any of the editor's
+                // components (a listener on the whole desktop sees nothing), so the list stays open with nothing
+                // picked. The click is then played once more, on the open list: what must never happen either
+                // way is the switch beneath answering.
+                editor.ask ("wait 1000", "waited");
+                if (editor.pixel (300, 420) == (long) listBackground)
+                    editor.xdotool (at (100, 316) + " click 1");
             }
 
             editor.ask ("program", "program");

@@ -181,10 +181,11 @@ TEST_F (ComboBox, PickingReportsEveryTimeAndSeparatorsCannotBePicked)
         box->onSelectionChanged = [&] { ++reports; };
         box->Show();
 
-        const auto clickOn = [&] (int index, bool dragged = false)
+        const auto clickOn = [&] (int index, bool dragged = false, bool heldLong = false)
         {
+            // The framework flags a press held over 300 ms as dragged, even where the pointer stayed.
             auto& item = *box->items[index];
-            item.mouseUp (WidgetTest::mouseEvent (item, { 5.0f, 5.0f }, { 5.0f, dragged ? 25.0f : 5.0f }, dragged));
+            item.mouseUp (WidgetTest::mouseEvent (item, { 5.0f, 5.0f }, { 5.0f, dragged ? 25.0f : 5.0f }, dragged || heldLong));
         };
 
         clickOn (2);
@@ -198,6 +199,10 @@ TEST_F (ComboBox, PickingReportsEveryTimeAndSeparatorsCannotBePicked)
         clickOn (0, true);
         EXPECT_EQ (reports, 2) << "separators and drags pick nothing";
         EXPECT_EQ (box->getSelectedId(), 2);
+        clickOn (0, false, true);
+        EXPECT_EQ (reports, 3) << "a row pressed slowly, the pointer still, is picked";
+        EXPECT_EQ (box->getSelectedId(), 1);
+        clickOn (2);
         EXPECT_EQ (box->getNumItems(), 3) << "a separator still takes a row";
 
         EXPECT_EQ (box->items[0]->findColour (juce::Label::textColourId).getARGB(), textColour);
