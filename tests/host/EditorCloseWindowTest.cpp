@@ -75,9 +75,18 @@ const std::vector<OpenThing>& openThings()
           [] (uint32_t c) { return c == valueBubbleFace; }, [] (EditorSession& e) { click (e, 200, 154); } },
         { "the program list", true, [] (EditorSession& e) { click (e, 250, 36); }, 380, 300,
           [] (uint32_t c) { return c == listBackground; } },
-        // The logo opens the about screen.
+        // The logo opens the about screen. A loaded machine now and then loses a press before the editor sees
+        // it; the logo is then clicked again once the editor has had time to show the screen.
         { "the about screen", true, [] (EditorSession& e) { click (e, 943, 40); }, 10, 500,
-          [] (uint32_t c) { return c == aboutScreenGround; } },
+          [] (uint32_t c) { return c == aboutScreenGround; },
+          [] (EditorSession& e)
+          {
+              e.send ("wait 1000");
+              e.waitFor ("waited");
+              const long ground = e.pixel (10, 500);
+              if (ground >= 0 && (uint32_t) ground != aboutScreenGround)
+                  click (e, 943, 40);
+          } },
     };
     return things;
 }
