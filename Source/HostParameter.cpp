@@ -24,6 +24,8 @@ void HostParameter::setValue (float newValue)
     // Stored snapped to the range's steps, so the sound, the saved state and the host all see one value.
     const float clamped = juce::jlimit (0.0f, 1.0f, newValue);
     value.store (range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (clamped))), std::memory_order_relaxed);
+    if (onValueStored)
+        onValueStored();
 }
 
 float HostParameter::getDefaultValue() const

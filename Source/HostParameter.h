@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <functional>
 
 /**
     One of the processor's 35 host parameters: a normalised value 0..1 over a range of the parameter's own units
@@ -25,6 +26,11 @@ public:
     juce::String getText (float normalisedValue, int maximumLength) const override;
     float getValueForText (const juce::String& text) const override;
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+
+    /** Called on the setting thread each time setValue has stored a value, before the framework (when it is
+        the caller) tells the parameter's listeners, that is before it takes their lock. Set once, before the
+        parameter is in use. */
+    std::function<void()> onValueStored;
 
 private:
     juce::NormalisableRange<float> range;

@@ -29,6 +29,9 @@ public:
         giveUp returns true (asked every millisecond). Only for threads that may block. */
     void waitFor (std::uint64_t ticket, const std::function<bool()>& giveUp = {}) const;
 
+    /** The ticket of the newest request so far (0 before the first): waiting for it waits for every load asked for. */
+    std::uint64_t latestTicket() const noexcept { return lastTicket.load(); }
+
     /** True while a request waits or a load runs. */
     bool isBusy() const noexcept;
 

@@ -23,7 +23,7 @@ juce::String findUserDataFolder()
     return folder.getFullPathName() + "/";
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const PluginProject::ParamStruct& row)
+std::unique_ptr<HostParameter> makeHostParameter (const PluginProject::ParamStruct& row)
 {
     const auto range = PluginProject::isSteppedParameter (row) ? juce::NormalisableRange<float> (0.0f, row.Max, 1.0f)
                                                                : juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f);
@@ -36,6 +36,9 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), false)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), false))
 {
+    // Instantiation: the instrument is ready when the host gets it.
+    const HostControlCall hostCall;
+
     for (auto* name : { "ZanCorvala2025_Type1.bin", "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" })
         dataFileNames.add (dataFolderName + name);
 
@@ -74,6 +77,11 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     for (const auto& row : PluginProject::Parameters)
     {
         auto parameter = makeHostParameter (row);
+        if (row.ID == "cmb_PianoType")
+        {
+            pianoTypeIndex = getParameters().size();
+            parameter->onValueStored = [this] { loadChosenPianoTypeBeforeListeners(); };
+        }
         parameter->addListener (this);
         addParameter (parameter.release());
     }

@@ -50,6 +50,10 @@ public:
     /** Vendor-specific VST2 request (the index) that answers the most engine voices sounding at once so far:
         a test host reads it to report how busy a render was. */
     static constexpr juce::int32 voiceStatisticsRequest = 0x43765663;   // 'CvVc'
+    /** Vendor-specific VST2 request that answers the piano type loaded (-1 for none), or modelLoadPending while a
+        load waits or runs: a test host reads it to see that a call returned with the instrument ready. */
+    static constexpr juce::int32 modelStateRequest = 0x43764d64;   // 'CvMd'
+    static constexpr int modelLoadPending = -2;
 
     PluginProjectAudioProcessor();
     ~PluginProjectAudioProcessor() override;
@@ -95,21 +99,24 @@ public:
     void ResetDSP (float sampleRate);
 
     /** Loads the instrument data file of a piano type (0..2) into the engine, unless it is already loaded or
-        missing. The load runs on the loader thread; only the message thread (outside a render) waits for it to
-        end, every other caller returns at once and the engine stays silent until it is loaded. */
+        missing. The load runs on the loader thread; a thread that may wait (see callerMayBlock) returns once
+        it has ended, a rendering thread returns at once and the engine stays silent until it is loaded. */
     void SetPianoType (int pianoType);
 
-    /** Maps one parameter's normalised value onto the engine and the effect units. Any thread; on the message
-        thread (outside a render) it returns once a piano model it asked for has loaded. */
+    /** Maps one parameter's normalised value onto the engine and the effect units. Any thread; on a thread
+        that may wait it returns once a piano model it asked for has loaded. */
     void SetPararameterInternal (int index, float normalisedValue);
 
-    /** On the message thread outside a render: waits until the piano model that parameter notifications on
-        this thread last asked for has loaded. The framework calls the parameter listener with the parameter's
-        listener lock held, and a host's thread that sets the parameter meanwhile would wait behind it, so the
-        listener only starts the load: whoever set the parameter on the message thread and wants the model in
-        place calls this once the framework's call has returned (the editor, program recalls, the host-state
-        restore). Elsewhere, or with nothing asked for, returns at once. */
+    /** On a thread that may wait: waits until every piano-model load asked for so far has ended. The framework
+        calls the parameter listener with the parameter's listener lock held, and a host's thread that sets the
+        parameter meanwhile would wait behind it, so the listener only starts the load: whoever set the
+        parameter and wants the model in place calls this once the framework's call has returned (the editor,
+        program recalls, the host-state restore). On a rendering thread, or with nothing asked for, returns at
+        once. */
     void FinishPianoTypeChange();
+
+    /** Keeps the host's callback: the processor asks it which kind of thread is calling. */
+    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
 
     /** The number of cabinets (amplifier types 1..5); type 0 is the amplifier switched off. */
     static constexpr int numCabinets = 5;
@@ -207,7 +214,8 @@ public:
     std::atomic<float> tuningHz { 440.0f };
     std::atomic<int> peakSoundingVoices { 0 };   ///< most engine voices sounding at once, written by the render
 
-    /** Answers voiceStatisticsRequest with peakSoundingVoices; 0 for any other request. */
+    /** Answers voiceStatisticsRequest with peakSoundingVoices and modelStateRequest with the model's state; 0 for
+        any other request. */
     juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
                                                            void* ptr, float opt) override;
     /** Nothing further is claimed: 0. */
@@ -223,10 +231,29 @@ private:
     /** Runs `work` with the units to itself, as a rebuild does: renders return silence and mappings are
         deferred meanwhile, then the deferred mappings are applied. Never called from inside a render. */
     void runWithUnitsToItself (const std::function<void()>& work);
-    /** True on the message thread outside a render: the one kind of caller that may wait for a load, read
-        files and post messages. Every other thread (a host's audio or automation threads, before or after
-        the first block) is treated as one that must not. */
+    /** True on a thread that is not rendering, which may wait for a model load and read files: the message
+        thread, a thread inside a host call that is never made while rendering (instantiation, switching on,
+        restoring the state), the thread the host calls its interface thread, and a thread the host says
+        nothing of that has never rendered. False inside a render, on a thread that has rendered (unless the
+        host calls it its interface thread), and on a thread the host calls its audio thread before its first
+        block, unless the host has made such calls on it. */
     bool callerMayBlock() const noexcept;
+    /** True on the message thread (read without the framework's lock). */
+    bool isMessageThread() const noexcept;
+    /** The host's answer to the VST2 process-level question for the calling thread; 0 without an answer. */
+    int hostProcessLevel() const noexcept;
+    /** Marks the calling thread as one inside a host call that is never made while rendering: it may wait for
+        model loads for the scope's duration, and counts as the host's own thread from then on. */
+    struct HostControlCall
+    {
+        HostControlCall() noexcept;
+        ~HostControlCall();
+    };
+    /** Waits (bounded) until the loader has carried out ticket or a later request. */
+    void awaitModelLoad (std::uint64_t ticket) const;
+    /** Called when "cmb_PianoType" has a new value, before the framework tells its listeners: a host thread
+        that may wait loads the chosen model here, holding no lock (see FinishPianoTypeChange). */
+    void loadChosenPianoTypeBeforeListeners();
     /** Applies a parameter; returns the ticket of a piano-model load it asked for, 0 for none. */
     std::uint64_t applyParameter (int index, float normalisedValue);
     /** SetPararameterInternal without the wait: maps the value (or defers it during a rebuild) and returns the
@@ -234,6 +261,8 @@ private:
     std::uint64_t mapParameter (int index, float normalisedValue);
     /** Asks the loader for a model (or loads it at once inside a rebuild on the message thread); the ticket. */
     std::uint64_t requestPianoType (int pianoType);
+    /** Hands a model load to the loader thread; the ticket, or 0 when the model is in place already. */
+    std::uint64_t requestLoad (int pianoType);
     /** Reads the data file of pianoType into target; bookkeeping only when target is the engine in use. */
     void loadPianoTypeInto (CSynth& target, int pianoType);
     /** Sets a parameter from the render path or another thread that must not post: the value is stored, the
@@ -261,7 +290,8 @@ private:
     std::atomic<std::thread::id> rebuildThreadId {}; // the thread inside a rebuild, if any
     std::atomic<std::thread::id> midiRecallThread {}; // the thread recalling a program for a MIDI program change
     std::atomic<std::thread::id> hostEchoThread {};   // the message thread while it tells the host of a change
-    std::atomic<std::uint64_t> unawaitedModelLoad { 0 }; // a load a parameter notification on the message thread started
+    int pianoTypeIndex = -1;                          // the index of "cmb_PianoType"
+    std::atomic<bool> preparedBefore { false };       // a prepareToPlay has run: later ones are the host switching on
     std::unique_ptr<PianoLoaderThread> pianoLoader;   // every load outside a rebuild on the message thread
 
     // A rebuild replaces the engine without waiting for a load that the loader thread is making into the old
@@ -270,7 +300,12 @@ private:
     CSynth* loaderTarget = nullptr;
     std::unique_ptr<CSynth> retiredSynth;
 
+    std::function<VstHostCallbackType> hostCallback;   // set once, before the host gets the plug-in
+
     __attribute__ ((tls_model ("initial-exec"))) static thread_local int rendersOnThisThread;
+    __attribute__ ((tls_model ("initial-exec"))) static thread_local bool renderedOnThisThread;
+    __attribute__ ((tls_model ("initial-exec"))) static thread_local int hostControlCallsOnThisThread;
+    __attribute__ ((tls_model ("initial-exec"))) static thread_local bool hostControlsFromThisThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
 };

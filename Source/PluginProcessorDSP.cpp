@@ -34,19 +34,82 @@ void PluginProjectAudioProcessor::leaveUnits() noexcept
     unitUsers.fetch_sub (1);
 }
 
-// Initial-exec, as the engine's own: a host's audio thread does not allocate it on its first render.
+// Initial-exec, as the engine's own: a host's audio thread does not allocate them on its first render.
 __attribute__ ((tls_model ("initial-exec"))) thread_local int PluginProjectAudioProcessor::rendersOnThisThread = 0;
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool PluginProjectAudioProcessor::renderedOnThisThread = false;
+__attribute__ ((tls_model ("initial-exec"))) thread_local int PluginProjectAudioProcessor::hostControlCallsOnThisThread = 0;
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool PluginProjectAudioProcessor::hostControlsFromThisThread = false;
+
+namespace
+{
+/** The VST2 host opcode that asks which kind of thread is calling, and its answers. */
+constexpr juce::int32 kGetCurrentProcessLevel = 23;
+constexpr int kLevelUser = 1;      // the host's interface thread
+constexpr int kLevelRealtime = 2;  // the host's audio thread
+constexpr int kLevelPrefetch = 3;  // a host thread that renders ahead
+
+/** How long a host call that may wait waits for a model at most: only a guard against a data file that never
+    ends (a pipe, a hung network folder), far beyond any real load. */
+constexpr auto kLongestModelWait = std::chrono::seconds (60);
+} // namespace
+
+PluginProjectAudioProcessor::HostControlCall::HostControlCall() noexcept
+{
+    ++hostControlCallsOnThisThread;
+    hostControlsFromThisThread = true;
+}
+
+PluginProjectAudioProcessor::HostControlCall::~HostControlCall()
+{
+    --hostControlCallsOnThisThread;
+}
+
+bool PluginProjectAudioProcessor::isMessageThread() const noexcept
+{
+    // The framework's isThisTheMessageThread takes a lock; the message thread's identity itself is read without one.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
+
+int PluginProjectAudioProcessor::hostProcessLevel() const noexcept
+{
+    return hostCallback ? (int) hostCallback (kGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) : 0;
+}
+
+void PluginProjectAudioProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
+{
+    hostCallback = std::move (callback);
+}
 
 bool PluginProjectAudioProcessor::callerMayBlock() const noexcept
 {
-    // Which thread renders cannot be told from the last block alone: hosts render on several threads, and
-    // automate or switch the plug-in on from threads that render later. So only the message thread, and
-    // only outside a render, counts as a thread that may wait. (The framework's isThisTheMessageThread takes
-    // a lock; the message thread's identity itself is read without one.)
+    // Nothing inside a render waits. A host call that is never made while rendering leaves the instrument
+    // ready, however fast the host then renders: on Linux the framework's message thread is rarely the
+    // host's thread, so these calls cannot leave the wait to it.
     if (rendersOnThisThread != 0)
         return false;
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+    if (hostControlCallsOnThisThread != 0 || isMessageThread())
+        return true;
+
+    // Which thread renders: the host's own word where it gives one, else whether the thread has rendered.
+    // A host that calls every thread its audio thread still opened and switched the plug-in on from its own,
+    // and such a thread that has not rendered yet is not rendering.
+    const int level = hostProcessLevel();
+    if (level == kLevelUser)
+        return true;
+    if (renderedOnThisThread)
+        return false;
+    if (level == kLevelRealtime || level == kLevelPrefetch)
+        return hostControlsFromThisThread;
+    return true;
+}
+
+void PluginProjectAudioProcessor::awaitModelLoad (std::uint64_t ticket) const
+{
+    if (pianoLoader == nullptr || ticket == 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kLongestModelWait;
+    pianoLoader->waitFor (ticket, [deadline] { return std::chrono::steady_clock::now() > deadline; });
 }
 
 bool PluginProjectAudioProcessor::isPianoLoadPending() const noexcept
@@ -65,11 +128,26 @@ void PluginProjectAudioProcessor::applyDeferredParameters()
 //==============================================================================
 void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    runWithUnitsToItself ([this, sampleRate] {
-        ResetDSP ((float) (sampleRate > 0.0 ? sampleRate : kFallbackSampleRate));
-        for (int i = 0; i < PluginProject::numParameters; ++i)
-            SetPararameterInternal (i, getParameters()[i]->getValue());
-    });
+    const auto rebuild = [this, sampleRate] {
+        runWithUnitsToItself ([this, sampleRate] {
+            ResetDSP ((float) (sampleRate > 0.0 ? sampleRate : kFallbackSampleRate));
+            for (int i = 0; i < PluginProject::numParameters; ++i)
+                SetPararameterInternal (i, getParameters()[i]->getValue());
+        });
+    };
+
+    // Only the framework's first audio callback switches the plug-in on from a rendering thread, and only when
+    // the host never did: every later call, and a first one from a thread that may wait, is the host
+    // switching the plug-in on, which leaves the models loaded (inside the rebuild, then any load that was
+    // still running).
+    if (preparedBefore.exchange (true) || callerMayBlock())
+    {
+        const HostControlCall hostCall;
+        rebuild();
+        FinishPianoTypeChange();
+        return;
+    }
+    rebuild();
 }
 
 void PluginProjectAudioProcessor::runWithUnitsToItself (const std::function<void()>& work)
@@ -233,7 +311,7 @@ void PluginProjectAudioProcessor::SetPianoType (int pianoType)
 {
     const auto ticket = requestPianoType (pianoType);
     if (ticket != 0 && callerMayBlock() && rebuildThreadId.load() != std::this_thread::get_id())
-        pianoLoader->waitFor (ticket);
+        awaitModelLoad (ticket);
 }
 
 std::uint64_t PluginProjectAudioProcessor::requestPianoType (int pianoType)
@@ -241,8 +319,8 @@ std::uint64_t PluginProjectAudioProcessor::requestPianoType (int pianoType)
     if (pianoType < 0 || pianoType > 2 || synth == nullptr || pianoLoader == nullptr)
         return 0;
 
-    // A rebuild on the message thread has the new engine to itself and loads into it at once, as the host
-    // expects of a rebuild there; a rebuild elsewhere (a host thread, or the audio thread switching the
+    // A rebuild on a thread that may wait has the new engine to itself and loads into it at once, as the host
+    // expects of switching the plug-in on; a rebuild on a rendering thread (the audio thread switching the
     // plug-in on) never reads a file and leaves the load to the loader.
     if (rebuildThreadId.load() == std::this_thread::get_id() && callerMayBlock())
     {
@@ -250,6 +328,16 @@ std::uint64_t PluginProjectAudioProcessor::requestPianoType (int pianoType)
         return 0;
     }
 
+    return requestLoad (pianoType);
+}
+
+std::uint64_t PluginProjectAudioProcessor::requestLoad (int pianoType)
+{
+    // The model in place with no other load asked for needs nothing: a recall re-applying the model it has,
+    // or the value a host's thread loaded before the listeners heard of it. A pending no-op would only keep
+    // the instrument looking busy.
+    if (pianoType == currentPianoType.load() && ! pianoLoader->isBusy())
+        return 0;
     return pianoLoader->request (pianoType);
 }
 
@@ -282,6 +370,7 @@ void PluginProjectAudioProcessor::loadPianoTypeInto (CSynth& target, int pianoTy
 
 void PluginProjectAudioProcessor::releaseResources()
 {
+    const HostControlCall hostCall;
     // A host may still be inside a render when it suspends, and the loader thread may be loading: the units
     // are cleared with nobody else in them, as a rebuild has them.
     runWithUnitsToItself ([this] {

@@ -61,27 +61,39 @@ void PluginProjectAudioProcessor::parameterValueChanged (int parameterIndex, flo
         return;
 
     // The framework holds the parameter's listener lock during this call, and a host may set the same
-    // parameter from its audio thread meanwhile: a model load is only started here. The message thread
-    // waits for it in FinishPianoTypeChange, once the framework's call has returned.
-    const auto loadTicket = mapParameter (parameterIndex, getParameters()[parameterIndex]->getValue());
-    if (loadTicket != 0 && callerMayBlock())
-        unawaitedModelLoad.store (loadTicket);
+    // parameter from its audio thread meanwhile: a model load is only started here. A thread that may wait
+    // waits for it once the framework's call has returned (FinishPianoTypeChange), or a host's own thread
+    // has loaded the model before the call (loadChosenPianoTypeBeforeListeners).
+    (void) mapParameter (parameterIndex, getParameters()[parameterIndex]->getValue());
 }
 
 void PluginProjectAudioProcessor::FinishPianoTypeChange()
 {
-    if (! callerMayBlock() || pianoLoader == nullptr)
+    if (pianoLoader != nullptr && callerMayBlock())
+        awaitModelLoad (pianoLoader->latestTicket());
+}
+
+void PluginProjectAudioProcessor::loadChosenPianoTypeBeforeListeners()
+{
+    // The message thread and the host calls that restore programs and states wait once the framework's
+    // notification has returned; a rebuild applies the value itself. What is left is a host's setParameter
+    // from a thread that may wait, which has no such later moment.
+    if (pianoLoader == nullptr || hostControlCallsOnThisThread != 0 || isMessageThread()
+        || rebuildThreadId.load() == std::this_thread::get_id() || ! callerMayBlock())
         return;
 
-    if (const auto ticket = unawaitedModelLoad.exchange (0); ticket != 0)
-        pianoLoader->waitFor (ticket);
+    const auto& row = PluginProject::Parameters[pianoTypeIndex];
+    const int pianoType = (int) PluginProject::toOwnUnits (row, getParameters()[pianoTypeIndex]->getValue());
+    awaitModelLoad (requestLoad (pianoType));
 }
 
 void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
 
 void PluginProjectAudioProcessor::postUpdateMessage (int index)
 {
-    if (parameterMessages != nullptr && ! callerMayBlock())
+    // Only the message thread outside a render posts: any other thread marks the notice, which the relay
+    // posts a moment later.
+    if (parameterMessages != nullptr && (rendersOnThisThread != 0 || ! isMessageThread()))
         parameterMessages->mark (index);
     else
         sendActionMessage (updateMessage (index));
@@ -112,10 +124,10 @@ void PluginProjectAudioProcessor::SetPararameterInternal (int index, float norma
 {
     const auto loadTicket = mapParameter (index, normalisedValue);
 
-    // Only the message thread waits for a model it asked for, and only once out of the units, so that a
+    // Only a thread that may wait waits for a model it asked for, and only once out of the units, so that a
     // rebuild on another thread never waits for a file load.
     if (loadTicket != 0 && callerMayBlock())
-        pianoLoader->waitFor (loadTicket);
+        awaitModelLoad (loadTicket);
 }
 
 std::uint64_t PluginProjectAudioProcessor::mapParameter (int index, float normalisedValue)

@@ -36,6 +36,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 {
     juce::ScopedNoDenormals noDenormals;
     const ScopedRender rendering (rendersOnThisThread);
+    renderedOnThisThread = true;
 
     // An offline bounce must sound the same every time: it lets a model load finish before it goes on, where
     // a real-time render would play on in silence.
@@ -262,7 +263,11 @@ void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffe
 juce::pointer_sized_int PluginProjectAudioProcessor::handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int,
                                                                                     void*, float)
 {
-    return index == voiceStatisticsRequest ? peakSoundingVoices.load (std::memory_order_relaxed) : 0;
+    if (index == voiceStatisticsRequest)
+        return peakSoundingVoices.load (std::memory_order_relaxed);
+    if (index == modelStateRequest)
+        return isPianoLoadPending() ? modelLoadPending : currentPianoType.load();
+    return 0;
 }
 
 juce::pointer_sized_int PluginProjectAudioProcessor::handleVstPluginCanDo (juce::int32, juce::pointer_sized_int, void*, float)

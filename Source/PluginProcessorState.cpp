@@ -48,8 +48,10 @@ void PluginProjectAudioProcessor::setCurrentProgram (int index)
         return;
     }
 
+    // A host's program selection off its rendering threads leaves the model the program chose loaded, waited
+    // for once out of the recall and the framework's notifications.
+    const HostControlCall hostCall;
     const bool recalled = programManager->RecallProgramAtIndex (index);
-    // Out of the recall and the framework's notifications: a model the program chose is loaded now.
     FinishPianoTypeChange();
     if (! recalled)
         return;
@@ -153,6 +155,7 @@ void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 
 void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const HostControlCall hostCall;
     const auto root = getXmlFromBinary (data, sizeInBytes);
     if (root == nullptr || programManager == nullptr)
         return;

@@ -95,3 +95,68 @@ TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMess
     // The host's last wish wins once the held load is over.
     EXPECT_TRUE (waitForPianoType (processor, 0));
 }
+
+// Which host threads wait for the model they choose: the host's word on its threads where it gives one, else
+// whether the thread has rendered. A thread that waits returns only once the held load is let go; one that
+// must not wait returns while it is still held.
+TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
+{
+    enum class Before { nothing, renders, switchesOn };
+    struct Case
+    {
+        const char* name;
+        int hostLevel;    // the host's answer to the process-level question; 0 for none
+        Before before;    // what the thread does before it sets the piano type
+        bool waits;
+    };
+    const Case cases[] = {
+        { "a thread of a host that says nothing",                    0, Before::nothing,    true },
+        { "a thread that has rendered, the host saying nothing",     0, Before::renders,    false },
+        { "the host's audio thread before its first block",          2, Before::nothing,    false },
+        { "the host's interface thread, even after rendering",       1, Before::renders,    true },
+        { "a thread the host calls its audio thread but switched the plug-in on from", 2, Before::switchesOn, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchHome home;
+        ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
+        const std::string heldFile = home.folder + ScratchHome::dataFileFolder + "ZanCorvala2025_Type2.bin";
+        ASSERT_EQ (::mkfifo (heldFile.c_str(), 0600), 0);
+
+        PluginProjectAudioProcessor processor;
+        prepare (processor, rate, blockSize);
+        const int level = c.hostLevel;
+        processor.handleVstHostCallbackAvailable ([level] (juce::int32 opcode, juce::int32, juce::pointer_sized_int, void*, float) {
+            return (juce::pointer_sized_int) (opcode == 23 ? level : 0); // 23: the process-level question
+        });
+        auto* pianoType = processor.getParameters()[PluginProject::getParameterIndexFromID ("cmb_PianoType")];
+
+        std::atomic<bool> released { false }, returned { false }, returnedWhileHeld { false };
+        std::thread host ([&] {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            if (c.before == Before::renders)
+                processor.processBlock (buffer, midi);
+            if (c.before == Before::switchesOn)
+                processor.prepareToPlay (rate, blockSize);
+            pianoType->setValueNotifyingHost (0.5f); // as the VST2 wrapper sets a host's value
+            returnedWhileHeld = ! released.load();
+            returned = true;
+        });
+
+        // The load has reached the pipe; a thread that must not wait has returned (or returns) while it is held.
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) giveUpMs;
+        while (processor.currentPianoType.load() != 1 && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+        if (! c.waits)
+            while (! returned.load() && juce::Time::getMillisecondCounter() < deadline)
+                std::this_thread::yield();
+        released = true;
+        releasePipe (heldFile);
+        host.join();
+
+        EXPECT_EQ (returnedWhileHeld.load(), ! c.waits);
+    }
+}

@@ -26,6 +26,7 @@ int usage()
                   "  corvala-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate HZ] [--block N]\n"
                   "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N] [--stats]\n"
                   "                      [--offline] [--automate] [--count-realtime] [--render-thread]\n"
+                  "                      [--level N] [--switch-from HZ] [--model-state]\n"
                   "  corvala-host validate PLUGIN.so\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
     return 2;
@@ -158,6 +159,9 @@ struct RenderOptions
     bool automate = false;      // set one parameter (each in turn) before every block, on the rendering thread
     bool countRealtime = false; // count heap and lock calls on the rendering thread (needs the counting library)
     bool renderThread = false;  // render on a thread of its own, started for the render
+    int level = -1;             // what the host answers for its process level on every thread (0: no answer)
+    double switchFrom = 0.0;    // switch on at this rate first, then off, and on again at the render rate
+    bool modelState = false;    // print the plug-in's model state once the calls before the render return
 };
 
 /** The counting library's entry points, found in the process when it was preloaded. */
@@ -178,6 +182,8 @@ struct RealtimeCounting
 
 // The plug-in's vendor-specific request for the most voices it has had sounding at once.
 constexpr int kVoiceStatisticsRequest = 0x43765663;   // 'CvVc'
+// ... and for the piano type it has loaded (-1 none, -2 a load still pending).
+constexpr int kModelStateRequest = 0x43764d64;        // 'CvMd'
 
 int commandRender (const RenderOptions& o)
 {
@@ -190,13 +196,30 @@ int commandRender (const RenderOptions& o)
     if (o.countRealtime && ! counting.find())
         return std::fprintf (stderr, "error: --count-realtime needs the counting library in LD_PRELOAD\n"), 1;
 
-    VstPlugin::processLevel = o.offline ? 4 : 2;
+    VstPlugin::processLevel = o.level >= 0 ? o.level : o.offline ? 4 : 2;
     VstPlugin plugin;
     if (! plugin.load (o.plugin, error))
         return std::fprintf (stderr, "error: %s\n", error.c_str()), 1;
 
-    plugin.start (o.rate, o.block);
+    // As a host does before it plays: switch on (or on, off and on again at a new rate), choose the program,
+    // set the parameters; then the render starts at once, as fast as the plug-in allows.
     auto* e = plugin.effect;
+    if (o.modelState)
+        std::printf ("model-state after open: %lld\n", (long long) plugin.dispatch (effVendorSpecific, kModelStateRequest));
+    if (o.switchFrom > 0.0)
+    {
+        plugin.start (o.switchFrom, o.block);
+        plugin.suspend();
+        VstPlugin::hostSampleRate = o.rate;
+        plugin.dispatch (effSetSampleRate, 0, 0, nullptr, (float) o.rate);
+        plugin.resume();
+    }
+    else
+    {
+        plugin.start (o.rate, o.block);
+    }
+    if (o.modelState)
+        std::printf ("model-state after switch-on: %lld\n", (long long) plugin.dispatch (effVendorSpecific, kModelStateRequest));
     if (o.program >= 0)
         plugin.dispatch (effSetProgram, 0, o.program);
     for (auto [index, value] : o.params)
@@ -205,6 +228,8 @@ int commandRender (const RenderOptions& o)
             return std::fprintf (stderr, "error: no parameter %d\n", index), 1;
         e->setParameter (e, index, value);
     }
+    if (o.modelState)
+        std::printf ("model-state before render: %lld\n", (long long) plugin.dispatch (effVendorSpecific, kModelStateRequest));
 
     const double lastSeconds = messages.empty() ? 0.0 : messages.back().seconds;
     const auto totalFrames = (int64_t) std::ceil ((lastSeconds + o.tail) * o.rate);
@@ -354,9 +379,9 @@ int main (int argc, char** argv)
         for (int i = 3; i < argc; ++i)
         {
             const std::string a = argv[i];
-            if (a == "--stats")
+            if (a == "--stats" || a == "--model-state")
             {
-                o.stats = true;
+                (a == "--stats" ? o.stats : o.modelState) = true;
                 continue;
             }
             if (a == "--offline" || a == "--automate" || a == "--count-realtime" || a == "--render-thread")
@@ -374,6 +399,8 @@ int main (int argc, char** argv)
             else if (a == "--block") o.block = std::atoi (v);
             else if (a == "--tail") o.tail = std::atof (v);
             else if (a == "--program") o.program = std::atoi (v);
+            else if (a == "--level") o.level = std::atoi (v);
+            else if (a == "--switch-from") o.switchFrom = std::atof (v);
             else if (a == "--param")
             {
                 const char* eq = std::strchr (v, '=');

@@ -1,0 +1,110 @@
+// A host that renders as fast as it can straight after switching the plug-in on, or after choosing another
+// piano model, hears every note: each of those calls returns with the model loaded. The shipped piano models
+// are loaded through the built plug-in by corvala-host, which asks the plug-in for its model's state once
+// the calls before the render have returned, so the order is proved, not a time.
+
+#include "HostTestSupport.h"
+#include "processor/ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#ifndef CORVALA_DATA_DIR
+ #error "CORVALA_DATA_DIR must name the folder the build writes the piano models into"
+#endif
+
+namespace
+{
+const std::string hostExe = CORVALA_HOST_EXE;
+const std::string pluginSo = CORVALA_PLUGIN_SO;
+
+constexpr int ticksPerSecond = 960; // 480 ticks a quarter at 120 BPM
+
+struct Case
+{
+    const char* name;
+    const char* hostCalls;   // corvala-host's options for what the host does before it plays
+    int model;               // the piano type the calls choose
+};
+
+// Program 0 of the factory bank plays model 0, program 9 model 2 and program 7 model 1; "1=" is the piano type.
+const Case cases[] = {
+    { "switched on",                                   "",                                     0 },
+    { "switched off and on again at the same rate",    "--switch-from 44100",                  0 },
+    { "switched off and on again at a new rate",       "--switch-from 96000",                  0 },
+    { "a program with another model",                  "--program 9",                          2 },
+    { "the piano type set by the host",                "--param 1=0.5",                        1 },
+    { "a new rate, then a program with another model", "--switch-from 48000 --program 7",      1 },
+    { "the piano type set, rendering on another thread", "--param 1=1 --render-thread",        2 },
+};
+
+std::string readBytes (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+} // namespace
+
+TEST (ReadyAfterHostCalls, TheFirstChordIsHeardAtAnyProcessLevel)
+{
+    const auto home = makeScratchFolder ("ready");
+    ASSERT_FALSE (home.empty());
+    const auto userFolder = std::filesystem::path (home + ProcessorTest::dataFileFolder).parent_path().parent_path();
+    std::filesystem::create_directories (userFolder);
+    std::filesystem::create_directory_symlink (std::filesystem::path (CORVALA_DATA_DIR) / "ZanCorvalaDataFiles2025",
+                                               userFolder / "ZanCorvalaDataFiles2025");
+
+    // A chord on the very first sample, held for a second.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> events;
+    for (uint8_t key : { 60, 64, 67 })
+        events.push_back ({ 0, { 0x90, key, 100 } });
+    for (uint8_t key : { 60, 64, 67 })
+        events.push_back ({ ticksPerSecond, { 0x80, key, 0 } });
+    writeMidiFile (home + "/chord.mid", events);
+
+    const auto render = [&] (const Case& c, const std::string& how, const std::string& out) {
+        return runCommand ("HOME='" + home + "' TMPDIR='" + home + "' CORVALA_SERVER_URL= '" + hostExe + "' render '" + pluginSo
+                           + "' --midi '" + home + "/chord.mid' --out '" + out + "' --tail 1 --model-state " + c.hostCalls
+                           + " " + how);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // What an offline bounce, which waits for every load, makes of the same calls.
+        const auto reference = home + "/offline.wav";
+        const auto offline = render (c, "--offline", reference);
+        ASSERT_EQ (offline.exitCode, 0) << offline.output;
+
+        for (const char* level : { "0", "2" })
+        {
+            SCOPED_TRACE (std::string ("process level ") + level);
+            const auto out = home + "/fast.wav";
+            const auto fast = render (c, std::string ("--level ") + level, out);
+            ASSERT_EQ (fast.exitCode, 0) << fast.output;
+
+            const auto state = parseKeyValues (fast.output);
+            EXPECT_EQ (state.at ("model-state after open"), "0") << "instantiation returned before model 0 was loaded";
+            EXPECT_EQ (state.at ("model-state after switch-on"), "0") << "switching on returned before the model was loaded";
+            EXPECT_EQ (state.at ("model-state before render"), std::to_string (c.model))
+                << "the host's calls returned before the model they chose was loaded";
+
+            int channels = 0, rate = 0;
+            const auto samples = readFloatWav (out, channels, rate);
+            ASSERT_EQ (channels, 2);
+            const auto firstTenth = samples.begin() + std::min<std::ptrdiff_t> ((std::ptrdiff_t) samples.size(), rate / 5);
+            float peak = 0.0f;
+            for (auto s = samples.begin(); s != firstTenth; ++s)
+                peak = std::max (peak, std::abs (*s));
+            EXPECT_GT (peak, 0.05f) << "the first chord is missing";
+            EXPECT_TRUE (readBytes (out) == readBytes (reference)) << "the fast render differs from the offline bounce";
+        }
+    }
+
+    std::filesystem::remove_all (home);
+}
