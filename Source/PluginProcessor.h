@@ -234,12 +234,15 @@ private:
     /** True on a thread that is not rendering, which may wait for a model load and read files: the message
         thread, a thread inside a host call that is never made while rendering (instantiation, switching on,
         restoring the state), the thread the host calls its interface thread, and a thread the host says
-        nothing of that has never rendered. False inside a render, on a thread that has rendered (unless the
-        host calls it its interface thread), and on a thread the host calls its audio thread before its first
-        block, unless the host has made such calls on it. */
+        nothing of that has never rendered and does not run at real-time priority. False inside a render, on a
+        thread that has rendered (unless the host calls it its interface thread), and on a thread the host calls
+        its audio thread or runs at real-time priority before its first block, unless the host has made such
+        calls on it. */
     bool callerMayBlock() const noexcept;
     /** True on the message thread (read without the framework's lock). */
     bool isMessageThread() const noexcept;
+    /** True when the calling thread runs under a real-time scheduling policy, as hosts run their audio threads. */
+    static bool isRealtimeScheduled() noexcept;
     /** The host's answer to the VST2 process-level question for the calling thread; 0 without an answer. */
     int hostProcessLevel() const noexcept;
     /** Marks the calling thread as one inside a host call that is never made while rendering: it may wait for

@@ -6,6 +6,7 @@
 #include "ZanResources.h"
 
 #include <chrono>
+#include <sched.h>
 #include <thread>
 
 #include "PianoLoaderThread.h"
@@ -71,6 +72,13 @@ bool PluginProjectAudioProcessor::isMessageThread() const noexcept
     return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
 
+bool PluginProjectAudioProcessor::isRealtimeScheduled() noexcept
+{
+    // A system call that takes no lock (pthread_getschedparam takes the thread's own).
+    const int policy = sched_getscheduler (0);
+    return policy == SCHED_FIFO || policy == SCHED_RR;
+}
+
 int PluginProjectAudioProcessor::hostProcessLevel() const noexcept
 {
     return hostCallback ? (int) hostCallback (kGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) : 0;
@@ -91,15 +99,15 @@ bool PluginProjectAudioProcessor::callerMayBlock() const noexcept
     if (hostControlCallsOnThisThread != 0 || isMessageThread())
         return true;
 
-    // Which thread renders: the host's own word where it gives one, else whether the thread has rendered.
-    // A host that calls every thread its audio thread still opened and switched the plug-in on from its own,
-    // and such a thread that has not rendered yet is not rendering.
+    // Which thread renders: the host's own word where it gives one, else whether the thread has rendered or
+    // runs at real-time priority. A host that calls every thread its audio thread still opened and switched
+    // the plug-in on from its own, and such a thread that has not rendered yet is not rendering.
     const int level = hostProcessLevel();
     if (level == kLevelUser)
         return true;
     if (renderedOnThisThread)
         return false;
-    if (level == kLevelRealtime || level == kLevelPrefetch)
+    if (level == kLevelRealtime || level == kLevelPrefetch || isRealtimeScheduled())
         return hostControlsFromThisThread;
     return true;
 }

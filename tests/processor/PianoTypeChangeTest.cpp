@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <iostream>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +24,23 @@ constexpr int blockSize = 256;
 // Only a guard against hanging the whole run when a host call does wait: the order of events is what the test
 // checks, and a correct processor never comes near this.
 constexpr int giveUpMs = 60000;
+
+/** Moves the calling thread to a real-time scheduling policy, as hosts run their audio threads; false when this
+    user may not. */
+bool runAtRealtimePriority()
+{
+    sched_param priority {};
+    priority.sched_priority = sched_get_priority_min (SCHED_FIFO);
+    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0;
+}
+
+bool canRunAtRealtimePriority()
+{
+    bool allowed = false;
+    std::thread probe ([&allowed] { allowed = runAtRealtimePriority(); });
+    probe.join();
+    return allowed;
+}
 
 /** Lets a load held at the pipe go on: opening the pipe for writing meets the loader's open for reading (waiting
     for it when it has not got there yet), and closing it at once ends the loader's read. */
@@ -107,19 +127,26 @@ TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
         const char* name;
         int hostLevel;    // the host's answer to the process-level question; 0 for none
         Before before;    // what the thread does before it sets the piano type
+        bool realtime;    // the thread runs at real-time priority, as hosts run their audio threads
         bool waits;
     };
     const Case cases[] = {
-        { "a thread of a host that says nothing",                    0, Before::nothing,    true },
-        { "a thread that has rendered, the host saying nothing",     0, Before::renders,    false },
-        { "the host's audio thread before its first block",          2, Before::nothing,    false },
-        { "the host's interface thread, even after rendering",       1, Before::renders,    true },
-        { "a thread the host calls its audio thread but switched the plug-in on from", 2, Before::switchesOn, true },
+        { "a thread of a host that says nothing",                    0, Before::nothing,    false, true },
+        { "a thread that has rendered, the host saying nothing",     0, Before::renders,    false, false },
+        { "the host's audio thread before its first block",          2, Before::nothing,    false, false },
+        { "a real-time thread before its first block, the host saying nothing", 0, Before::nothing, true, false },
+        { "the host's interface thread, even after rendering",       1, Before::renders,    false, true },
+        { "a thread the host calls its audio thread but switched the plug-in on from", 2, Before::switchesOn, false, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        if (c.realtime && ! canRunAtRealtimePriority())
+        {
+            std::cout << "skipped \"" << c.name << "\": this user may not run a thread at real-time priority\n";
+            continue;
+        }
         ScratchHome home;
         ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
         const std::string heldFile = home.folder + ScratchHome::dataFileFolder + "ZanCorvala2025_Type2.bin";
@@ -135,6 +162,8 @@ TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
 
         std::atomic<bool> released { false }, returned { false }, returnedWhileHeld { false };
         std::thread host ([&] {
+            if (c.realtime)
+                runAtRealtimePriority();
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
             if (c.before == Before::renders)
