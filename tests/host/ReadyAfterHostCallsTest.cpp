@@ -103,7 +103,9 @@ TEST (ReadyAfterHostCalls, TheFirstChordIsHeardAtAnyProcessLevel)
                 peak = std::max (peak, std::abs (*s));
             EXPECT_GT (peak, 0.05f) << "the first chord is missing";
             if (c.sameAsOffline)
+            {
                 EXPECT_TRUE (readBytes (out) == readBytes (reference)) << "the render differs from the offline bounce";
+            }
         }
     }
 
