@@ -29,9 +29,6 @@ public:
         holder has put there since (after this one was deleted by someone else) is left alone. */
     void remove();
 
-    /** The file. */
-    const juce::File& getFile() const noexcept { return file; }
-
     /** Deletes the files in folder that match pattern (a wildcard) and that nobody holds locked; returns how many
         were deleted. Links are left alone. */
     static int removeLeftovers (const juce::File& folder, const juce::String& pattern);
