@@ -41,8 +41,9 @@ target_compile_options(fuzz_juce_core PRIVATE -w -fsanitize=fuzzer-no-link ${COR
 target_link_libraries(fuzz_juce_core PUBLIC pthread dl rt z)
 
 add_executable(notification_feed_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/NotificationFeedFuzz.cpp
-                                      ${CMAKE_SOURCE_DIR}/Source/editor/ZanNotificationFeed.cpp)
-target_include_directories(notification_feed_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/Source/editor)
+                                      ${CMAKE_SOURCE_DIR}/Source/editor/ZanNotificationFeed.cpp
+                                      ${CMAKE_SOURCE_DIR}/Source/transfer/ZanWebAddress.cpp)
+target_include_directories(notification_feed_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/Source/editor ${CMAKE_SOURCE_DIR}/Source/transfer)
 target_compile_options(notification_feed_fuzz PRIVATE -fsanitize=fuzzer ${CORVALA_FUZZ_FLAGS})
 target_link_options(notification_feed_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
 target_link_libraries(notification_feed_fuzz PRIVATE fuzz_juce_core)

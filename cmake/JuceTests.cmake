@@ -37,6 +37,18 @@ if(TARGET host_tests)
         CORVALA_DENY_WEB_LIBRARIES="$<TARGET_FILE:deny_web_libraries>")
     add_dependencies(host_tests plugin_reload_probe deny_web_libraries)
 
+    # A stand-in for libcurl under its run-time name, in a folder of its own for LD_LIBRARY_PATH: it hands every
+    # call to the real library, but can hold a transfer where the library lets go of it, as old versions do.
+    find_library(CORVALA_REAL_CURL NAMES libcurl.so.4 libcurl-gnutls.so.4 REQUIRED)
+    add_library(held_curl MODULE ${CMAKE_SOURCE_DIR}/tests/host/probe/HeldCurl.c)
+    target_include_directories(held_curl SYSTEM PRIVATE ${CORVALA_CURL_INCLUDE_DIRS})
+    target_compile_definitions(held_curl PRIVATE CORVALA_REAL_CURL="${CORVALA_REAL_CURL}")
+    target_link_libraries(held_curl PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+    set_target_properties(held_curl PROPERTIES PREFIX "lib" OUTPUT_NAME "curl" SUFFIX ".so.4"
+                                               LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/held-curl)
+    target_compile_definitions(host_tests PRIVATE CORVALA_HELD_CURL_DIR="${CMAKE_BINARY_DIR}/held-curl")
+    add_dependencies(host_tests held_curl)
+
     # The download end to end: the online suite's web server serves the data archive the build makes.
     find_program(CORVALA_PYTHON python3 REQUIRED)
     target_compile_definitions(host_tests PRIVATE

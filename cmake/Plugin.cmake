@@ -33,14 +33,16 @@ file(GLOB CORVALA_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/Source/programs/*.cpp
     ${CMAKE_SOURCE_DIR}/Source/widgets/*.cpp
     ${CMAKE_SOURCE_DIR}/Source/ui/*.cpp
-    ${CMAKE_SOURCE_DIR}/Source/editor/*.cpp)
+    ${CMAKE_SOURCE_DIR}/Source/editor/*.cpp
+    ${CMAKE_SOURCE_DIR}/Source/transfer/*.cpp)
 target_sources(Corvala PRIVATE ${CORVALA_PLUGIN_SOURCES})
 target_include_directories(Corvala PUBLIC
     ${CMAKE_SOURCE_DIR}/Source
     ${CMAKE_SOURCE_DIR}/Source/programs
     ${CMAKE_SOURCE_DIR}/Source/widgets
     ${CMAKE_SOURCE_DIR}/Source/ui
-    ${CMAKE_SOURCE_DIR}/Source/editor)
+    ${CMAKE_SOURCE_DIR}/Source/editor
+    ${CMAKE_SOURCE_DIR}/Source/transfer)
 target_include_directories(Corvala SYSTEM PUBLIC ${JUCE_MODULES_DIR} /usr/include/pluginterfaces)
 
 # Embedded resources, found at run time by their mangled file names.

@@ -1,5 +1,6 @@
 #include "AsyncHttpStringGet.h"
 #include "ZanNotificationFeed.h"
+#include "ZanWebAddress.h"
 
 AsyncHttpStringGet::AsyncHttpStringGet (const juce::String& address,
                                         std::function<void (const juce::String&)> callback,
@@ -12,8 +13,8 @@ AsyncHttpStringGet::AsyncHttpStringGet (const juce::String& address,
     request.stallTimeoutMs = giveUpMilliseconds;
     request.maxBytes = maxBodyBytes;
 
-    // An empty address or one that is not http(s) starts no transfer; only the watchdog answers.
-    if (url.startsWithIgnoreCase ("http"))
+    // An empty address or one that is not the web starts no transfer; only the watchdog answers.
+    if (ZanWebAddress::isWebAddress (url))
     {
         transfer = std::make_unique<ZanHttpTransfer> (request, [this] (const ZanHttpTransfer::Outcome& outcome) {
             using Ending = ZanHttpTransfer::Ending;

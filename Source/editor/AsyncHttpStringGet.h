@@ -20,7 +20,8 @@
     is let go), so a late answer is still delivered after "Error TIMEOUT".
 
     One object serves one request, started by the constructor. Destroying it cancels the transfer and returns
-    once its worker has left, which takes moments; no thread is ever killed.
+    once its worker has left, which takes moments (a worker held up inside the network library is left to end on
+    its own, see ZanHttpTransfer); no thread is ever killed.
 */
 class AsyncHttpStringGet : private juce::Timer
 {

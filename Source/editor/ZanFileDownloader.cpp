@@ -1,5 +1,7 @@
 #include "ZanFileDownloader.h"
 
+#include "ZanWebAddress.h"
+
 ZanFileDownloader::ZanFileDownloader (const juce::String& address, const juce::File& target)
     : progressLabel (std::make_unique<ClickableLabelWithProgressBar> ("ProgressBar", "Downloading")),
       url (address),
@@ -23,7 +25,7 @@ juce::String ZanFileDownloader::DoStartDownload()
     transfer.reset();
     downloadedArchive.reset();
 
-    if (! (url.startsWithIgnoreCase ("http://") || url.startsWithIgnoreCase ("https://")))
+    if (! ZanWebAddress::isWebAddress (url))
     {
         targetFile.deleteFile();
         statusText = "ERROR: Server is unreachable. Please try later.";

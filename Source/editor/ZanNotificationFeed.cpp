@@ -1,21 +1,18 @@
 #include "ZanNotificationFeed.h"
 
+#include "ZanWebAddress.h"
+
 #include <cstring>
 #include <limits>
 #include <string>
 
 namespace
 {
-bool isWebAddress (const juce::String& link)
+/** A link the feed keeps: a web address, of a sane length and, coming from the network, without spaces. */
+bool isFeedLink (const juce::String& link)
 {
-    if (! (link.startsWithIgnoreCase ("http://") || link.startsWithIgnoreCase ("https://")))
-        return false;
-
-    for (auto c : link)
-        if (c < 0x21 || c == 0x7f)
-            return false; // no spaces, line breaks or control characters in an address handed to the opener
-
-    return link.length() <= ZanNotificationFeed::maxLinkLength;
+    return ZanWebAddress::isWebAddress (link) && ! link.containsChar (' ')
+           && link.length() <= ZanNotificationFeed::maxLinkLength;
 }
 
 // The framework's XML reader descends once per nested element, expands a document type's entities and can loop
@@ -321,7 +318,7 @@ ZanNotificationFeed::Status ZanNotificationFeed::parse (const juce::String& answ
         notifications.add ({ id,
                              entry->getStringAttribute ("Date_Time_Created").substring (0, maxTextLength),
                              cleanText (entry->getAllSubText()),
-                             isWebAddress (link) ? link : juce::String() });
+                             isFeedLink (link) ? link : juce::String() });
     }
 
     return Status::ok;

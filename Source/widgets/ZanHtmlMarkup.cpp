@@ -670,9 +670,4 @@ void parseInlineStyle (const juce::String& style, bool saveCurrent, FormatState&
     state.textFontSize = state.currentFontSize;
     state.textStyleFlags = state.styleFlags;
 }
-
-bool isWebAddress (const juce::String& target)
-{
-    return target.startsWithIgnoreCase ("http://") || target.startsWithIgnoreCase ("https://");
-}
 } // namespace ZanHtmlMarkup

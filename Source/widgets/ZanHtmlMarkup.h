@@ -121,7 +121,4 @@ juce::Colour colourValue (const juce::String& text);
 
 /** Applies the declarations of a style attribute (font-size, font-family, font-weight, text-decoration, color). */
 void parseInlineStyle (const juce::String& style, bool saveCurrent, FormatState& state);
-
-/** True for an address the system browser may open: http:// or https://. */
-bool isWebAddress (const juce::String& target);
 } // namespace ZanHtmlMarkup

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include "ZanColourContrast.h"
 #include "ZanResources.h"
+#include "ZanWebAddress.h"
 
 namespace
 {
@@ -212,7 +213,7 @@ void ZanHtmlTextEdit::mouseMove (const juce::MouseEvent& e)
         return;
 
     textEditor->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    if (ZanHtmlMarkup::isWebAddress (link->linkTarget) && showLinkTooltips)
+    if (ZanWebAddress::isWebAddress (link->linkTarget) && showLinkTooltips)
     {
         tooltipVisible = true;
         tooltipText = link->linkTarget;
@@ -236,7 +237,7 @@ void ZanHtmlTextEdit::openLink (const HyperLink& link)
 {
     const auto target = link.linkTarget;
 
-    if (ZanHtmlMarkup::isWebAddress (target))
+    if (ZanWebAddress::isWebAddress (target))
     {
         if (openWebAddress)
             openWebAddress (target);
@@ -256,7 +257,7 @@ void ZanHtmlTextEdit::openLink (const HyperLink& link)
 
 bool ZanHtmlTextEdit::launchWebAddress (const juce::String& address)
 {
-    if (! ZanHtmlMarkup::isWebAddress (address) || address.containsAnyOf ("\r\n"))
+    if (! ZanWebAddress::isWebAddress (address))
         return false;
 
     // The opener is started through a short-lived intermediate process that is reaped at once: the opener itself

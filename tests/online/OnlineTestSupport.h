@@ -59,11 +59,12 @@ inline int runProgram (const juce::StringArray& arguments)
 }
 
 /** The test web server on 127.0.0.1: started on a free port for the object's life, stopped at its end. It serves
-    the files the test puts into `root` (version.txt, archive.zip, feed.xml) and the misbehaving endpoints. */
+    the files the test puts into `root` (version.txt, archive.zip, feed.xml) and the misbehaving endpoints. A
+    secure one speaks https with a certificate of its own, made for it with `openssl` (`certificate()`). */
 class TestServer
 {
 public:
-    TestServer()
+    explicit TestServer (bool secure = false) : scheme (secure ? "https" : "http")
     {
         static int counter = 0;
         root = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -74,8 +75,16 @@ public:
         std::string python = CORVALA_PYTHON;
         std::string script = std::string (CORVALA_ONLINE_TEST_DIR) + "/online_test_server.py";
         std::string folder = root.getFullPathName().toStdString();
-        char* argv[] = { python.data(), script.data(), folder.data(), nullptr };
-        if (posix_spawn (&pid, python.c_str(), nullptr, nullptr, argv, environ) != 0)
+        std::string tls = "--tls", certificatePath = certificate().getFullPathName().toStdString();
+        std::string keyPath = root.getChildFile ("key.pem").getFullPathName().toStdString();
+        if (secure && runProgram ({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                    "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                                    "-keyout", keyPath.c_str(), "-out", certificatePath.c_str() }) != 0)
+            return;
+        char* plainArgv[] = { python.data(), script.data(), folder.data(), nullptr };
+        char* secureArgv[] = { python.data(), script.data(), folder.data(), tls.data(),
+                               certificatePath.data(), keyPath.data(), nullptr };
+        if (posix_spawn (&pid, python.c_str(), nullptr, nullptr, secure ? secureArgv : plainArgv, environ) != 0)
             pid = 0;
 
         const auto portFile = root.getChildFile ("port");
@@ -99,7 +108,19 @@ public:
     bool isRunning() const { return port > 0; }
 
     /** The server's address, without a trailing "/". */
-    juce::String base() const { return "http://127.0.0.1:" + juce::String (port); }
+    juce::String base() const { return scheme + "://127.0.0.1:" + juce::String (port); }
+
+    /** The certificate a secure server shows (its own issuer). */
+    juce::File certificate() const { return root.getChildFile ("certificate.pem"); }
+
+    /** The paths asked for so far, in order. */
+    juce::StringArray requests() const
+    {
+        juce::StringArray lines;
+        lines.addLines (root.getChildFile ("requests.log").loadFileAsString());
+        lines.removeEmptyStrings();
+        return lines;
+    }
 
     /** The address of a path on the server. */
     juce::String url (const juce::String& path) const { return base() + path; }
@@ -119,6 +140,7 @@ public:
     /** Stops serving name (it then answers 404). */
     void withdraw (const juce::String& name) const { root.getChildFile (name).deleteFile(); }
 
+    juce::String scheme;
     juce::File root;
     int port = 0;
 

@@ -9,17 +9,22 @@ is ready. The tests start it and stop it.
 Any path may be prefixed to make its answer misbehave, so that a whole server address can be made slow:
 /late/SECONDS/PATH answers PATH only after SECONDS; /drip/SECONDS/PATH spreads PATH's body over SECONDS;
 /stall/PATH sends PATH's headers and its first 10 bytes, then nothing more while the connection stays open.
+/bad/moved?to=ADDRESS redirects to ADDRESS. Every request's path is written, one a line, into ROOT/requests.log.
 
-    online_test_server.py ROOT
+With --tls, the server speaks https with the certificate and key in the two PEM files.
+
+    online_test_server.py ROOT [--tls CERTIFICATE KEY]
 """
 
 import http.server
 import os
 import re
 import socketserver
+import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 ROOT = sys.argv[1]
 
@@ -48,6 +53,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path.split("?", 1)[0]
+        with open(os.path.join(ROOT, "requests.log"), "a") as log:
+            log.write(self.path + "\n")
         try:
             self.answer(path)
         except (BrokenPipeError, ConnectionResetError):
@@ -119,6 +126,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"y" * 1000)
             self.wfile.flush()
             self.close_connection = True
+        elif path == "/bad/moved":
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+            self.send_response(302)
+            self.send_header("Location", query.get("to", ["/"])[0])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif path.startswith("/bad/redirect/"):
             # An endless chain of redirects.
             step = int(path.rsplit("/", 1)[1])
@@ -202,6 +215,10 @@ def leave_with_parent():
 def main():
     threading.Thread(target=leave_with_parent, daemon=True).start()
     server = Server(("127.0.0.1", 0), Handler)
+    if len(sys.argv) > 4 and sys.argv[2] == "--tls":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     port_file = os.path.join(ROOT, "port")
     with open(port_file + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))

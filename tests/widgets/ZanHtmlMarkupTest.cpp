@@ -251,15 +251,6 @@ TEST (ZanHtmlMarkup, AttributeAndColourValues)
     EXPECT_EQ (colourValue ("").getARGB(), 0xff000000u);
 }
 
-TEST (ZanHtmlMarkup, OnlyHttpAndHttpsAreWebAddresses)
-{
-    struct Case { const char* target; bool web; };
-    for (auto c : { Case { "http://example.com", true }, Case { "HTTPS://example.com/a?b=1", true }, Case { "httpx", false },
-                    Case { "http:evil", false }, Case { "javascript:alert(1)", false }, Case { "file:///etc/passwd", false },
-                    Case { "help_eula.htm", false } })
-        EXPECT_EQ (isWebAddress (c.target), c.web) << c.target;
-}
-
 TEST (ZanHtmlMarkup, PicturesOutsideTheResourcesComeOnlyFromBelowTheWorkingFolderEachUnderItsName)
 {
     const auto root = juce::File::createTempFile ("pictures");

@@ -6,10 +6,12 @@
 #include "VstPlugin.h"
 #include "WavWriter.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <map>
 #include <string>
@@ -55,8 +57,31 @@ std::string categoryName (VstIntPtr category)
     }
 }
 
+/** The number of threads this process runs. */
+int countThreads()
+{
+    int count = 0;
+    if (DIR* tasks = opendir ("/proc/self/task"))
+    {
+        while (const dirent* entry = readdir (tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir (tasks);
+    }
+    return count;
+}
+
+/** Waits, a minute at most, until this process runs no more threads than `threads`; the threads above it. */
+int waitForThreadsToEnd (int threads)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    while (countThreads() > threads && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    return std::max (0, countThreads() - threads);
+}
+
 /** How `info` leaves the plug-in: closed before the process ends (what a plug-in scan does), left open while the
-    process ends (a host that quits without closing it), or closed and its library unloaded. */
+    process ends (a host that quits without closing it), or closed and its library unloaded (then the host lives on
+    until every thread the plug-in started has ended, as a host that goes on working does). */
 enum class InfoEnd
 {
     close,
@@ -66,6 +91,7 @@ enum class InfoEnd
 
 int commandInfo (const std::string& path, InfoEnd end)
 {
+    const int hostThreads = countThreads();
     VstPlugin plugin;
     std::string error;
     if (! plugin.load (path, error))
@@ -142,6 +168,8 @@ int commandInfo (const std::string& path, InfoEnd end)
         if (still != nullptr)
             dlclose (still);
         plugin.library = nullptr;
+        std::fflush (stdout);
+        std::printf ("threads-left: %d\n", waitForThreadsToEnd (hostThreads));
     }
     return 0;
 }

@@ -1,20 +1,18 @@
 #include "ZanHttpTransfer.h"
 
 #include "ZanCurlLibrary.h"
+#include "ZanWebAddress.h"
 
 #include <juce_events/juce_events.h>
 
 #include <chrono>
-#include <cxxabi.h>
+#include <dlfcn.h>
 #include <type_traits>
-
-// This library's handle, which the toolchain gives every shared library: exit handlers registered with it run when
-// the library is unloaded, or at the process's exit if it never is.
-extern "C" __attribute__ ((visibility ("hidden"))) void* __dso_handle;
 
 struct ZanHttpTransfer::State
 {
     Request request;
+    const ZanCurlLibrary* curl = nullptr;   // set by the worker before it makes a handle
 
     // Set and cleared on the message thread only; the worker never touches it.
     std::function<void (Outcome&)> onDone;
@@ -29,8 +27,8 @@ struct ZanHttpTransfer::State
     std::atomic<juce::int64> bytesReceived { 0 };
     std::atomic<juce::int64> totalBytes { -1 };
 
-    mutable std::mutex endMutex;
-    mutable std::condition_variable endCondition;
+    std::mutex endMutex;
+    std::condition_variable endCondition;
     bool ended = false;                         // guarded by endMutex
 
     // Links of the list of running workers, guarded by its lock.
@@ -42,6 +40,7 @@ namespace
 {
 using State = ZanHttpTransfer::State;
 using Ending = ZanHttpTransfer::Ending;
+using Outcome = ZanHttpTransfer::Outcome;
 
 // How long the network wait may last before the worker checks for a stall; a cancel wakes it at once.
 constexpr int pollMilliseconds = 200;
@@ -57,7 +56,6 @@ static_assert (std::is_trivially_destructible_v<std::mutex>);
 std::mutex runningLock;
 State* firstRunning = nullptr;
 std::atomic<int> runningWorkers { 0 };
-std::atomic<bool> stopAtExitRegistered { false };
 
 // Set once the process is ending: outcomes are no longer handed to their owners, whose message thread may still be
 // running while the process's static objects are destroyed. A delivery under way is waited for.
@@ -94,7 +92,7 @@ void stop (State& state)
     state.cancelled = true;
     state.stopping.store (true);
     if (state.multi != nullptr)
-        ZanCurlLibrary::get()->multi_wakeup (state.multi); // the library is open: the handle came from it
+        state.curl->multi_wakeup (state.multi);
 }
 
 bool waitUntilNoneBusy (int milliseconds)
@@ -105,12 +103,16 @@ bool waitUntilNoneBusy (int milliseconds)
     return ! busy();
 }
 
+bool waitForEnd (State& state, int milliseconds)
+{
+    std::unique_lock<std::mutex> lock (state.endMutex);
+    return state.endCondition.wait_for (lock, std::chrono::milliseconds (milliseconds), [&state] { return state.ended; });
+}
+
 // A host may end its process, or unload the library, while transfers are still owned (it never closed the
-// plug-in): they are stopped and waited for here, and outcomes not yet delivered are dropped. Registered for this
-// library, it runs when the library is unloaded or at the process's exit, whichever comes first; registered only
-// once the network library has been initialised, it runs before that library's own clean-up at exit (exit
-// handlers run in reverse order).
-void stopAllAtExit (void*)
+// plug-in): they are stopped and waited for here, and outcomes not yet delivered are dropped. A worker left to end
+// on its own has kept this library loaded, so here the library is being unloaded only when none is left.
+void stopAllTransfers()
 {
     processEnding.store (true);
     {
@@ -121,17 +123,24 @@ void stopAllAtExit (void*)
     waitUntilNoneBusy (maxLeaveMilliseconds);
 }
 
-//==============================================================================
-bool isHttpAddress (const juce::String& url)
+/** Keeps the library that holds this code loaded until the process ends, whoever unloads it: a worker left to end
+    on its own still runs here. Once is enough; in a program built with this code inside, there is nothing to do. */
+void keepThisCodeLoaded()
 {
-    return url.startsWithIgnoreCase ("http://") || url.startsWithIgnoreCase ("https://");
+    static std::once_flag once;
+    std::call_once (once, [] {
+        Dl_info where {};
+        if (::dladdr (reinterpret_cast<void*> (&keepThisCodeLoaded), &where) != 0 && where.dli_fname != nullptr)
+            ::dlopen (where.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE); // never closed
+    });
 }
 
+//==============================================================================
 /** What the worker keeps while curl hands it the body. */
 struct Receiver
 {
     State& state;
-    ZanHttpTransfer::Outcome& outcome;
+    Outcome& outcome;
     const ZanCurlLibrary& curl;
     CURL* easy = nullptr;
     bool bodyStarted = false;
@@ -208,57 +217,75 @@ size_t receiveBody (char* data, size_t size, size_t count, void* context)
     return numBytes;
 }
 
-/** Only web addresses, also after a redirect. */
-void allowOnlyTheWeb (const ZanCurlLibrary& curl, CURL* easy)
+//==============================================================================
+/** The network library's two handles for one transfer. Letting go of them is where a library older than 7.87
+    waits for a host-name lookup still under way. */
+class Connection
 {
-    if (curl.easy_setopt (easy, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK)
-        curl.easy_setopt (easy, CURLOPT_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    if (curl.easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK)
-        curl.easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS));
+public:
+    explicit Connection (State& s) : state (s), curl (*s.curl), multi (curl.multi_init()), easy (curl.easy_init()) {}
+
+    ~Connection()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (state.mutex);
+            state.multi = nullptr; // from here on no wake-up reaches the handle
+        }
+        if (multi != nullptr && easy != nullptr)
+            curl.multi_remove_handle (multi, easy);
+        if (easy != nullptr)
+            curl.easy_cleanup (easy);
+        if (multi != nullptr)
+            curl.multi_cleanup (multi);
+    }
+
+    bool isOpen() const noexcept { return multi != nullptr && easy != nullptr; }
+
+    /** Hands the configured transfer to the library and lets `stop` wake it; false when the library refuses it or
+        the transfer was cancelled meanwhile. */
+    bool start()
+    {
+        if (curl.multi_add_handle (multi, easy) != CURLM_OK)
+            return false;
+        const std::lock_guard<std::mutex> lock (state.mutex);
+        if (state.cancelled)
+            return false;
+        state.multi = multi;
+        return true;
+    }
+
+    State& state;
+    const ZanCurlLibrary& curl;
+    CURLM* const multi;
+    CURL* const easy;
+
+    JUCE_DECLARE_NON_COPYABLE (Connection)
+};
+
+/** Sets an option by its name list, or by its older bit mask where the library does not know the names. */
+bool setProtocols (const ZanCurlLibrary& curl, CURL* easy, CURLoption byNames, const char* names, CURLoption byMask, long mask)
+{
+    return curl.easy_setopt (easy, byNames, names) == CURLE_OK || curl.easy_setopt (easy, byMask, mask) == CURLE_OK;
 }
 
-Ending receive (State& state, ZanHttpTransfer::Outcome& outcome)
+/** Holds the transfer to the web, and its redirects to no less safety than its address has: one that begins on
+    https never continues over plain http (the archive carries no signature of its own). False when the library
+    refuses either limit: such a transfer is not started. */
+bool limitProtocols (const ZanCurlLibrary& curl, CURL* easy, const juce::String& url)
 {
-    const auto& request = state.request;
-    if (! isHttpAddress (request.url) || request.url.containsAnyOf ("\r\n"))
-        return Ending::unreachable;
+    const bool secure = ZanWebAddress::isSecure (url);
+    const long web = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+    return setProtocols (curl, easy, CURLOPT_PROTOCOLS_STR, "http,https", CURLOPT_PROTOCOLS, web)
+           && setProtocols (curl, easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https",
+                            CURLOPT_REDIR_PROTOCOLS, secure ? (long) CURLPROTO_HTTPS : web);
+}
 
-    const auto* library = ZanCurlLibrary::get();
-    if (library == nullptr)
-        return Ending::unreachable;
-    const auto& curl = *library;
-    if (! stopAtExitRegistered.exchange (true))
-        __cxxabiv1::__cxa_atexit (stopAllAtExit, nullptr, &__dso_handle);
-
-    CURLM* multi = curl.multi_init();
-    CURL* easy = curl.easy_init();
-    struct Handles
-    {
-        State& s;
-        const ZanCurlLibrary& c;
-        CURLM* m;
-        CURL* e;
-        ~Handles()
-        {
-            {
-                const std::lock_guard<std::mutex> lock (s.mutex);
-                s.multi = nullptr;
-            }
-            if (m != nullptr && e != nullptr)
-                c.multi_remove_handle (m, e);
-            if (e != nullptr)
-                c.easy_cleanup (e);
-            if (m != nullptr)
-                c.multi_cleanup (m);
-        }
-    } handles { state, curl, multi, easy };
-    if (multi == nullptr || easy == nullptr)
-        return Ending::unreachable;
-
-    Receiver receiver { state, outcome, curl };
-    receiver.easy = easy;
-
-    const auto address = request.url.toStdString();
+/** Sets what the transfer asks for and where the body goes; false when it must not be started. */
+bool configure (const Connection& connection, Receiver& receiver, const ZanHttpTransfer::Request& request,
+                const std::string& address)
+{
+    const auto& curl = connection.curl;
+    auto* easy = connection.easy;
     curl.easy_setopt (easy, CURLOPT_URL, address.c_str());
     curl.easy_setopt (easy, CURLOPT_NOSIGNAL, 1L);
     curl.easy_setopt (easy, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
@@ -266,45 +293,50 @@ Ending receive (State& state, ZanHttpTransfer::Outcome& outcome)
     curl.easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmax (1, request.connectTimeoutMs));
     curl.easy_setopt (easy, CURLOPT_WRITEFUNCTION, receiveBody);
     curl.easy_setopt (easy, CURLOPT_WRITEDATA, &receiver);
-    // A cancelled transfer does not wait for a host name lookup to finish (libraries that know the option).
+    // A stopped transfer does not wait for a host-name lookup to finish (libraries that know the option).
     curl.easy_setopt (easy, CURLOPT_QUICK_EXIT, 1L);
-    allowOnlyTheWeb (curl, easy);
+    return limitProtocols (curl, easy, request.url);
+}
 
-    if (curl.multi_add_handle (multi, easy) != CURLM_OK)
-        return Ending::unreachable;
-    {
-        const std::lock_guard<std::mutex> lock (state.mutex);
-        if (state.cancelled)
-            return Ending::cancelled;
-        state.multi = multi;
-    }
+/** How the library's work on the transfer ended. */
+struct Run
+{
+    bool stalled = false;           ///< no byte for longer than the request allows
+    bool unfinished = false;        ///< left before the library had finished (stopped, stalled or a library error)
+    CURLcode result = CURLE_OK;     ///< the library's result, once finished
+};
 
-    bool stalled = false;
+/** Lets the library work until the transfer is over, stopped or stalled. */
+Run runUntilDone (State& state, const Connection& connection, const Receiver& receiver)
+{
+    const auto& curl = connection.curl;
+    const auto stallLimit = std::chrono::milliseconds (state.request.stallTimeoutMs);
+    Run run;
     int running = 1;
     while (running > 0)
     {
-        if (curl.multi_perform (multi, &running) != CURLM_OK || running == 0 || state.stopping.load())
+        if (curl.multi_perform (connection.multi, &running) != CURLM_OK || running == 0 || state.stopping.load())
             break;
 
-        const auto idle = std::chrono::steady_clock::now() - receiver.lastProgress;
-        if (request.stallTimeoutMs > 0 && idle > std::chrono::milliseconds (request.stallTimeoutMs))
+        if (stallLimit.count() > 0 && std::chrono::steady_clock::now() - receiver.lastProgress > stallLimit)
         {
-            stalled = true;
+            run.stalled = true;
             break;
         }
-        curl.multi_poll (multi, nullptr, 0, pollMilliseconds, nullptr);
+        curl.multi_poll (connection.multi, nullptr, 0, pollMilliseconds, nullptr);
     }
+    run.unfinished = running > 0;
 
-    CURLcode result = CURLE_OK;
     int queued = 0;
-    while (auto* message = curl.multi_info_read (multi, &queued))
+    while (auto* message = curl.multi_info_read (connection.multi, &queued))
         if (message->msg == CURLMSG_DONE)
-            result = message->data.result;
+            run.result = message->data.result;
+    return run;
+}
 
-    long status = 0;
-    curl.easy_getinfo (easy, CURLINFO_RESPONSE_CODE, &status);
-    outcome.status = (int) status;
-
+/** The ending, from what the library and the body's receiver saw; the owner's stop comes first. */
+Ending endingOf (const State& state, const Run& run, Receiver& receiver, int status)
+{
     if (state.stopping.load())
         return Ending::cancelled;
     if (receiver.writeFailed)
@@ -315,7 +347,7 @@ Ending receive (State& state, ZanHttpTransfer::Outcome& outcome)
         return Ending::unreachable;
     if (status != 200)
         return Ending::httpStatus;
-    if (stalled || running > 0 || result != CURLE_OK)
+    if (run.stalled || run.unfinished || run.result != CURLE_OK)
         return Ending::failed;
     if (! receiver.bodyStarted && ! startBody (receiver)) // an empty body
         return receiver.writeFailed ? Ending::writeFailed : Ending::tooLarge;
@@ -324,7 +356,42 @@ Ending receive (State& state, ZanHttpTransfer::Outcome& outcome)
     return Ending::complete;
 }
 
-void deliver (const std::shared_ptr<State>& state, const std::shared_ptr<ZanHttpTransfer::Outcome>& outcome)
+/** The whole transfer, from the address check to its ending. A file written for a transfer that did not complete
+    is deleted before the connection is let go of, which may take long: a worker held up there holds no file. */
+Ending receive (State& state, Outcome& outcome)
+{
+    const auto& request = state.request;
+    if (! ZanWebAddress::isWebAddress (request.url) || state.curl == nullptr)
+        return Ending::unreachable;
+
+    // The receiver outlives the connection, whose clean-up is the library's last chance to call it.
+    Receiver receiver { state, outcome, *state.curl };
+    Connection connection (state);
+    if (! connection.isOpen())
+        return Ending::unreachable;
+    receiver.easy = connection.easy;
+
+    const auto address = request.url.toStdString();
+    if (! configure (connection, receiver, request, address))
+        return Ending::unreachable;
+    if (! connection.start())
+        return state.stopping.load() ? Ending::cancelled : Ending::unreachable;
+
+    const auto run = runUntilDone (state, connection, receiver);
+    long status = 0;
+    connection.curl.easy_getinfo (connection.easy, CURLINFO_RESPONSE_CODE, &status);
+    outcome.status = (int) status;
+
+    const auto ending = endingOf (state, run, receiver, outcome.status);
+    if (ending != Ending::complete && outcome.file != nullptr)
+    {
+        outcome.file->remove(); // still locked, and only if it is still ours
+        outcome.file.reset();
+    }
+    return ending;
+}
+
+void deliver (const std::shared_ptr<State>& state, const std::shared_ptr<Outcome>& outcome)
 {
     // Counted before the process's end is looked at, so that the end either sees this delivery and waits for it,
     // or this delivery sees the end and hands nothing over.
@@ -344,18 +411,11 @@ void deliver (const std::shared_ptr<State>& state, const std::shared_ptr<ZanHttp
 
 void work (std::shared_ptr<State> state)
 {
-    auto outcome = std::make_shared<ZanHttpTransfer::Outcome>();
-    outcome->ending = receive (*state, *outcome);
+    const auto* ownLibrary = ZanCurlLibrary::open (stopAllTransfers);
+    state->curl = state->request.library != nullptr ? state->request.library : ownLibrary;
 
-    if (outcome->ending != Ending::complete && state->request.targetFile != juce::File())
-    {
-        // Whatever was written, and an older file in the way, goes; a file of ours is deleted while still locked.
-        if (outcome->file != nullptr)
-            outcome->file->remove();
-        else
-            state->request.targetFile.deleteFile();
-        outcome->file.reset();
-    }
+    auto outcome = std::make_shared<Outcome>();
+    outcome->ending = receive (*state, *outcome);
 
     {
         const std::lock_guard<std::mutex> lock (state->mutex);
@@ -385,10 +445,15 @@ ZanHttpTransfer::ZanHttpTransfer (const Request& request, std::function<void (Ou
 ZanHttpTransfer::~ZanHttpTransfer()
 {
     cancel();
-    if (waitForEnd (maxLeaveMilliseconds))
+    if (waitForEnd (*state, maxLeaveMilliseconds))
+    {
         worker.join();
-    else
-        worker.detach(); // held up inside the system: it still owns its state and leaves on its own
+        return;
+    }
+
+    // Held up inside the system: the worker owns its state and ends on its own, in this code.
+    keepThisCodeLoaded();
+    worker.detach();
 }
 
 void ZanHttpTransfer::cancel()
@@ -399,18 +464,6 @@ void ZanHttpTransfer::cancel()
 
 juce::int64 ZanHttpTransfer::getBytesReceived() const noexcept { return state->bytesReceived.load(); }
 juce::int64 ZanHttpTransfer::getTotalBytes() const noexcept { return state->totalBytes.load(); }
-
-bool ZanHttpTransfer::hasEnded() const noexcept
-{
-    const std::lock_guard<std::mutex> lock (state->endMutex);
-    return state->ended;
-}
-
-bool ZanHttpTransfer::waitForEnd (int milliseconds) const
-{
-    std::unique_lock<std::mutex> lock (state->endMutex);
-    return state->endCondition.wait_for (lock, std::chrono::milliseconds (milliseconds), [this] { return state->ended; });
-}
 
 int ZanHttpTransfer::getNumRunningWorkers() noexcept { return runningWorkers.load(); }
 

@@ -15,7 +15,8 @@
 class ZanLockedFile
 {
 public:
-    /** Creates file (emptying one that exists) and locks it; null when it cannot be created or locked. */
+    /** Creates file and locks it; an unlocked file of that name is emptied once the lock is held. Null when it
+        cannot be created or locked (another holder has it: its content is left as it is). */
     static std::unique_ptr<ZanLockedFile> create (const juce::File& file);
 
     /** Releases the lock; the file stays. */
@@ -24,11 +25,9 @@ public:
     /** Appends bytes at the end of what was written; false when the system refused them. */
     bool write (const void* data, size_t numBytes);
 
-    /** Deletes the file while the lock is still held. */
+    /** Deletes the file while the lock is still held, if its name still leads to this file: a file that another
+        holder has put there since (after this one was deleted by someone else) is left alone. */
     void remove();
-
-    /** The file. */
-    const juce::File& getFile() const noexcept { return file; }
 
     /** Deletes the files in folder that match pattern (a wildcard) and that nobody holds locked; returns how many
         were deleted. Links are left alone. */

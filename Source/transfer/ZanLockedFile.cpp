@@ -29,14 +29,20 @@ std::unique_ptr<ZanLockedFile> ZanLockedFile::create (const juce::File& target)
     const auto path = target.getFullPathName();
     for (int attempt = 0; attempt < maxCreateAttempts; ++attempt)
     {
-        const int descriptor = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // Not emptied on opening: the file may be another holder's, which only its lock tells.
+        const int descriptor = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (descriptor < 0)
             return nullptr;
 
         // flock, not fcntl locks: a flock belongs to the open file, so two instances in one process exclude each
         // other as two processes do.
         if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0 && isStillAt (descriptor, path.toRawUTF8()))
-            return std::unique_ptr<ZanLockedFile> (new ZanLockedFile (target, descriptor));
+        {
+            if (::ftruncate (descriptor, 0) == 0)
+                return std::unique_ptr<ZanLockedFile> (new ZanLockedFile (target, descriptor));
+            ::close (descriptor);
+            return nullptr;
+        }
         ::close (descriptor);
     }
     return nullptr;
@@ -55,7 +61,11 @@ bool ZanLockedFile::write (const void* data, size_t numBytes)
 
 void ZanLockedFile::remove()
 {
-    ::unlink (file.getFullPathName().toRawUTF8());
+    // Once this file has been deleted by its owner, a later download may have made a new one of the same name:
+    // that one is not ours to delete.
+    const auto path = file.getFullPathName();
+    if (fd >= 0 && isStillAt (fd, path.toRawUTF8()))
+        ::unlink (path.toRawUTF8());
 }
 
 int ZanLockedFile::removeLeftovers (const juce::File& folder, const juce::String& pattern)

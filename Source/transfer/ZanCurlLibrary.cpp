@@ -1,12 +1,19 @@
 #include "ZanCurlLibrary.h"
 
+#include <atomic>
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <mutex>
 
+// This library's handle, which the toolchain gives every shared library: exit handlers registered with it run when
+// the library is unloaded, or at the process's exit if it never is.
+extern "C" __attribute__ ((visibility ("hidden"))) void* __dso_handle;
+
 namespace
 {
-// The run-time library of the usual packages first, then the development link.
-constexpr const char* libraryNames[] = { "libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so" };
+// The run-time names of the usual packages only. An unversioned name is a development link, which may lead to a
+// library of another interface than the one these declarations describe.
+constexpr const char* libraryNames[] = { "libcurl.so.4", "libcurl-gnutls.so.4" };
 
 template <typename Function>
 bool find (void* library, Function& function, const char* name)
@@ -18,6 +25,9 @@ bool find (void* library, Function& function, const char* name)
 ZanCurlLibrary loaded;
 const ZanCurlLibrary* usable = nullptr;
 std::once_flag loadOnce;
+
+void (*registeredStop)() = nullptr;
+std::atomic<bool> stopRegistered { false };
 
 void load()
 {
@@ -47,10 +57,20 @@ void load()
         usable = &loaded;
     // Never closed, usable or not: see the class's comment.
 }
+
+void runRegisteredStop (void*)
+{
+    registeredStop();
+}
 } // namespace
 
-const ZanCurlLibrary* ZanCurlLibrary::get()
+const ZanCurlLibrary* ZanCurlLibrary::open (void (*stopUsers)())
 {
     std::call_once (loadOnce, load);
+    if (usable != nullptr && stopUsers != nullptr && ! stopRegistered.exchange (true))
+    {
+        registeredStop = stopUsers;
+        __cxxabiv1::__cxa_atexit (runRegisteredStop, nullptr, &__dso_handle);
+    }
     return usable;
 }

@@ -11,6 +11,9 @@
     Once opened, the library is initialised and stays open until the process ends: a transfer cancelled while a
     host name is being resolved leaves curl's resolver thread to finish on its own, and that thread runs inside
     the library, so no transfer may ever see it closed under it.
+
+    The functions are a table, so that a test can stand in for some of them (a library that waits, one that
+    refuses an option) and hand its table to a transfer.
 */
 struct ZanCurlLibrary
 {
@@ -27,7 +30,11 @@ struct ZanCurlLibrary
     decltype (&::curl_multi_info_read) multi_info_read = nullptr;
     decltype (&::curl_multi_cleanup) multi_cleanup = nullptr;
 
-    /** The library, opened and initialised on the first call; null when it cannot be opened, lacks a function
-        the transfers need, or does not initialise. Any thread. */
-    static const ZanCurlLibrary* get();
+    /** The library, opened and initialised by the first call; null when it cannot be opened, lacks a function
+        the transfers need, or does not initialise. Any thread.
+
+        stopUsers, when given, is registered once to run when this plug-in's code is unloaded or the process
+        ends, whichever comes first. It is registered after the library's initialisation, so at the process's end
+        it runs before the clean-up that initialisation registered, while its users can still be stopped. */
+    static const ZanCurlLibrary* open (void (*stopUsers)() = nullptr);
 };
