@@ -1,4 +1,5 @@
 #include "ZanDialogWindow.h"
+#include "ZanClick.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ void SquareButton::mouseUp (const juce::MouseEvent& e)
 {
     juce::Button::mouseUp (e);
 
-    if (! isEnabled() || e.mouseWasDraggedSinceMouseDown())
+    if (! isEnabled() || ! ZanClick::isClick (*this, e))
         return;
 
     if (! momentary)
