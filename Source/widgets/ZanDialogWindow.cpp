@@ -219,12 +219,20 @@ void ZanDialogWindow::Close()
         return;
     }
 
+    const bool wasOpen = isVisible();
+
     if (isShowing())
         juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds(), 0.0f, fadeMilliseconds,
                                                                      true, 1.0, 1.0);
     setVisible (false);
     unblockParent();
     stopTimer();
+
+    if (wasOpen && onClose)
+    {
+        auto callback = onClose; // the owner may replace it from here
+        callback();
+    }
 }
 
 void ZanDialogWindow::mouseDown (const juce::MouseEvent& e)

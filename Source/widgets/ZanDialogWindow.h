@@ -99,6 +99,9 @@ public:
     float countdownStep = 0.0f;
     /** Result callback of the current dialog; may be empty. */
     ResultCallback onDialogResult;
+    /** Called on the message thread whenever an open dialog closes (answered, timed out or closed by its owner),
+        before the result callback runs; may be empty. */
+    std::function<void()> onClose;
     /** Drag state. */
     juce::ComponentDragger dragger;
 
