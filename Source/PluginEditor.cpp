@@ -91,6 +91,13 @@ void PluginProjectAudioProcessorEditor::MakeUI()
     dialogWindow->setTransform (juce::AffineTransform::scale (1.25f));
     dialogWindow->setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xfa1a1010));
     pluginUI->addChildComponent (*dialogWindow);
+    // An offer held back while a question was open is made again once the question has gone, on a later turn, after
+    // the answer has run (an answer may itself open the next question, which the offer then waits for too).
+    dialogWindow->onClose = [this]
+    {
+        if (updateOfferWaiting)
+            sendActionMessage ("AlertDownloadDataUpdate");
+    };
 
     auto* firstPanel = pluginUI->panels.isEmpty() ? nullptr : pluginUI->panels.getFirst();
     if (firstPanel != nullptr)

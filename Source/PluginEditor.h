@@ -150,5 +150,8 @@ private:
     /** Recalls a program that exists: the one at index, else the last one. */
     void recallValidProgram (int index);
 
+    /** A data-update offer came while another dialog was open: it shows once that dialog has closed. */
+    bool updateOfferWaiting = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessorEditor)
 };

@@ -10,6 +10,11 @@
 #include "ZanNotificationSystem.h"
 #include "ZanServerAddress.h"
 
+namespace
+{
+constexpr const char* updateOfferTitle = "Download new data files?";
+} // namespace
+
 void PluginProjectAudioProcessorEditor::CheckDataFile()
 {
     if (pluginUI == nullptr)
@@ -123,8 +128,19 @@ bool PluginProjectAudioProcessorEditor::handleOnlineMessage (const juce::String&
 
     if (message == "AlertDownloadDataUpdate")
     {
+        // The answer from the server can come at any moment: it never takes the place of a question that is still
+        // open, whose next click would otherwise land on the offer. It waits for that question to close instead;
+        // an offer already on screen needs no second one.
+        if (dialogWindow->isVisible())
+        {
+            if (dialogWindow->title != updateOfferTitle)
+                updateOfferWaiting = true;
+            return true;
+        }
+
+        updateOfferWaiting = false;
         juce::Component::SafePointer<PluginProjectAudioProcessorEditor> self (this);
-        dialogWindow->Open (3, "Download new data files?",
+        dialogWindow->Open (3, updateOfferTitle,
                             "An updated version of the data file is available.\nClick OK to start downloading now.",
                             [self] (bool ok) {
                                 if (ok && self != nullptr)

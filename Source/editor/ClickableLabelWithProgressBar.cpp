@@ -1,4 +1,5 @@
 #include "ClickableLabelWithProgressBar.h"
+#include "ZanClick.h"
 
 ClickableLabelWithProgressBar::ClickableLabelWithProgressBar (const juce::String& labelName, const juce::String& text)
     : juce::Label (labelName, text)
@@ -44,7 +45,7 @@ void ClickableLabelWithProgressBar::changeListenerCallback (juce::ChangeBroadcas
 
 void ClickableLabelWithProgressBar::mouseUp (const juce::MouseEvent& e)
 {
-    if (! e.mouseWasDraggedSinceMouseDown() && onMouseUp != nullptr)
+    if (ZanClick::isClick (*this, e) && onMouseUp != nullptr)
         onMouseUp (e);
 }
 

@@ -31,6 +31,7 @@ public:
     /** The progress now shown. */
     double getProgress() const;
 
+    /** Calls `onMouseUp` for a click on the label (the pointer neither moved nor left it). */
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 

@@ -1,4 +1,5 @@
 #include "ImgToggleButton.h"
+#include "ZanClick.h"
 
 namespace
 {
@@ -78,6 +79,13 @@ void ImgToggleButton::mouseUp (const juce::MouseEvent& e)
         return;
 
     pressed = false;
+
+    // Dragged off the button, the press is taken back even where it stayed within the button's reach.
+    if (! ZanClick::releasedOver (*this, e))
+    {
+        repaint();
+        return;
+    }
 
     if (isSecondaryPress (e))
     {

@@ -21,7 +21,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     /** Cancels the press when the pointer moves out of reach. */
     void mouseDrag (const juce::MouseEvent& e) override;
-    /** Clicks the button when the press is still valid. */
+    /** Clicks the button when the press is still valid and is let go over the button. */
     void mouseUp (const juce::MouseEvent& e) override;
     /** Draws the frame for the state, scaled into the whole button. */
     void paint (juce::Graphics& g) override;

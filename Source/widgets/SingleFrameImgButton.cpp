@@ -1,4 +1,5 @@
 #include "SingleFrameImgButton.h"
+#include "ZanClick.h"
 
 SingleFrameImgButton::SingleFrameImgButton (const juce::Image& picture)
     : image (picture)
@@ -7,7 +8,7 @@ SingleFrameImgButton::SingleFrameImgButton (const juce::Image& picture)
 
 void SingleFrameImgButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (! e.mouseWasDraggedSinceMouseDown() && onClick)
+    if (ZanClick::isClick (*this, e) && onClick)
         onClick();
 }
 

@@ -10,7 +10,7 @@ public:
     /** Creates the button showing `image`. */
     explicit SingleFrameImgButton (const juce::Image& image);
 
-    /** Calls `onClick` when the mouse was not dragged since the press. */
+    /** Calls `onClick` when the release is a click on the button (the pointer neither moved nor left it). */
     void mouseUp (const juce::MouseEvent& e) override;
     /** Draws the image scaled into the whole component. */
     void paint (juce::Graphics& g) override;

@@ -23,14 +23,6 @@ juce::Path makeTickShape()
     p.closeSubPath();
     return p;
 }
-
-// The framework counts a press held longer than 300 ms as a drag even when the pointer never moved. A row pressed
-// slowly is still a pick: only a release away from the press, beyond what a steady hand wobbles, is not.
-constexpr float pickWobble = 5.0f;
-bool movedAwayFromThePress (const juce::MouseEvent& e)
-{
-    return e.mouseWasDraggedSinceMouseDown() && e.getDistanceFromDragStart() > pickWobble;
-}
 } // namespace
 
 //==============================================================================
@@ -55,7 +47,7 @@ void ZanCustomComboBox::ClickableLabel::mouseUp (const juce::MouseEvent& e)
 {
     // A row pressed while the list was still there and released after the list left its place picks nothing.
     const auto* list = findParentComponentOfClass<ViewportWithOverlay>();
-    if (movedAwayFromThePress (e) || ! onItemClicked || list == nullptr || list->getParentComponent() == nullptr)
+    if (ZanClick::pointerMoved (e) || ! onItemClicked || list == nullptr || list->getParentComponent() == nullptr)
         return;
 
     // A pick may clear the list and so delete this row: call a copy and touch nothing afterwards.
@@ -215,7 +207,7 @@ int ZanCustomComboBox::shownListHeight (int rowCount, int rowHeight, int space)
 
 void ZanCustomComboBox::ListShield::mouseUp (const juce::MouseEvent& e)
 {
-    if (! owner.opening || movedAwayFromThePress (e))
+    if (! owner.opening || ZanClick::pointerMoved (e))
         return;
 
     const auto inList = e.getPosition().translated (0, owner.openViewY);
@@ -371,12 +363,8 @@ void ZanCustomComboBox::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
-    if (noDragConflict && e.mouseWasDraggedSinceMouseDown())
-    {
-        const auto moved = e.position - e.mouseDownPosition;
-        if (std::abs (juce::roundToInt (moved.x)) > dragTolerance || std::abs (juce::roundToInt (moved.y)) > dragTolerance)
-            return;
-    }
+    if (noDragConflict && ZanClick::movedFurtherThan (e, dragTolerance))
+        return;
 
     Show();
 }

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include "ZanClick.h"
 
 /** The kit's drop-down list: a flat box with the selected item's text and a chevron that opens an animated,
     drag-scrolled list below (or above) itself. In menu mode the box draws nothing and the list acts as a pop-up
@@ -99,7 +100,7 @@ public:
     const juce::String& getShownText() const noexcept { return shownText; }
 
     /** With `noDragConflict`, the largest press-to-release movement in pixels that still opens the list. */
-    int dragTolerance = 5;
+    int dragTolerance = ZanClick::wobblePixels;
     /** Called after the user picks an item. */
     std::function<void()> onSelectionChanged;
     /** The list has finished opening and has not been closed since. */

@@ -1,4 +1,5 @@
 #include "ZanDialogWindow.h"
+#include "ZanClick.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ void SquareButton::mouseUp (const juce::MouseEvent& e)
 {
     juce::Button::mouseUp (e);
 
-    if (! isEnabled() || e.mouseWasDraggedSinceMouseDown())
+    if (! isEnabled() || ! ZanClick::isClick (*this, e))
         return;
 
     if (! momentary)
@@ -218,12 +219,20 @@ void ZanDialogWindow::Close()
         return;
     }
 
+    const bool wasOpen = isVisible();
+
     if (isShowing())
         juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds(), 0.0f, fadeMilliseconds,
                                                                      true, 1.0, 1.0);
     setVisible (false);
     unblockParent();
     stopTimer();
+
+    if (wasOpen && onClose)
+    {
+        auto callback = onClose; // the owner may replace it from here
+        callback();
+    }
 }
 
 void ZanDialogWindow::mouseDown (const juce::MouseEvent& e)

@@ -11,7 +11,7 @@ public:
     /** Makes a momentary button showing `text`; the integer argument is not used. */
     SquareButton (juce::String text, int unused = 0);
 
-    /** Reports a click (not after a drag, not while disabled) through `onMouseUp`. */
+    /** Reports a click (not after a drag, not for a release off the button, not while disabled) through `onMouseUp`. */
     void mouseUp (const juce::MouseEvent& e) override;
     /** Draws the rounded face, the optional image and the text. */
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
@@ -99,6 +99,9 @@ public:
     float countdownStep = 0.0f;
     /** Result callback of the current dialog; may be empty. */
     ResultCallback onDialogResult;
+    /** Called on the message thread whenever an open dialog closes (answered, timed out or closed by its owner),
+        before the result callback runs; may be empty. */
+    std::function<void()> onClose;
     /** Drag state. */
     juce::ComponentDragger dragger;
 

@@ -1,4 +1,5 @@
 #include "ZanHtmlTextEdit.h"
+#include "ZanClick.h"
 
 #include <cerrno>
 #include <sys/wait.h>
@@ -226,7 +227,7 @@ void ZanHtmlTextEdit::mouseMove (const juce::MouseEvent& e)
 void ZanHtmlTextEdit::mouseUp (const juce::MouseEvent& e)
 {
     // A drag scrolls the text (or selects it): letting go over a link is not a click on it.
-    if (e.mouseWasDraggedSinceMouseDown())
+    if (ZanClick::pointerMoved (e))
         return;
 
     if (const auto* link = findLinkAt (e.getEventRelativeTo (textEditor.get()).getPosition()))

@@ -1,4 +1,5 @@
 #include "ZanImageSlideSelector.h"
+#include "ZanClick.h"
 
 #include <cmath>
 
@@ -130,7 +131,7 @@ void ZanImageSlideSelector::mouseDrag (const juce::MouseEvent&)
 
 void ZanImageSlideSelector::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mouseWasDraggedSinceMouseDown())
+    if (ZanClick::pointerMoved (e))
     {
         userScrolling = true;
         startTimer (kSettleDelayMs);

@@ -1,4 +1,5 @@
 #include "ZanRockerSwitch.h"
+#include "ZanClick.h"
 
 namespace
 {
@@ -32,6 +33,13 @@ void ZanRockerSwitch::mouseUp (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown() || e.mods.isCtrlDown())
         return;
+
+    // Dragged off the switch before the release: the person took the click back.
+    if (! ZanClick::releasedOver (*this, e))
+    {
+        setState (juce::Button::buttonNormal);
+        return;
+    }
 
     juce::Component::SafePointer<ZanRockerSwitch> self (this);
     setToggleState (! getToggleState(), juce::sendNotification);

@@ -17,7 +17,8 @@ public:
     explicit ZanRockerSwitch (const juce::String& buttonText);
     ~ZanRockerSwitch() override;
 
-    /** Toggles the switch and starts the knob's slide (not for a right-button or Ctrl release). */
+    /** Toggles the switch and starts the knob's slide (not for a right-button or Ctrl release, nor for a release off
+        the switch). */
     void mouseUp (const juce::MouseEvent& e) override;
     /** Draws through `paintVersion`. */
     void paint (juce::Graphics& g) override;

@@ -40,10 +40,7 @@ void ZanSquareButton2::mouseDrag (const juce::MouseEvent& e)
     if (! noDragConflict)
         return;
 
-    const auto dx = std::abs (juce::roundToInt (e.position.x - e.mouseDownPosition.x));
-    const auto dy = std::abs (juce::roundToInt (e.position.y - e.mouseDownPosition.y));
-
-    if (dx > dragThreshold || dy > dragThreshold)
+    if (ZanClick::movedFurtherThan (e, dragThreshold))
     {
         clickArmed = false;
         repaint();
@@ -52,8 +49,17 @@ void ZanSquareButton2::mouseDrag (const juce::MouseEvent& e)
 
 void ZanSquareButton2::mouseUp (const juce::MouseEvent& e)
 {
-    if (isEnabled() && clickArmed)
+    // The framework's drag handling does not run here, so its press state never learns that the pointer left the
+    // button, and its release handling would click wherever the pointer is let go: a release off the button is
+    // turned away here.
+    if (isEnabled() && clickArmed && ZanClick::releasedOver (*this, e))
+    {
         juce::ToggleButton::mouseUp (e);
+        return;
+    }
+
+    clickArmed = false;
+    setState (isMouseOver() ? juce::Button::buttonOver : juce::Button::buttonNormal);
 }
 
 juce::Colour ZanSquareButton2::getFillColour() const

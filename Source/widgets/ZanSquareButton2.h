@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ZanClick.h"
 
 /** A filled rounded square (or circle) showing a text or an image; latching or momentary. A latching button that is
     on is drawn lit. A drag may be set to cancel the click, so the button can sit in a scrolling view. */
@@ -14,7 +15,8 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     /** With `noDragConflict`, a move of more than `dragThreshold` pixels disarms the click. */
     void mouseDrag (const juce::MouseEvent& e) override;
-    /** Lets the framework click the button when it is enabled and the click is still armed. */
+    /** Lets the framework click the button when it is enabled, the click is still armed and the pointer is let go
+        over the button. */
     void mouseUp (const juce::MouseEvent& e) override;
     /** Draws the filled shape and the text or the image. */
     void paint (juce::Graphics& g) override;
@@ -29,7 +31,7 @@ public:
     juce::Rectangle<float> getImageArea() const;
 
     /** Pixels a drag may move before it cancels the click. */
-    int dragThreshold = 5;
+    int dragThreshold = ZanClick::wobblePixels;
     /** 1 momentary, 0 latching. */
     int momentary = 0;
     /** Shown instead of the text when valid. */

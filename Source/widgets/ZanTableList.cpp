@@ -1,4 +1,5 @@
 #include "ZanTableList.h"
+#include "ZanClick.h"
 #include "ZanColourContrast.h"
 
 namespace
@@ -40,7 +41,8 @@ ZanTableList::EditableTextCustomComponent::EditableTextCustomComponent (ZanTable
 
 void ZanTableList::EditableTextCustomComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mouseWasDraggedSinceMouseDown())
+    // A press that scrolled the table, or that was held until it picked its row up, is no click on the cell.
+    if (ZanClick::pointerMoved (e) || owner.isDraggingRow())
         return;
 
     if (owner.mobileStyle && e.getNumberOfClicks() >= 2)
@@ -395,7 +397,7 @@ void ZanTableList::mouseUp (const juce::MouseEvent& e)
         }
     }
 
-    if (isPopupClick (e.mods) && ! e.mouseWasDraggedSinceMouseDown() && onRightClick)
+    if (isPopupClick (e.mods) && ! ZanClick::pointerMoved (e) && onRightClick)
     {
         const int last = tableListBox.getLastRowSelected();
         onRightClick (tableListBox.isRowSelected (last) ? last : -1);

@@ -1,6 +1,7 @@
 // Clicks played into the editor with xdotool, as a user's: a click on a list reaches the list and nothing beneath
 // it, also while the list is still unrolling; a click on a value bubble opens typed entry, whose value reaches the
-// host.
+// host; a press held still for a second acts like a quick one, and a press dragged off a button or a switch before
+// it is let go does nothing.
 
 #include "EditorSession.h"
 #include "PluginParameters.h"
@@ -9,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace HostTest;
 
@@ -26,6 +28,20 @@ juce::String savedOption (const std::string& home, const juce::String& key)
                 return value->getStringAttribute ("val");
     return {};
 }
+
+/** The number of programs in the home's program bank file; -1 when there is none. */
+int savedProgramCount (const std::string& home)
+{
+    const auto xml = juce::XmlDocument::parse (juce::File (home).getChildFile (".config/Orvanta/Corvala/Corvala.programs"));
+    if (xml == nullptr)
+        return -1;
+    int count = 0;
+    for (auto* program : xml->getChildWithTagNameIterator ("Program"))
+        count += program != nullptr ? 1 : 0;
+    return count;
+}
+
+constexpr uint32_t dialogTitleBar = 0xa0a0a0;
 } // namespace
 
 TEST (EditorClicksWindow, AClickOnTheTuningListPicksARowAndNeverTheSwitchBeneath)
@@ -108,6 +124,71 @@ TEST (EditorClicksWindow, AClickOnTheValueBubbleOpensTypedEntryForItsKnob)
     EXPECT_NEAR (volumes.back(), 0.5f, 1e-4);
 
     EXPECT_EQ (editor.quit(), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+}
+
+TEST (EditorClicksWindow, APressHeldStillActsAndAPressDraggedOffDoesNothing)
+{
+    CORVALA_REQUIRE_OR_SKIP (haveXdotool(), "xdotool is not installed (the Makefile installs it)");
+
+    const auto home = makeHomeWithPianoModels ("editor-clicks");
+    {
+        EditorSession editor (home);
+        ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
+        const auto at = [&] (int x, int y) { return editor.pointTo (x, y); };
+        const auto isList = [] (uint32_t c) { return c == listBackground; };
+        const auto isDialog = [] (uint32_t c) { return c == dialogTitleBar; };
+        const int tremoloOn = PluginProject::getParameterIndexFromID ("btn_TremoloToggle");
+        const int tremoloType = PluginProject::getParameterIndexFromID ("btn_TremoloType");
+        const auto param = [&] (int index) { return numberAfter (editor.ask ("param " + std::to_string (index), "param "), 2); };
+
+        // A press that leaves a control before it is let go is taken back: the next-program arrow (428, 36), the
+        // tremolo's on/off switch (612, 210, 56 x 16) let go beside it, its tremolo/auto-pan switch (526, 236,
+        // 140 x 26) let go below the window, the settings cog (790, 36).
+        ASSERT_EQ (editor.ask ("program", "program"), "program 0");
+        const float onBefore = param (tremoloOn), typeBefore = param (tremoloType);
+        editor.drag (428, 36, 428, 100);
+        editor.drag (640, 218, 640, 300);
+        editor.drag (596, 249, 596, 700);
+        editor.drag (790, 36, 860, 120);
+        EXPECT_EQ (editor.ask ("program", "program"), "program 0") << "the arrow acted after the press left it";
+        EXPECT_EQ (param (tremoloOn), onBefore) << "the switch flipped after the press left it";
+        EXPECT_EQ (param (tremoloType), typeBefore) << "the switch flipped on a release outside the window";
+        EXPECT_NE (editor.pixel (250, 150), (long) listBackground) << "the cog opened the settings after the press left it";
+        EXPECT_TRUE (editor.automatedValues (tremoloOn).empty());
+        EXPECT_TRUE (editor.automatedValues (tremoloType).empty());
+
+        // Held still for a second, each press acts. A loaded machine now and then loses a press before the editor
+        // sees it; a press is then held once more (a press that is seen but ignored fails both times).
+        const auto holdUntil = [&] (int x, int y, const std::function<bool()>& acted)
+        {
+            editor.holdStill (x, y, 1.0);
+            if (! acted())
+                editor.holdStill (x, y, 1.0);
+            return acted();
+        };
+
+        EXPECT_TRUE (holdUntil (428, 36, [&] { return editor.ask ("program", "program") == "program 1"; }))
+            << "a slow press on the next-program arrow did nothing";
+
+        // Delete Program from the program menu, then OK held still: the question is answered.
+        const int programs = savedProgramCount (home);
+        ASSERT_GT (programs, 1);
+        editor.xdotool (at (32, 36) + " click 1");
+        ASSERT_TRUE (editor.waitUntilShown (245, 66, isList)) << "the program menu did not open";
+        editor.xdotool (at (120, 99) + " click 1");
+        ASSERT_TRUE (editor.waitUntilShown (700, 150, isDialog)) << "no question after Delete Program";
+        const auto dialogGone = [&] { return editor.waitUntilShown (700, 150, [] (uint32_t c) { return c != dialogTitleBar; }, 50); };
+        EXPECT_TRUE (holdUntil (387, 349, dialogGone)) << "a slow press on the dialog's OK did nothing";
+        editor.ask ("wait 300", "waited");
+        EXPECT_EQ (savedProgramCount (home), programs - 1) << "OK did not delete the program";
+
+        EXPECT_TRUE (holdUntil (790, 36, [&] { return editor.waitUntilShown (250, 150, isList, 50); }))
+            << "a slow press on the settings cog did nothing";
+
+        EXPECT_EQ (editor.quit(), 0);
+    }
     std::error_code ignored;
     std::filesystem::remove_all (home, ignored);
 }

@@ -218,6 +218,12 @@ public:
                  + " sleep 0.1 click 1 sleep 0.3");
     }
 
+    /** Presses at a point, keeps the pointer there for `seconds`, and lets go: a deliberate, slow press. */
+    void holdStill (int x, int y, double seconds)
+    {
+        xdotool (pointTo (x, y) + " sleep 0.1 mousedown 1 sleep " + std::to_string (seconds) + " mouseup 1 sleep 0.3");
+    }
+
     /** Presses, moves in small steps as a hand does (a few pixels each), and lets go. */
     void drag (int x0, int y0, int x1, int y1)
     {

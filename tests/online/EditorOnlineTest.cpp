@@ -1,6 +1,7 @@
 // The editor's online tools end to end against our test server, in a fresh HOME: missing data files are offered,
 // downloaded with the panel, unpacked and loaded so notes sound; a newer version is offered; a server that is down
-// gives a clear message and leaves nothing behind; new notifications show the bell.
+// gives a clear message and leaves nothing behind; a late offer waits for the question on screen; new notifications
+// show the bell.
 
 #include "OnlineTestSupport.h"
 #include "editor/EditorTestSupport.h"
@@ -135,6 +136,29 @@ TEST_F (EditorOnlineWindow, NewerVersionOnTheServerIsOfferedAndTheSameIsNot)
             << c.local << " / " << c.remote << " " << c.prefix;
         TearDown();
     }
+}
+
+TEST_F (EditorOnlineWindow, ALateOfferWaitsUntilTheOpenQuestionIsAnswered)
+{
+    // The version answer comes seconds after the editor opened, while the user is asked whether to delete a program.
+    writeLocalData ("2025.1");
+    server.serve ("version.txt", "2025.2");
+    open (server.base() + "/late/3");
+    const int programs = processor->getNumPrograms();
+    editor->handleUiEvent ({}, "cmb_FileMenu", 2.0);
+    ASSERT_EQ (editor->dialogWindow->title, "DELETE PROGRAM?");
+
+    ASSERT_NE (editor->versionRequest, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return ! editor->versionRequest->isTransferring(); }, 60000));
+    deliverPendingMessages();
+    EXPECT_TRUE (editor->dialogWindow->isVisible());
+    EXPECT_EQ (editor->dialogWindow->title, "DELETE PROGRAM?") << "the question was replaced before it was answered";
+
+    editor->dialogWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey), editor->dialogWindow.get());
+    EXPECT_EQ (processor->getNumPrograms(), programs - 1) << "the answer reached the question it was meant for";
+    deliverPendingMessages();
+    EXPECT_TRUE (editor->dialogWindow->isVisible());
+    EXPECT_EQ (editor->dialogWindow->title, "Download new data files?");
 }
 
 TEST_F (EditorOnlineWindow, ServerDownGivesAClearMessageAndTheInstrumentKeepsWorking)

@@ -79,17 +79,19 @@ TEST (ImgToggleButton, FramesThroughPressAndRelease)
 
 TEST (ImgToggleButton, DragOutOfReachCancelsTheClick)
 {
-    struct Case { float dx, dy; bool clicks; };
-    // The button is 40 x 20: the press is cancelled beyond those distances.
-    for (auto c : { Case { 40, 0, true }, Case { 41, 0, false }, Case { 0, -20, true }, Case { 0, -21, false },
-                    Case { -41, 0, false } })
+    struct Case { float x, y, dx, dy; bool clicks; };
+    // The button is 40 x 20: the press is cancelled beyond those distances, and a release off the button never
+    // clicks, even within them.
+    for (auto c : { Case { 0, 10, 39, 0, true }, Case { 0, 10, 41, 0, false }, Case { 10, 19, 0, -19, true },
+                    Case { 10, 19, 0, -21, false }, Case { 10, 10, -41, 0, false }, Case { 10, 10, 40, 0, false },
+                    Case { 10, 10, 0, -20, false } })
     {
         auto b = makeToggle (3, true, false);
-        Gesture g (*b, { 10.0f, 10.0f });
+        Gesture g (*b, { c.x, c.y });
         g.down();
         g.dragBy (c.dx, c.dy);
         g.up();
-        EXPECT_EQ (b->getToggleState(), c.clicks) << c.dx << "," << c.dy;
+        EXPECT_EQ (b->getToggleState(), c.clicks) << c.x << "," << c.y << " by " << c.dx << "," << c.dy;
     }
 }
 
@@ -173,8 +175,9 @@ TEST (ZanSquareButton2, TextsAndFontHeights)
 TEST (ZanSquareButton2, DragConflictCancelsTheClick)
 {
     struct Case { bool noDragConflict; float move; bool clicks; };
+    // Pressed in the middle of a 40 x 40 button: a move of 20 or more lets go off it, which never clicks.
     for (auto c : { Case { true, 6, false }, Case { true, 5, true }, Case { true, -6, false },
-                    Case { false, 50, true } })
+                    Case { false, 15, true }, Case { false, 50, false }, Case { true, 50, false } })
     {
         ZanSquareButton2 b ("x", true, c.noDragConflict);
         b.setBounds (0, 0, 40, 40);

@@ -146,10 +146,11 @@ TEST_F (ComboBox, CheckMarkAndRowFontFollowTheRowHeight)
 
 TEST_F (ComboBox, ADragBeyondTheToleranceDoesNotOpen)
 {
+    // The distance decides, not the framework's drag flag (which a press held still for a while also sets).
     struct Case { bool noDragConflict; float moved; bool dragged; bool opens; };
     const Case cases[] = {
         { true, 6.0f, true, false }, { true, 5.0f, true, true }, { true, 5.4f, true, true }, { true, 5.6f, true, false },
-        { true, 20.0f, false, true }, { false, 40.0f, true, true },
+        { true, 0.0f, true, true }, { true, 20.0f, false, false }, { false, 40.0f, true, true },
     };
 
     for (const auto& c : cases)

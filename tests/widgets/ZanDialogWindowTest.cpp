@@ -130,6 +130,25 @@ TEST_F (DialogWindow, CountdownClosesByItselfWithoutAnswering)
     EXPECT_TRUE (results.empty());
 }
 
+TEST_F (DialogWindow, TellsItsOwnerWhenAnOpenDialogClosesBeforeTheAnswerRuns)
+{
+    std::vector<juce::String> events;
+    window.onClose = [&] { events.push_back ("closed"); };
+    const auto answered = [&] (bool ok) { events.push_back (ok ? "OK" : "Cancel"); };
+
+    window.Open (3, "T", "", answered);
+    window.keyPressed (key (juce::KeyPress::escapeKey), &window);
+    window.Close();   // already closed: nothing to tell
+    window.Open (1, "Saved", "", answered);
+    for (int tick = 0; tick < 200; ++tick)
+        window.timerCallback();
+    window.Open (3, "T", "", answered);
+    window.Open (2, "Replaced", "", answered);   // replaced while open: it has not closed
+    window.Close();
+
+    EXPECT_EQ (events, (std::vector<juce::String> { "closed", "Cancel", "closed", "closed" }));
+}
+
 TEST_F (DialogWindow, PendulumSwingsAndWraps)
 {
     window.Open (4, "Busy", "", record());
