@@ -56,7 +56,8 @@ void CStiffString::Setup (float feedbackControl, float stiffness, float dampingF
     stages = std::clamp (static_cast<int32_t> (kStiffnessToStages * stiffness), 0, static_cast<int32_t> (maxStages));
     stiffnessCoefficient = std::clamp (stiffness * kStiffnessScale, -kMaxStiffnessCoefficient, kMaxStiffnessCoefficient);
     feedback = feedbackControl * kFeedbackRange + kFeedbackBase;
-    damping = DampingForNote (dampingField, note);
+    voicedDamping = DampingForNote (dampingField, note);
+    damping = voicedDamping;
     dampingComplement = 1.0 - damping;
     Clear();
 }
@@ -68,6 +69,16 @@ void CStiffString::Tune (int note, float keyTrack, double pitchRatio, float coar
     const float hz = static_cast<float> (keyFactor * kA4Hz * pitchRatio * DSP_Utils::Exp256 (offset));
     const double period = sampleRate / hz;
 
+    // The loss filter is a per-sample low-pass: at a lower rate the note's fundamental sits higher in its
+    // band and loses more on every pass, so a high note whose data was voiced at 44.1 kHz would die several
+    // times sooner (at 22.05 kHz the reverberation would outlast it and set the pitch a listener hears).
+    damping = voicedDamping;
+
+    if (sampleRate < voicedSampleRate && period >= kMinimumPeriod && period < length)
+        damping = DampingForGain (voicedDamping, 2.0 * kPi * hz / voicedSampleRate, 2.0 * kPi / period);
+
+    dampingComplement = 1.0 - damping;
+
     if (! (period >= kMinimumPeriod))
         baseDelay = kMinimumDelay;
     else if (period >= length)
@@ -77,6 +88,24 @@ void CStiffString::Tune (int note, float keyTrack, double pitchRatio, float coar
 
     baseDelay = clampDelay (baseDelay);
     delay = baseDelay;
+}
+
+double CStiffString::DampingForGain (double voicedDamping, double voicedW, double w) noexcept
+{
+    if (! (voicedDamping > 0.0 && voicedDamping < 1.0 && voicedW > 0.0 && w > 0.0))
+        return voicedDamping;
+
+    // |(1 - d) / (1 - d e^-jw)|^2 = g solved for d: (1 - g) d^2 - 2 (1 - g cos w) d + (1 - g) = 0, whose root
+    // inside 0..1 is (1 - g) / (b + sqrt (b^2 - (1 - g)^2)) with b = 1 - g cos w. Everything is written with
+    // sin^2 (w / 2) in place of 1 - cos w, so it stays exact for the low notes, where w is tiny and g near 1.
+    const double c = voicedDamping;
+    const double voicedHalf = std::sin (0.5 * voicedW), half = std::sin (0.5 * w);
+    const double square = (1.0 - c) * (1.0 - c);
+    const double denominator = square + 4.0 * c * voicedHalf * voicedHalf;
+    const double g = square / denominator;
+    const double a = 4.0 * c * voicedHalf * voicedHalf / denominator;
+    const double step = 2.0 * g * half * half;     // b - a
+    return a / (a + step + std::sqrt (step * (2.0 * a + step)));
 }
 
 double CStiffString::StagePhaseDelay (double a, double w) noexcept

@@ -17,6 +17,11 @@ public:
     /** Frequency of key 0, which sets the buffer length. */
     static constexpr double lowestKeyHz = 8.1757989156;
 
+    /** The rate the instrument data's damping fields are voiced for. Below it the loss filter's
+        coefficient is adapted to the note (see Tune); at and above it the field is used as it stands.
+    */
+    static constexpr double voicedSampleRate = 44100.0;
+
     /** Builds a silent string for a sample rate: buffer sized for key 0 and zeroed, all states 0. */
     explicit CStiffString (double sampleRate);
 
@@ -29,7 +34,9 @@ public:
         takes a whole number of the note's periods at the note's frequency: the string sounds at the
         note's pitch. keyTrack 1.0 gives equal temperament; pitchRatio holds the zone's and sample's
         tuning; coarse and fine (semitones) are this string's offsets. Call after Setup, which sets the
-        sections and the loss filter.
+        sections and the loss filter. Below voicedSampleRate the loss filter is first given the coefficient
+        that takes as much of the note's fundamental per pass as the damping set up takes at
+        voicedSampleRate, so a string rings as long at a low rate as its data was voiced to.
     */
     void Tune (int note, float keyTrack, double pitchRatio, float coarse, float fine) noexcept;
 
@@ -38,6 +45,12 @@ public:
         the fewest whole periods the filters leave room for. Not limited to the line's length.
     */
     static double DelayForPeriod (double period, int32_t stageCount, double a, double d) noexcept;
+
+    /** The loss coefficient whose gain at w equals the gain of coefficient voicedDamping at voicedW (both in
+        radians per sample, 0 < voicedW <= w <= pi). A coefficient outside 0..1 (exclusive), or a frequency
+        that is not above 0, leaves voicedDamping unchanged.
+    */
+    static double DampingForGain (double voicedDamping, double voicedW, double w) noexcept;
 
     /** Phase delay in samples at w (radians per sample) of one all-pass section with coefficient a. */
     static double StagePhaseDelay (double a, double w) noexcept;
@@ -86,6 +99,7 @@ public:
 private:
     double damping = 0.0;
     double dampingComplement = 1.0;
+    double voicedDamping = 0.0;     // damping by key as set up, before Tune adapts it to a low rate
     double lossState = 0.0;
     std::vector<double> buffer;
     int32_t length;

@@ -97,6 +97,74 @@ TEST (CStiffStringTest, DampingByKey)
         EXPECT_NEAR (CStiffString::DampingForNote (0.4, c.note), c.expected, 1e-12) << c.note;
 }
 
+namespace
+{
+    /** Gain of the loss filter (1 - d) / (1 - d z^-1) at w. */
+    double lossGain (double d, double w)
+    {
+        return (1.0 - d) / std::sqrt (1.0 - 2.0 * d * std::cos (w) + d * d);
+    }
+}
+
+TEST (CStiffStringTest, DampingForGainMatchesTheVoicedGainAtTheNewFrequency)
+{
+    for (double d : { 0.001, 0.05, 0.3, 0.6, 0.95, 0.999 })
+    {
+        for (double voicedW : { 0.001, 0.05, 0.3, 1.0 })
+        {
+            EXPECT_NEAR (CStiffString::DampingForGain (d, voicedW, voicedW), d, 1.0e-9) << d << " " << voicedW;
+
+            for (double ratio : { 1.378, 2.0, 3.0 })
+            {
+                const double w = std::min (M_PI, voicedW * ratio);
+                const double adapted = CStiffString::DampingForGain (d, voicedW, w);
+                SCOPED_TRACE (std::to_string (d) + " at " + std::to_string (voicedW) + " x " + std::to_string (ratio));
+                EXPECT_GT (adapted, 0.0);
+                EXPECT_LT (adapted, d);
+                EXPECT_NEAR (lossGain (adapted, w), lossGain (d, voicedW), 1.0e-9);
+            }
+        }
+    }
+
+    // No loss stays no loss; coefficients outside 0..1 are not a low-pass to adapt.
+    for (double d : { 0.0, -0.3, 1.0, 1.5 })
+        EXPECT_EQ (CStiffString::DampingForGain (d, 0.1, 0.2), d);
+}
+
+TEST (CStiffStringTest, TuneAdaptsTheDampingOnlyBelowTheVoicedRate)
+{
+    // At and above the rate the data is voiced for, the damping by key stands as it is; below it, the loss
+    // filter takes the same share of the note's fundamental per pass as it does at the voiced rate.
+    for (double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+    {
+        for (int note : { 21, 60, 84, 88, 96, 100, 108 })
+        {
+            CStiffString s (rate);
+            s.Setup (0.99f, 0.0f, 0.95f, note);
+            s.Tune (note, 1.0f, 1.0, 0.0f, 0.0f);
+            const double voiced = CStiffString::DampingForNote (0.95f, note);
+            const double hz = static_cast<float> (440.0 * std::pow (2.0, (note - 69) / 12.0));
+            SCOPED_TRACE (std::to_string (rate) + " Hz, note " + std::to_string (note));
+
+            if (rate >= CStiffString::voicedSampleRate)
+            {
+                EXPECT_EQ (s.getDamping(), voiced);
+            }
+            else
+            {
+                EXPECT_NEAR (lossGain (s.getDamping(), 2.0 * M_PI * hz / rate),
+                             lossGain (voiced, 2.0 * M_PI * hz / CStiffString::voicedSampleRate), 1.0e-9);
+            }
+
+            // A note retuned without a new set-up adapts from the damping set up, not from its own last value.
+            s.Tune (note, 1.0f, 1.0, 0.0f, 0.0f);
+            const double again = s.getDamping();
+            s.Tune (note, 1.0f, 1.0, 0.0f, 0.0f);
+            EXPECT_EQ (s.getDamping(), again);
+        }
+    }
+}
+
 TEST (CStiffStringTest, DelayEdgeCases)
 {
     struct Case { int note; double sampleRate; float stiffness, coarse; double pitchRatio, baseDelay; };
@@ -164,6 +232,8 @@ namespace
     };
 
     const StringTuningCase stringTuningCases[] = {
+        { "22050 Hz in tune", 22050.0, 1.0, 0.0f, 0.0f },
+        { "32000 Hz retuned", 32000.0, 1.0137, 0.5f, -0.2f },
         { "44100 Hz in tune", 44100.0, 1.0, 0.0f, 0.0f },
         { "44100 Hz retuned", 44100.0, 1.0137, 0.5f, -0.2f },
         { "48000 Hz retuned", 48000.0, 0.9862, -1.0f, 0.25f },

@@ -51,13 +51,13 @@ namespace
     }
 
     /** A string zone whose only sound is its string, excited by a burst of noise. */
-    TestData::DataFileDescription stringInstrument()
+    TestData::DataFileDescription stringInstrument (float feedback, float damping, float stiffness, float highPass)
     {
         TestData::DataFileDescription description;
         TestData::ZoneDescription zone;
         zone.setInt (ZoneOffset::stringsOn, 1).setFloat (ZoneOffset::stringBalance, 0.0f);
-        zone.setFloat (ZoneOffset::string1Feedback, 0.9f).setFloat (ZoneOffset::string1Damping, 0.3f);
-        zone.setFloat (ZoneOffset::string1Stiffness, 0.45f);
+        zone.setFloat (ZoneOffset::string1Feedback, feedback).setFloat (ZoneOffset::string1Damping, damping);
+        zone.setFloat (ZoneOffset::string1Stiffness, stiffness).setFloat (ZoneOffset::stringHighPass, highPass);
         zone.setFloat (ZoneOffset::exciterCutoff, 1.0f).setFloat (ZoneOffset::directLevel, 0.0f);
         zone.setFloat (ZoneOffset::exciterOutLevel, 0.0f);
         description.zones.push_back (zone);
@@ -67,6 +67,19 @@ namespace
 
         description.samples.push_back (sample);
         return description;
+    }
+
+    /** A stiff string, moderately damped. */
+    TestData::DataFileDescription stiffStringInstrument()
+    {
+        return stringInstrument (0.9f, 0.3f, 0.45f, 0.0f);
+    }
+
+    /** A string voiced as the dark model's bodies are: no stiffness, a heavy loss filter (so that high keys
+        lose much of their fundamental on every pass at a low rate), feedback near 1 and a high-pass. */
+    TestData::DataFileDescription darkStringInstrument()
+    {
+        return stringInstrument (0.999f, 0.95f, 0.0f, 0.2f);
     }
 
     /** A sample zone playing a looped 440 Hz sine recorded at 44.1 kHz, root key 69. */
@@ -90,11 +103,18 @@ namespace
         return description;
     }
 
+    // Keys at each rate. Up to 96 kHz: from the bottom to the top, the top two octaves closely (there a
+    // period is only a few samples at the low rates). Above, where a low key's measurement takes the longest
+    // render, a few keys across the range.
+    const std::vector<int> keysUpTo96k { 21, 45, 69, 84, 86, 88, 90, 92, 93, 94, 96, 100, 108 };
+    const std::vector<int> keysAbove96k { 45, 69, 88, 96, 108 };
+
     struct TuningCase
     {
         const char* name;
         TestData::DataFileDescription (*makeInstrument)();
         float sampleRate;
+        const std::vector<int>* keys;
     };
 
     void PrintTo (const TuningCase& c, std::ostream* os) { *os << c.name; }
@@ -104,10 +124,15 @@ namespace
         const std::pair<const char*, TestData::DataFileDescription (*)()> kinds[] = {
             { "first oscillator", firstOscillatorInstrument },
             { "second oscillator", secondOscillatorInstrument },
-            { "string", stringInstrument },
+            { "string", stiffStringInstrument },
+            { "dark string", darkStringInstrument },
             { "sample", sampleInstrument },
         };
-        const std::pair<const char*, float> rates[] = { { " at 44100", 44100.0f }, { " at 48000", 48000.0f }, { " at 96000", 96000.0f } };
+        const std::pair<const char*, float> rates[] = { { " at 22050", 22050.0f }, { " at 32000", 32000.0f },
+                                                         { " at 44100", 44100.0f }, { " at 48000", 48000.0f },
+                                                         { " at 88200", 88200.0f }, { " at 96000", 96000.0f },
+                                                         { " at 192000", 192000.0f } };
+        constexpr float highestFullTable = 96000.0f;
 
         // Names live as long as the test program: the parameter generator keeps pointers to them.
         static std::vector<std::string> names;
@@ -119,7 +144,7 @@ namespace
             for (const auto& [rateName, rate] : rates)
             {
                 names.push_back (std::string (kind) + rateName);
-                cases.push_back ({ names.back().c_str(), make, rate });
+                cases.push_back ({ names.back().c_str(), make, rate, rate > highestFullTable ? &keysAbove96k : &keysUpTo96k });
             }
         }
 
@@ -131,7 +156,7 @@ class MasterTuningTest : public ::testing::TestWithParam<TuningCase>
 {
 };
 
-// A case per voice kind and rate: each renders a handful of keys at four tunings, and the cases run side by side.
+// A case per voice kind and rate: each renders a table of keys at four tunings, and the cases run side by side.
 TEST_P (MasterTuningTest, EveryKeySoundsAtEqualTemperamentFromTheChosenA4)
 {
     const auto& c = GetParam();
@@ -151,7 +176,7 @@ TEST_P (MasterTuningTest, EveryKeySoundsAtEqualTemperamentFromTheChosenA4)
     {
         engine.player().SetTuning (a4);
 
-        for (int key : { 21, 45, 69, 93, 108 })
+        for (int key : *c.keys)
         {
             const double expected = a4 * std::pow (2.0, (key - 69) / 12.0);
             std::vector<float> out (static_cast<size_t> (StringPitch::samplesNeeded (expected, rate, excitation)));
