@@ -1,9 +1,9 @@
 #include "ZanCurlLibrary.h"
 
-#include <atomic>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <mutex>
+#include <type_traits>
 
 // This library's handle, which the toolchain gives every shared library: exit handlers registered with it run when
 // the library is unloaded, or at the process's exit if it never is.
@@ -24,10 +24,17 @@ bool find (void* library, Function& function, const char* name)
 
 ZanCurlLibrary loaded;
 const ZanCurlLibrary* usable = nullptr;
-std::once_flag loadOnce;
 
-void (*registeredStop)() = nullptr;
-std::atomic<bool> stopRegistered { false };
+// Held through the load, so that the end of this code (the process's exit or the plug-in's unload) waits for a
+// load under way on a worker: the libraries it opens must not be torn down while they initialise. Plain data whose
+// destructors do nothing, as the end may come while the process's static objects are being destroyed.
+static_assert (std::is_trivially_destructible_v<std::mutex>);
+std::mutex loadLock;
+bool loadTried = false;     // guarded by loadLock
+bool endBegun = false;      // guarded by loadLock: no load starts once the end has begun
+
+std::mutex registrationLock;
+void (*registeredStop)() = nullptr; // guarded by registrationLock until registered, then only read
 
 void load()
 {
@@ -58,19 +65,46 @@ void load()
     // Never closed, usable or not: see the class's comment.
 }
 
-void runRegisteredStop (void*)
+/** The end of this code: waits for a load under way, lets no later one start, then stops the library's users. */
+void atEnd (void*)
 {
+    {
+        const std::lock_guard<std::mutex> lock (loadLock);
+        endBegun = true;
+    }
     registeredStop();
+}
+
+void registerAtEnd()
+{
+    __cxxabiv1::__cxa_atexit (atEnd, nullptr, &__dso_handle);
 }
 } // namespace
 
-const ZanCurlLibrary* ZanCurlLibrary::open (void (*stopUsers)())
+void ZanCurlLibrary::stopUsersAtEnd (void (*stopUsers)())
 {
-    std::call_once (loadOnce, load);
-    if (usable != nullptr && stopUsers != nullptr && ! stopRegistered.exchange (true))
+    const std::lock_guard<std::mutex> lock (registrationLock);
+    if (registeredStop != nullptr || stopUsers == nullptr)
+        return;
+    registeredStop = stopUsers;
+    registerAtEnd();
+}
+
+const ZanCurlLibrary* ZanCurlLibrary::open()
+{
+    const std::lock_guard<std::mutex> lock (loadLock);
+    if (endBegun)
+        return nullptr;
+    if (! loadTried)
     {
-        registeredStop = stopUsers;
-        __cxxabiv1::__cxa_atexit (runRegisteredStop, nullptr, &__dso_handle);
+        loadTried = true;
+        load();
+
+        // Exit handlers run newest first: registered again after the clean-up that the initialisation has just
+        // registered, the stop runs before it at the process's end, while the users can still be stopped.
+        const std::lock_guard<std::mutex> registration (registrationLock);
+        if (usable != nullptr && registeredStop != nullptr)
+            registerAtEnd();
     }
     return usable;
 }

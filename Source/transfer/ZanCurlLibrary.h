@@ -30,11 +30,16 @@ struct ZanCurlLibrary
     decltype (&::curl_multi_info_read) multi_info_read = nullptr;
     decltype (&::curl_multi_cleanup) multi_cleanup = nullptr;
 
-    /** The library, opened and initialised by the first call; null when it cannot be opened, lacks a function
-        the transfers need, or does not initialise. Any thread.
+    /** Registers stopUsers, once, to run when this plug-in's code is unloaded or the process ends, whichever comes
+        first. Called on the thread that makes a user, before that user's worker may open the library, so that an end
+        that comes while a worker is still opening and initialising it waits for that to finish (the libraries it
+        opens must not be torn down under it) and then stops the users; once the end has begun, open finds nothing. */
+    static void stopUsersAtEnd (void (*stopUsers)());
 
-        stopUsers, when given, is registered once to run when this plug-in's code is unloaded or the process
-        ends, whichever comes first. It is registered after the library's initialisation, so at the process's end
-        it runs before the clean-up that initialisation registered, while its users can still be stopped. */
-    static const ZanCurlLibrary* open (void (*stopUsers)() = nullptr);
+    /** The library, opened and initialised by the first call; null when it cannot be opened, lacks a function
+        the transfers need, or does not initialise, and once this code's end has begun. Any thread.
+
+        After the initialisation, the registered stop is registered once more, so that at the process's end it also
+        runs before the clean-up that the initialisation registered, while its users can still be stopped. */
+    static const ZanCurlLibrary* open();
 };

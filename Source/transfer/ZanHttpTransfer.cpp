@@ -411,7 +411,7 @@ void deliver (const std::shared_ptr<State>& state, const std::shared_ptr<Outcome
 
 void work (std::shared_ptr<State> state)
 {
-    const auto* ownLibrary = ZanCurlLibrary::open (stopAllTransfers);
+    const auto* ownLibrary = ZanCurlLibrary::open();
     state->curl = state->request.library != nullptr ? state->request.library : ownLibrary;
 
     auto outcome = std::make_shared<Outcome>();
@@ -438,6 +438,8 @@ ZanHttpTransfer::ZanHttpTransfer (const Request& request, std::function<void (Ou
     state->request = request;
     state->onDone = std::move (onDone);
 
+    // Before the worker starts: a host may end its process while the worker is still opening the library.
+    ZanCurlLibrary::stopUsersAtEnd (stopAllTransfers);
     addRunning (*state);
     worker = std::thread (work, state);
 }

@@ -18,7 +18,8 @@ struct ZanCurlLibrary;
     `cancel` stops the transfer at once (the worker's wait on the network is woken, never the thread killed), and
     destroying the object cancels and then waits for the worker to leave, which it does within moments. A process
     that ends while transfers are still owned (a host that quits with the plug-in open) stops and waits for them
-    on its way out, before the network library's own clean-up runs. The outcome is handed to the message thread
+    on its way out, before the network library's own clean-up runs; a worker still opening and initialising the
+    library is let finish that first, and none starts it afterwards. The outcome is handed to the message thread
     only while the owner still wants it.
 
     A worker can be held up inside the network library (one older than 7.87 waits, when a transfer stops, for a
