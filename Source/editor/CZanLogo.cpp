@@ -1,4 +1,5 @@
 #include "CZanLogo.h"
+#include "ZanClick.h"
 
 CZanLogo::CZanLogo()
 {
@@ -91,6 +92,6 @@ void CZanLogo::paint (juce::Graphics& g)
 
 void CZanLogo::mouseUp (const juce::MouseEvent& e)
 {
-    if (onClick)
+    if (onClick && ZanClick::isClick (*this, e))
         onClick (e);
 }

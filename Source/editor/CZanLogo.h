@@ -10,7 +10,7 @@ public:
     CZanLogo();
     ~CZanLogo() override;
 
-    /** Called on mouse-up. */
+    /** Called on a click: a release on the logo with the pointer where it was pressed (see ZanClick). */
     std::function<void (const juce::MouseEvent&)> onClick;
     /** The three squares, recomputed by every paint. */
     juce::Rectangle<float> letterBoxes[3];

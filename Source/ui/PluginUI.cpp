@@ -1,4 +1,5 @@
 #include "PluginUI.h"
+#include "ZanClick.h"
 
 #include "PluginUIValues.h"
 
@@ -32,7 +33,7 @@ PluginUI::ClickableLabel::ClickableLabel (const juce::String& name, const juce::
 
 void PluginUI::ClickableLabel::mouseUp (const juce::MouseEvent& e)
 {
-    if (onMouseUp)
+    if (onMouseUp && ZanClick::isClick (*this, e))
         onMouseUp (e);
 }
 

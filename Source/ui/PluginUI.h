@@ -71,10 +71,10 @@ public:
         /** Creates it with its component name and text. */
         ClickableLabel (const juce::String& componentName, const juce::String& text);
 
-        /** Calls `onMouseUp` with the event. */
+        /** Calls `onMouseUp` with the event when the release is a click (see ZanClick). */
         void mouseUp (const juce::MouseEvent& e) override;
 
-        /** Called at every mouse release; empty until the owner sets it. */
+        /** Called at every click; empty until the owner sets it. */
         std::function<void (const juce::MouseEvent&)> onMouseUp;
 
     private:

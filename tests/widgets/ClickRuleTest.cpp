@@ -2,9 +2,11 @@
 // elsewhere never acts on it. The framework flags a press held longer than 300 ms as dragged even with the pointer
 // still, so every control here is given that flag for a slow press, as the framework would deliver it.
 
+#include "CZanLogo.h"
 #include "ClickableLabelWithProgressBar.h"
 #include "ControlTestHelpers.h"
 #include "ImgToggleButton.h"
+#include "PluginUI.h"
 #include "SingleFrameImgButton.h"
 #include "ZanClick.h"
 #include "ZanDialogWindow.h"
@@ -111,6 +113,26 @@ const std::vector<ControlKind>& controlKinds()
           []
           {
               auto l = std::make_unique<ClickableLabelWithProgressBar> ("ProgressBar", "Downloading");
+              l->setSize (60, 30);
+              auto count = std::make_shared<int> (0);
+              l->onMouseUp = [count] (const juce::MouseEvent&) { ++*count; };
+              return Control { std::move (l), [count] { return *count; } };
+          },
+          false },
+        { "logo (opens the about screen)",
+          []
+          {
+              auto logo = std::make_unique<CZanLogo>();
+              logo->setSize (60, 30);
+              auto count = std::make_shared<int> (0);
+              logo->onClick = [count] (const juce::MouseEvent&) { ++*count; };
+              return Control { std::move (logo), [count] { return *count; } };
+          },
+          false },
+        { "clickable label of a UI description",
+          []
+          {
+              auto l = std::make_unique<PluginUI::ClickableLabel> ("lbl_x", "Help");
               l->setSize (60, 30);
               auto count = std::make_shared<int> (0);
               l->onMouseUp = [count] (const juce::MouseEvent&) { ++*count; };
