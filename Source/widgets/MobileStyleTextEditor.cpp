@@ -44,7 +44,9 @@ void MobileStyleTextEditor::TextEditorWithClearButton::paint (juce::Graphics& g)
 
 void MobileStyleTextEditor::TextEditorWithClearButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (clearButtonArea.toNearestInt().contains (e.getPosition()))
+    // Only a press that began on the cross clears: a drag that selects text and ends on it keeps the text.
+    const auto cross = clearButtonArea.toNearestInt();
+    if (cross.contains (e.getMouseDownPosition().toInt()) && cross.contains (e.getPosition()))
         setText ({}, false);
     juce::TextEditor::mouseUp (e);
 }

@@ -4,6 +4,7 @@
 #include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -184,12 +185,16 @@ TEST_F (TextEntryPanel, FadesInOnlyWhenNotAlreadyShown)
 
 TEST_F (TextEntryPanel, TheClearButtonEmptiesTheFieldQuietly)
 {
-    struct Case { int height; juce::Rectangle<float> area; juce::Point<float> click; bool clears; };
+    // press: where the press began (where it was let go when absent).
+    struct Case { int height; juce::Rectangle<float> area; juce::Point<float> click; bool clears; std::optional<juce::Point<float>> press = {}; };
     const Case cases[] = {
         { 36, { 170.0f, 6.0f, 24.0f, 24.0f }, { 180.0f, 15.0f }, true },
         { 36, { 170.0f, 6.0f, 24.0f, 24.0f }, { 169.0f, 15.0f }, false },
         { 36, { 170.0f, 6.0f, 24.0f, 24.0f }, { 194.0f, 15.0f }, false },
         { 10, { 196.0f, 6.0f, 0.0f, 0.0f }, { 196.0f, 6.0f }, false },
+        // A drag that selects the text and ends on the cross keeps the text.
+        { 36, { 170.0f, 6.0f, 24.0f, 24.0f }, { 180.0f, 15.0f }, false, juce::Point<float> { 20.0f, 15.0f } },
+        { 36, { 170.0f, 6.0f, 24.0f, 24.0f }, { 182.0f, 16.0f }, true, juce::Point<float> { 178.0f, 14.0f } },
     };
 
     for (const auto& c : cases)
@@ -201,7 +206,7 @@ TEST_F (TextEntryPanel, TheClearButtonEmptiesTheFieldQuietly)
         field.onTextChange = [&] { ++changes; };
         EXPECT_EQ (field.clearButtonArea, c.area) << c.height;
 
-        field.mouseUp (WidgetTest::click (field, c.click));
+        field.mouseUp (WidgetTest::mouseEvent (field, c.click, c.press.value_or (c.click), c.press.has_value()));
         EXPECT_EQ (field.getText().isEmpty(), c.clears) << c.click.toString();
         WidgetTest::pump (20);
         EXPECT_EQ (changes, 0);
