@@ -392,7 +392,7 @@ TEST_P (PianoModelSound, FollowsTheMasterTuningAtEveryRate)
 
     std::ostringstream wrong;
 
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    for (double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0 })
     {
         rig->prepare (rate);
         ASSERT_EQ (rig->processor->currentPianoType.load(), GetParam()) << rate;
@@ -401,7 +401,7 @@ TEST_P (PianoModelSound, FollowsTheMasterTuningAtEveryRate)
         {
             rig->processor->SetGlobalOption ("GlobalTuning", tuning.option);
 
-            for (int key : { 33, 57, 69, 81, 96 })
+            for (int key : { 33, 57, 69, 81, 88, 92, 96 })
             {
                 // The body alone: from half a second on, the strike (whose octaves the engine stretches) is over.
                 const double expected = tuning.a4 * std::pow (2.0, (key - 69) / 12.0);
