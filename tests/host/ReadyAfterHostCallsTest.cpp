@@ -1,7 +1,7 @@
 // A host that renders as fast as it can straight after switching the plug-in on, or after choosing another
-// piano model, hears every note: each of those calls returns with the model loaded. The shipped piano models
-// are loaded through the built plug-in by corvala-host, which asks the plug-in for its model's state once
-// the calls before the render have returned, so the order is proved, not a time.
+// piano model, hears every note: each of those calls returns with the model loaded. The built plug-in is driven
+// by corvala-host, which asks the plug-in for its model's state once the calls before the render have returned,
+// so the order is proved, not a time.
 
 #include "HostTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
@@ -12,10 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#ifndef CORVALA_DATA_DIR
- #error "CORVALA_DATA_DIR must name the folder the build writes the piano models into"
-#endif
 
 namespace
 {
@@ -50,12 +46,14 @@ std::string readBytes (const std::string& path)
 
 TEST (ReadyAfterHostCalls, TheFirstChordIsHeardAtAnyProcessLevel)
 {
+    // A small test instrument for each of the three models: even its load lasts far longer than the host takes to
+    // ask for the model's state once a call has returned.
     const auto home = makeScratchFolder ("ready");
     ASSERT_FALSE (home.empty());
-    const auto userFolder = std::filesystem::path (home + ProcessorTest::dataFileFolder).parent_path().parent_path();
-    std::filesystem::create_directories (userFolder);
-    std::filesystem::create_directory_symlink (std::filesystem::path (CORVALA_DATA_DIR) / "ZanCorvalaDataFiles2025",
-                                               userFolder / "ZanCorvalaDataFiles2025");
+    const auto dataFolder = home + ProcessorTest::dataFileFolder;
+    std::filesystem::create_directories (dataFolder);
+    for (const char* file : { "ZanCorvala2025_Type1.bin", "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" })
+        ASSERT_EQ (TestData::DataFileWriter::writeFile (dataFolder + file, ProcessorTest::makeSineInstrument()), "");
 
     // A chord on the very first sample, held for half a second.
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> events;
