@@ -55,12 +55,13 @@ sanitize: deps
 	cd $(BUILD)-asan && ctest --output-on-failure -j$(JOBS) -L engine
 
 # The widget kit, the UI builder and the editor under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of the shared
-# code of their own. The framework's checks are kept there, and a test fails on any of them. Leak reports are off:
+# code of their own, lightly optimised as the engine's (its window tests open and paint the editor many times). The framework's checks are kept there, and a test fails on any of them. Leak reports are off:
 # the desktop libraries the framework loads keep their caches to the end.
 SANITIZE_UI_CTEST = ctest --output-on-failure -j$(JOBS) -L "widgets|ui|editor"
 
 sanitize-ui: deps
-	cmake -S . -B $(BUILD)-asan-ui -DCMAKE_BUILD_TYPE=Debug -DCORVALA_SANITIZE=ON -DCORVALA_BENCH=OFF
+	cmake -S . -B $(BUILD)-asan-ui -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(ENGINE_CHECK_FLAGS)" -DCORVALA_SANITIZE=ON \
+	    -DCORVALA_BENCH=OFF
 	cmake --build $(BUILD)-asan-ui -j$(JOBS) --target widgets_tests ui_tests editor_tests
 	cd $(BUILD)-asan-ui && export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1; \
 	    if [ -n "$${DISPLAY:-}" ]; then $(SANITIZE_UI_CTEST); else $(XVFB) $(SANITIZE_UI_CTEST); fi
@@ -78,21 +79,25 @@ fuzz: deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=Debug -DCORVALA_ENGINE_ONLY=ON -DCORVALA_FUZZ=ON -DCORVALA_BENCH=OFF \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVALA_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(BUILD)-fuzz -j$(JOBS) --target load_and_render_fuzz fuzz_seed_corpus notification_feed_fuzz
-	cd $(BUILD)-fuzz && ctest --output-on-failure -L fuzz
+	cd $(BUILD)-fuzz && ctest --output-on-failure -j$(JOBS) -L fuzz
 
-# The whole plug-in under ThreadSanitizer: a full build of its own, running the engine's and the processor's tests (its threaded
-# stress test among them; the sound and level checks of the shipped models, cabinets and programs are
+# The whole plug-in under ThreadSanitizer: a full build of its own, running the engine's threaded tests, the processor's
+# tests (its threaded stress test among them; the sound and level checks of the shipped models, cabinets and programs are
 # single-threaded and long, so they stay out) and the host tests, which drive the built plug-in through the test
 # host as a real host would. Lightly optimised: it compiles the whole framework, and instrumented code at -O1
 # still runs the host tests' renders in reasonable time.
 # Reports from inside the framework itself are listed in tests/tsan.supp.
-TSAN_PROCESSOR_CTEST = ctest --output-on-failure -j$(JOBS) -L "engine|processor|host" -E "PianoModelSound|ModelTouch|ShippedLevels"
+# Of the engine's tests, the ones that run threads (they name them: "Thread", "Stress", "HeldOff") run here; all of
+# them run under the address checker in `make sanitize`.
+TSAN_ENGINE_CTEST = ctest --output-on-failure -j$(JOBS) -L engine -R "Thread|Stress|HeldOff"
+TSAN_PROCESSOR_CTEST = ctest --output-on-failure -j$(JOBS) -L "processor|host" -E "PianoModelSound|ModelTouch|ShippedLevels"
 
 tsan-processor: deps
 	cmake -S . -B $(BUILD)-tsan-processor -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
 	    -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
 	cmake --build $(BUILD)-tsan-processor -j$(JOBS) --target engine_tests processor_tests realtime_tests host_tests
 	cd $(BUILD)-tsan-processor && export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"; \
+	    $(TSAN_ENGINE_CTEST) && \
 	    if [ -n "$${DISPLAY:-}" ]; then $(TSAN_PROCESSOR_CTEST); else $(XVFB) $(TSAN_PROCESSOR_CTEST); fi
 
 bench: build
