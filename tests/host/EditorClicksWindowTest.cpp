@@ -60,8 +60,8 @@ TEST (EditorClicksWindow, AClickOnTheTuningListPicksARowAndNeverTheSwitchBeneath
             const auto at = [&] (int x, int y) { return editor.pointTo (x, y); };
             const auto isList = [] (uint32_t c) { return c == listBackground; };
 
-            editor.xdotool (at (790, 36) + " click 1");   // the cog opens the settings page
-            ASSERT_TRUE (editor.waitUntilShown (250, 150, isList)) << "no settings page";
+            // The cog opens the settings page.
+            ASSERT_TRUE (editor.clickUntilShown (790, 36, 250, 150, isList)) << "no settings page";
 
             // Unrolling, the list takes 150 ms to reach the switch; the second click comes at once after the first,
             // so the editor usually handles both before the list has grown.

@@ -165,6 +165,23 @@ public:
         return false;
     }
 
+    /** Clicks at a point of the editor and lets it run until the colour at another passes `shows`. A loaded machine
+        now and then loses a press before the editor sees it: when nothing has shown after a few seconds of the
+        editor running, the click is made again, a few times at most. Only for clicks whose effect a second click
+        would not undo. */
+    template <typename Predicate>
+    bool clickUntilShown (int clickX, int clickY, int x, int y, Predicate shows)
+    {
+        constexpr int clicks = 4, attemptsPerClick = 250;
+        for (int i = 0; i < clicks; ++i)
+        {
+            xdotool (pointTo (clickX, clickY) + " click 1");
+            if (waitUntilShown (x, y, shows, attemptsPerClick))
+                return true;
+        }
+        return false;
+    }
+
     /** Closes the editor and destroys its window, as a host does; the host's answer, "closed N". */
     std::string closeEditor()
     {
