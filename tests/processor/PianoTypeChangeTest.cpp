@@ -42,6 +42,15 @@ bool canRunAtRealtimePriority()
     return allowed;
 }
 
+/** Makes piano type 1's data file a pipe: its load cannot end before something opens the pipe for writing, so a
+    test holds the load back for as long as it needs, with no hook in the loader. The pipe's path; empty when it
+    could not be made. */
+std::string holdPianoTypeOneLoad (const ScratchHome& home)
+{
+    const std::string path = home.folder + ScratchHome::dataFileFolder + "ZanCorvala2025_Type2.bin";
+    return ::mkfifo (path.c_str(), 0600) == 0 ? path : std::string();
+}
+
 /** Lets a load held at the pipe go on: opening the pipe for writing meets the loader's open for reading (waiting
     for it when it has not got there yet), and closing it at once ends the loader's read. */
 void releasePipe (const std::string& path)
@@ -56,11 +65,8 @@ TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMess
 {
     ScratchHome home;
     ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
-
-    // Piano type 1's data file is a pipe: its load cannot end before something opens the pipe for writing, so the
-    // test holds the load back for as long as it needs, with no hook in the loader.
-    const std::string heldFile = home.folder + ScratchHome::dataFileFolder + "ZanCorvala2025_Type2.bin";
-    ASSERT_EQ (::mkfifo (heldFile.c_str(), 0600), 0);
+    const auto heldFile = holdPianoTypeOneLoad (home);
+    ASSERT_FALSE (heldFile.empty());
 
     PluginProjectAudioProcessor processor;
     prepare (processor, rate, blockSize);
@@ -149,8 +155,8 @@ TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
         }
         ScratchHome home;
         ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
-        const std::string heldFile = home.folder + ScratchHome::dataFileFolder + "ZanCorvala2025_Type2.bin";
-        ASSERT_EQ (::mkfifo (heldFile.c_str(), 0600), 0);
+        const auto heldFile = holdPianoTypeOneLoad (home);
+        ASSERT_FALSE (heldFile.empty());
 
         PluginProjectAudioProcessor processor;
         prepare (processor, rate, blockSize);
