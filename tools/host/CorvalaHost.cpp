@@ -91,6 +91,9 @@ enum class InfoEnd
 
 int commandInfo (const std::string& path, InfoEnd end)
 {
+    // A sanitizer's runtime starts a helper thread of its own when the process starts its first thread; start one
+    // first, so that helper is part of what the process ran before the plug-in.
+    std::thread ([] {}).join();
     const int hostThreads = countThreads();
     VstPlugin plugin;
     std::string error;
