@@ -282,8 +282,9 @@ void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::Stri
     {
         if (programList == nullptr)
             return;
-        const int current = audioProcessor.getCurrentProgram();
-        if (juce::isPositiveAndBelow (current, audioProcessor.programManager->getNumPrograms()))
+        const auto& manager = *audioProcessor.programManager;
+        const int current = manager.currentProgramIndex.load();
+        if (juce::isPositiveAndBelow (current, manager.getNumPrograms()))
         {
             programList->setSelectedId (current + 1, juce::dontSendNotification);
         }

@@ -197,8 +197,8 @@ void PluginProjectAudioProcessorEditor::DeleteCurrentProgram (bool confirmed)
     if (! confirmed)
         return;
 
-    const int current = audioProcessor.getCurrentProgram();
     auto& manager = *audioProcessor.programManager;
+    const int current = manager.currentProgramIndex.load();
     if (juce::isPositiveAndBelow (current, manager.getNumPrograms()) && ! manager.DeleteProgramAtIndex (current)
         && manager.didLastWriteFail())
     {

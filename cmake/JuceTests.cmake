@@ -74,6 +74,11 @@ endif()
 file(GLOB CORVALA_REALTIME_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/realtime/*.cpp)
 if(CORVALA_REALTIME_TESTS)
     add_executable(realtime_tests ${CORVALA_REALTIME_TESTS} ${CMAKE_SOURCE_DIR}/tests/common/JuceTestEnvironment.cpp)
+    corvala_unity_build(realtime_tests)
+    # The replacement allocation functions are compiled out of sight of the code whose allocations they count:
+    # inlined into it, their bodies let the compiler pair the standard new with their free, which it reports.
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/realtime/AllocationCounter.cpp
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_include_directories(realtime_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(realtime_tests PRIVATE corvala_shared corvala_test_support GTest::gtest GTest::gtest_main)
     gtest_discover_tests(realtime_tests PROPERTIES LABELS processor DISCOVERY_TIMEOUT 60)

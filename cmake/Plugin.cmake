@@ -5,6 +5,8 @@ find_package(JUCE CONFIG REQUIRED)
 # them. Its headers reach our code as system headers (below).
 file(GLOB CORVALA_FRAMEWORK_SOURCES ${JUCE_MODULES_DIR}/*/*.cpp)
 set_source_files_properties(${CORVALA_FRAMEWORK_SOURCES} PROPERTIES COMPILE_OPTIONS -w)
+# Each of them is already a whole module in one file, and they are not written to share a translation unit.
+set_source_files_properties(${CORVALA_FRAMEWORK_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 set(CORVALA_VST2_SHIM ${CMAKE_SOURCE_DIR}/Source/vst2shim)
 juce_set_vst2_sdk_path(${CORVALA_VST2_SHIM})
@@ -36,6 +38,7 @@ file(GLOB CORVALA_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/Source/editor/*.cpp
     ${CMAKE_SOURCE_DIR}/Source/transfer/*.cpp)
 target_sources(Corvala PRIVATE ${CORVALA_PLUGIN_SOURCES})
+corvala_unity_build(Corvala)
 target_include_directories(Corvala PUBLIC
     ${CMAKE_SOURCE_DIR}/Source
     ${CMAKE_SOURCE_DIR}/Source/programs

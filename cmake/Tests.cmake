@@ -5,6 +5,7 @@ function(corvala_add_test_suite name label)
         return()
     endif()
     add_executable(${name} ${suite_sources} ${ARGN})
+    corvala_unity_build(${name})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
     # Tests of a suite named "...Window" put real windows on the one shared display and move its keyboard focus,

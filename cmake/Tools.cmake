@@ -9,6 +9,7 @@ add_dependencies(corvala-host Corvala_VST)
 file(GLOB CORVALA_GALLERY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gallery/*.cpp)
 if(CORVALA_GALLERY_SOURCES)
     add_executable(corvala-gallery ${CORVALA_GALLERY_SOURCES})
+    corvala_unity_build(corvala-gallery)
     target_link_libraries(corvala-gallery PRIVATE corvala_shared)
 endif()
 

@@ -6,8 +6,10 @@
 #include <type_traits>
 
 // This library's handle, which the toolchain gives every shared library: exit handlers registered with it run when
-// the library is unloaded, or at the process's exit if it never is.
-extern "C" __attribute__ ((visibility ("hidden"))) void* __dso_handle;
+// the library is unloaded, or at the process's exit if it never is. Declared as the compiler itself declares it when
+// it registers a static object's destructor (C++ linkage, which leaves a variable's symbol unchanged), so that the
+// two declarations agree in whichever order they meet in a translation unit.
+__attribute__ ((visibility ("hidden"))) extern void* __dso_handle;
 
 namespace
 {

@@ -3,7 +3,7 @@
 
 namespace
 {
-constexpr float disabledOpacity = 0.2f;
+constexpr float disabledImageOpacity = 0.2f;
 } // namespace
 
 ImgRotaryKnob::ImgRotaryKnob (const juce::Image& image, int frameCount, bool isReversed, bool mobile)
@@ -43,7 +43,7 @@ int ImgRotaryKnob::getFrameForValue() const
 void ImgRotaryKnob::paint (juce::Graphics& g)
 {
     if (! isEnabled())
-        g.setOpacity (disabledOpacity);
+        g.setOpacity (disabledImageOpacity);
 
     currentFrame = getFrameForValue();
 

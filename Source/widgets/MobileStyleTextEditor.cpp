@@ -8,7 +8,7 @@ constexpr juce::uint8 clearCircleAlpha = 0x59;
 constexpr int okGap = 5;
 constexpr int okWidth = 80;
 
-juce::ComponentAnimator& animator() { return juce::Desktop::getInstance().getAnimator(); }
+juce::ComponentAnimator& fadeAnimator() { return juce::Desktop::getInstance().getAnimator(); }
 } // namespace
 
 //==============================================================================
@@ -62,13 +62,13 @@ MobileStyleTextEditor::MobileStyleTextEditor (int maximumLength, const juce::Str
     promptLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     extraTextLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
 
-    animator().addChangeListener (this);
+    fadeAnimator().addChangeListener (this);
 }
 
 MobileStyleTextEditor::~MobileStyleTextEditor()
 {
-    animator().removeChangeListener (this);
-    animator().cancelAnimation (this, false);
+    fadeAnimator().removeChangeListener (this);
+    fadeAnimator().cancelAnimation (this, false);
     okButton.reset();
 }
 
@@ -122,7 +122,7 @@ void MobileStyleTextEditor::ShowHide (bool show, const juce::String& prompt, con
     {
         setAlpha (0.0f);
         setVisible (true);
-        animator().animateComponent (this, getBounds(), 1.0f, fadeMilliseconds, false, 1.0, 1.0);
+        fadeAnimator().animateComponent (this, getBounds(), 1.0f, fadeMilliseconds, false, 1.0, 1.0);
     }
 }
 
@@ -156,7 +156,7 @@ void MobileStyleTextEditor::ConfirmChange()
 void MobileStyleTextEditor::hidePanel()
 {
     if (isShowing())
-        animator().animateComponent (this, getBounds(), 0.0f, fadeMilliseconds, true, 1.0, 1.0);
+        fadeAnimator().animateComponent (this, getBounds(), 0.0f, fadeMilliseconds, true, 1.0, 1.0);
     setVisible (false);
 }
 
@@ -173,7 +173,7 @@ void MobileStyleTextEditor::paint (juce::Graphics& g)
 
 void MobileStyleTextEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source != &animator())
+    if (source != &fadeAnimator())
         return;
 
     if (isShowing() || isOnDesktop())

@@ -6,7 +6,7 @@ constexpr int rowTextLeft = 20;
 constexpr int tickSquare = 16;
 constexpr float arrowAlpha = (float) 0x80 / 255.0f;
 
-juce::ComponentAnimator& animator() { return juce::Desktop::getInstance().getAnimator(); }
+juce::ComponentAnimator& listAnimator() { return juce::Desktop::getInstance().getAnimator(); }
 
 // A rounded square with a check mark cut out of it, so that it reads as a ticked box.
 juce::Path makeTickShape()
@@ -96,7 +96,7 @@ void ZanCustomComboBox::ViewportWithOverlay::paintOverChildren (juce::Graphics& 
         g.drawRect (getLocalBounds(), 1);
     }
 
-    if (animator().isAnimating())
+    if (listAnimator().isAnimating())
         return;
 
     const auto* content = getViewedComponent();
@@ -131,7 +131,7 @@ ZanCustomComboBox::~ZanCustomComboBox()
 {
     // The list may be open or moving: stop its animation, leave every listener, and take the list out of the
     // parent so nothing can reach this box once it is gone. Pending completions find the box deleted.
-    animator().cancelAnimation (&listViewport, false);
+    listAnimator().cancelAnimation (&listViewport, false);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopListeningToParent();
 
@@ -291,7 +291,7 @@ void ZanCustomComboBox::Show()
     else
         parent->addChildComponent (listViewport);
 
-    animator().animateComponent (&listViewport, finalBounds, 1.0f, animationTime, false, 0.0, 0.0);
+    listAnimator().animateComponent (&listViewport, finalBounds, 1.0f, animationTime, false, 0.0, 0.0);
 
     const int generation = ++animationGeneration;
     juce::Component::SafePointer<ZanCustomComboBox> self (this);
@@ -317,7 +317,7 @@ void ZanCustomComboBox::Hide()
         return;
 
     const juce::Rectangle<int> closed (getX(), openAbove ? getY() : getBottom(), getWidth(), 0);
-    animator().animateComponent (&listViewport, closed, 1.0f, animationTime, false, 0.0, 0.0);
+    listAnimator().animateComponent (&listViewport, closed, 1.0f, animationTime, false, 0.0, 0.0);
     opening = false;
 
     const int generation = ++animationGeneration;
@@ -438,6 +438,6 @@ void ZanCustomComboBox::globalFocusChanged (juce::Component* focused)
         if (focused == item)
             return;
 
-    if (! animator().isAnimating())
+    if (! listAnimator().isAnimating())
         Hide();
 }

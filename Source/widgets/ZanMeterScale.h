@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-/** The mapping the bar meters share from a linear gain to the part of the meter that is lit. */
+/** What the bar meters share: the mapping from a linear gain to the part of the meter that is lit, and the look of
+    their outline. */
 namespace ZanMeterScale
 {
 /** The shown level, 0 to 1, for a linear gain: the gain itself on a linear scale, else its place in the dB range
@@ -32,4 +33,7 @@ inline float safeLevel (float level)
 {
     return level > 0.0f ? (level < 1.0f ? level : 1.0f) : 0.0f;
 }
+
+/** How much brighter than its background a meter's outline is drawn (as juce::Colour::brighter takes it). */
+constexpr float outlineBrightening = 0.4f;
 } // namespace ZanMeterScale

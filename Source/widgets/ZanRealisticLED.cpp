@@ -7,7 +7,7 @@ constexpr float highlightScale = 0.4f, highlightShift = 0.25f;
 constexpr float glowShareOfWidth = 0.25f;
 constexpr float highlightBrightening = 0.75f;
 constexpr int highlightRadius = 1;
-constexpr float rimThickness = 2.0f;
+constexpr float ledRimThickness = 2.0f;
 constexpr float rimDarkening = 0.9f;
 
 void drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)
@@ -54,5 +54,5 @@ void ZanRealisticLED::paint (juce::Graphics& g)
     drawGlow (g, highlightPath, c.brighter (highlightBrightening), highlightRadius);
 
     g.setColour (c.darker (rimDarkening));
-    g.strokePath (ledPath, juce::PathStrokeType (rimThickness));
+    g.strokePath (ledPath, juce::PathStrokeType (ledRimThickness));
 }

@@ -3,7 +3,7 @@
 
 namespace
 {
-constexpr float fontShareOfHeight = 0.75f;
+constexpr float labelFontShareOfHeight = 0.75f;
 constexpr float maximumFontHeight = 15.0f;
 constexpr float disabledOpacity = 0.5f;
 constexpr float roundedOutlineThickness = 2.0f;
@@ -107,7 +107,7 @@ juce::Rectangle<float> ZanRockerSwitch::getLabelArea (bool onLabelSide) const
 juce::Font ZanRockerSwitch::getLabelFont() const
 {
     // The larger label sets one height for both: smaller than the usual one when that label would not fit its area.
-    const juce::Font usual (juce::jmin (fontShareOfHeight * (float) getHeight(), maximumFontHeight));
+    const juce::Font usual (juce::jmin (labelFontShareOfHeight * (float) getHeight(), maximumFontHeight));
     const float widest = juce::jmax (usual.getStringWidthFloat (onLabel), usual.getStringWidthFloat (offLabel));
     const float room = getLabelArea (true).getWidth();
     if (widest <= room || widest <= 0.0f)

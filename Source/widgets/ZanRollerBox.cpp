@@ -5,8 +5,6 @@ namespace
 constexpr float kIconScale = 0.75f;
 constexpr float kIconDarken = 0.4f;
 constexpr float kIconLeft = 4.0f;
-constexpr float kMinFontHeight = 0.1f;
-constexpr float kMaxFontHeight = 10000.0f;
 } // namespace
 
 ZanRollerBox::ZanRollerBox()
@@ -113,7 +111,7 @@ void ZanRollerBox::paint (juce::Graphics& g)
     if (juce::isPositiveAndBelow (selectedIndex, items.size()))
     {
         g.setColour (textColour);
-        g.setFont (juce::Font (juce::jlimit (kMinFontHeight, kMaxFontHeight, s)));
+        g.setFont (juce::Font (s));
         g.drawText (items.getReference (selectedIndex).itemText,
                     juce::Rectangle<int> (getHeight(), 0, juce::jmax (0, getWidth() - getHeight()), getHeight()),
                     juce::Justification::centred, false);

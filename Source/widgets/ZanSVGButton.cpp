@@ -6,7 +6,7 @@ namespace
 {
 constexpr float textFontHeight = 18.0f;
 constexpr float fadeTicksPerSecond = 1000.0f / (float) ZanSVGButton::fadeTickMilliseconds;
-const juce::Colour disabledColour (0xff808080);
+const juce::Colour disabledIconColour (0xff808080);
 } // namespace
 
 ZanSVGButton::ZanSVGButton (bool isLatching, juce::Colour on, juce::Colour off, const juce::String& onText,
@@ -112,7 +112,7 @@ void ZanSVGButton::timerCallback()
 juce::Colour ZanSVGButton::getFillColour() const
 {
     if (! isEnabled())
-        return disabledColour;
+        return disabledIconColour;
 
     if (latch)
         return getToggleState() ? colourOn : colourOff;

@@ -9,8 +9,6 @@ constexpr float kSeparatorContrast = 0.25f;
 constexpr float kTitleFontScale = 0.9f;
 constexpr float kShortcutFontScale = 0.65f;
 constexpr float kSeparatorThickness = 0.1f;
-constexpr float kMinFontHeight = 0.1f;
-constexpr float kMaxFontHeight = 10000.0f;
 constexpr int kMaxSpacingPercent = 50;
 constexpr int kSeparatorId = -2;
 constexpr int kBlurReduction = 4;
@@ -27,7 +25,7 @@ void ZanSlideMenu::MenuPanel::paint (juce::Graphics& g)
     g.fillRect (0, 0, getWidth(), titleHeight + kTitleMargin);
 
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (juce::jlimit (kMinFontHeight, kMaxFontHeight, (float) titleHeight * kTitleFontScale)));
+    g.setFont (juce::Font ((float) titleHeight * kTitleFontScale));
     g.drawText (title, juce::Rectangle<int> (kTitleMargin, kTitleMargin, getWidth() - kTitleMargin, titleHeight - 2 * kTitleMargin),
                 juce::Justification::centredLeft, true);
 }
@@ -46,7 +44,7 @@ void ZanSlideMenu::MenuLabel::paintOverChildren (juce::Graphics& g)
         return;
 
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (juce::jlimit (kMinFontHeight, kMaxFontHeight, (float) getHeight() * kShortcutFontScale)));
+    g.setFont (juce::Font ((float) getHeight() * kShortcutFontScale));
     g.drawText (shortcut + " ", getLocalBounds(), juce::Justification::centredRight, true);
 }
 

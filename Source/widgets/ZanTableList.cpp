@@ -12,8 +12,6 @@ constexpr int kHorizontalScrollStep = 20;
 constexpr float kSmallestFont = 8.0f;
 constexpr int kSmallRowHeight = 8; // rows lower than this keep the smallest readable font
 constexpr int kFontMargin = 6;
-constexpr float kMinFontHeight = 0.1f;
-constexpr float kMaxFontHeight = 10000.0f;
 constexpr float kSelectedContrast = 0.85f;
 constexpr float kEvenRowBrighten = 0.15f;
 constexpr float kHighlightContrast = 0.8f;
@@ -36,7 +34,7 @@ ZanTableList::EditableTextCustomComponent::EditableTextCustomComponent (ZanTable
     : owner (ownerToUse)
 {
     setEditable (false, ! owner.mobileStyle, false);
-    setFont (juce::Font (juce::jlimit (kMinFontHeight, kMaxFontHeight, (float) (owner.tableListBox.getRowHeight() - kFontMargin))));
+    setFont (juce::Font ((float) (owner.tableListBox.getRowHeight() - kFontMargin)));
 }
 
 void ZanTableList::EditableTextCustomComponent::mouseUp (const juce::MouseEvent& e)

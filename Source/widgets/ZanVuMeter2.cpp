@@ -6,7 +6,6 @@ namespace
 constexpr int defaultGreen = 7, defaultYellow = 2, defaultRed = 1;
 constexpr float greenBrightness = 0.7f, yellowBrightness = 0.8f, redBrightness = 1.1f;
 constexpr float separatorThickness = 2.0f;
-constexpr float outlineBrightening = 0.4f;
 } // namespace
 
 ZanVuMeter2::ZanVuMeter2()
@@ -96,6 +95,6 @@ void ZanVuMeter2::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (backgroundColour.brighter (outlineBrightening));
+    g.setColour (backgroundColour.brighter (ZanMeterScale::outlineBrightening));
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, w, h), 1.0f);
 }

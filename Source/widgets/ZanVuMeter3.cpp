@@ -4,7 +4,6 @@
 namespace
 {
 constexpr float gradientBlend = 0.35f;
-constexpr float outlineBrightening = 0.4f;
 
 void fillZone (juce::Graphics& g, juce::Rectangle<float> zone, juce::Colour from, juce::Colour to, bool gradient)
 {
@@ -159,7 +158,7 @@ void ZanVuMeter3::paint (juce::Graphics& g)
 
     if (drawOutline)
     {
-        g.setColour (colourBackground.brighter (outlineBrightening).withAlpha (1.0f));
+        g.setColour (colourBackground.brighter (ZanMeterScale::outlineBrightening).withAlpha (1.0f));
         g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, W, H), 1.0f);
     }
 }

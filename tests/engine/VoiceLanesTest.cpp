@@ -15,8 +15,8 @@
 
 namespace
 {
-    constexpr float kRate = 44100.0f;
-    constexpr float kControlRate = 500.0f;
+    constexpr float kVoiceRate = 44100.0f;
+    constexpr float kVoiceControlRate = 500.0f;
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     constexpr int kLanes = WLF_VoiceLanes::numLanes;
     constexpr double kTwoPi = 6.283185307179586;
@@ -92,7 +92,7 @@ namespace
         {
             placeholder.pan = 0.5f;
             placeholder.channels = 1;
-            placeholder.sampleRate = kRate;
+            placeholder.sampleRate = kVoiceRate;
 
             for (size_t i = 0; i < bodies.size(); ++i)
             {
@@ -100,7 +100,7 @@ namespace
 
                 for (auto* set : { &sideBySide, &alone })
                 {
-                    auto voice = std::make_unique<WLF_Voice> (kRate, kControlRate);
+                    auto voice = std::make_unique<WLF_Voice> (kVoiceRate, kVoiceControlRate);
                     voice->setZoneAndSample (zones.back().get(), &placeholder, nullptr);
                     voice->NoteOn (bodies[i].note, 100, true);
                     voice->ampLevel = voice->baseLevel;

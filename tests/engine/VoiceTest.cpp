@@ -8,17 +8,14 @@
 #include <utility>
 #include <vector>
 
-namespace
-{
-    constexpr float kRate = 44100.0f;
-    constexpr float kControlRate = 500.0f;
-    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-}
-
 class VoiceTest : public ::testing::Test
 {
 protected:
+    static constexpr float kRate = 44100.0f;
+    static constexpr float kControlRate = 500.0f;
+    static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
     std::unique_ptr<WLF_Voice> voice = std::make_unique<WLF_Voice> (kRate, kControlRate);
     std::unique_ptr<WLF::KeyZoneStruct> zone = std::make_unique<WLF::KeyZoneStruct>();
     WLF::SingleSampleStruct sample;

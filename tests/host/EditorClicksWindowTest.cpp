@@ -16,8 +16,6 @@ using namespace HostTest;
 
 namespace
 {
-constexpr uint32_t listBackground = 0x120f0d;  // also the face of the closed tuning box
-
 /** A global option as the plug-in saved it in the home's options file; empty when it is not there. */
 juce::String savedOption (const std::string& home, const juce::String& key)
 {
@@ -40,8 +38,6 @@ int savedProgramCount (const std::string& home)
         count += program != nullptr ? 1 : 0;
     return count;
 }
-
-constexpr uint32_t dialogTitleBar = 0xa0a0a0;
 } // namespace
 
 TEST (EditorClicksWindow, AClickOnTheTuningListPicksARowAndNeverTheSwitchBeneath)

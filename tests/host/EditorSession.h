@@ -18,8 +18,9 @@
 
 namespace HostTest
 {
-inline const std::string hostExe = CORVALA_HOST_EXE;
-inline const std::string pluginSo = CORVALA_PLUGIN_SO;
+/** Colours of the editor's window that the window tests look for in its screenshots. */
+inline constexpr uint32_t dialogTitleBar = 0xa0a0a0;
+inline constexpr uint32_t listBackground = 0x120f0d;  // also the face of the closed tuning box
 
 /** corvala-host's editor verb as a child process, talked to through its standard input and output. */
 class EditorSession

@@ -20,9 +20,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const std::string hostExe = CORVALA_HOST_EXE;
-const std::string pluginSo = CORVALA_PLUGIN_SO;
-
 struct EndCase
 {
     const char* name;

@@ -11,10 +11,7 @@
 
 namespace
 {
-const std::string hostExe = CORVALA_HOST_EXE;
-const std::string pluginSo = CORVALA_PLUGIN_SO;
-
-std::string thirdPartyInstrument()
+std::string findThirdPartyInstrument()
 {
     for (const char* candidate : { "/usr/lib/vst/Kars-vst.so", "/usr/lib/vst/Nekobi-vst.so" })
         if (std::filesystem::exists (candidate))
@@ -90,7 +87,7 @@ TEST (HostInterface, RendersSilenceWithoutNotesAndFailsCleanlyOnBadInput)
 // Shows that corvala-host speaks the real interface: an instrument we did not build loads and plays.
 TEST (HostInterface, DrivesAThirdPartyInstrument)
 {
-    const auto plugin = thirdPartyInstrument();
+    const auto plugin = findThirdPartyInstrument();
     CORVALA_REQUIRE_OR_SKIP (! plugin.empty(), "no third-party VST2 instrument installed (dpf-plugins-vst)");
 
     const auto info = runCommand ("'" + hostExe + "' info '" + plugin + "'");

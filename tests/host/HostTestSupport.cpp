@@ -88,6 +88,12 @@ void writeMidiFile (const std::string& path, const std::vector<std::pair<uint32_
     std::ofstream (path, std::ios::binary).write ((const char*) file.data(), (std::streamsize) file.size());
 }
 
+std::string readBytes (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
 std::vector<float> readFloatWav (const std::string& path, int& channels, int& sampleRate)
 {
     std::ifstream in (path, std::ios::binary);

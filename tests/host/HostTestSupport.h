@@ -18,8 +18,18 @@ CommandResult runCommand (const std::string& commandLine);
 /** Parses "key: value" lines into a map (the first occurrence of a key wins). */
 std::map<std::string, std::string> parseKeyValues (const std::string& text);
 
+/** The test host and the plug-in this build made. */
+inline const std::string hostExe = CORVALA_HOST_EXE;
+inline const std::string pluginSo = CORVALA_PLUGIN_SO;
+
 /** Writes a format-0 MIDI file from (tick, bytes) events at 480 ticks per quarter and 120 BPM. */
 void writeMidiFile (const std::string& path, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& events);
+
+/** Ticks per second in the files writeMidiFile writes. */
+inline constexpr int ticksPerSecond = 960;
+
+/** The bytes of a file; empty when it cannot be read. */
+std::string readBytes (const std::string& path);
 
 /** Reads the samples of a 32-bit float WAV file written by corvala-host, interleaved; empty on failure. */
 std::vector<float> readFloatWav (const std::string& path, int& channels, int& sampleRate);

@@ -13,9 +13,6 @@
 
 namespace
 {
-const std::string hostExe = CORVALA_HOST_EXE;
-const std::string pluginSo = CORVALA_PLUGIN_SO;
-
 /** The names of the dynamic symbols the plug-in defines, with the unique ones (type 'u') marked "unique:". */
 std::set<std::string> exportedSymbols()
 {

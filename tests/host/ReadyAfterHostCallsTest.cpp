@@ -15,11 +15,6 @@
 
 namespace
 {
-const std::string hostExe = CORVALA_HOST_EXE;
-const std::string pluginSo = CORVALA_PLUGIN_SO;
-
-constexpr int ticksPerSecond = 960; // 480 ticks a quarter at 120 BPM
-
 struct Case
 {
     const char* name;
@@ -36,12 +31,6 @@ const Case cases[] = {
     { "the piano type set by the host",                  "--param 1=0.5",                   1, false },
     { "the piano type set, rendering on another thread", "--param 1=1 --render-thread",     2, false },
 };
-
-std::string readBytes (const std::string& path)
-{
-    std::ifstream in (path, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-}
 } // namespace
 
 TEST (ReadyAfterHostCalls, TheFirstChordIsHeardAtAnyProcessLevel)

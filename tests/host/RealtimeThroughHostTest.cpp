@@ -12,11 +12,8 @@
 
 namespace
 {
-const std::string hostExe = CORVALA_HOST_EXE;
-const std::string pluginSo = CORVALA_PLUGIN_SO;
 const std::string countingSo = CORVALA_REALTIME_COUNTING_SO;
 
-constexpr int ticksPerSecond = 960; // 480 ticks a quarter at 120 BPM
 using Events = std::vector<std::pair<uint32_t, std::vector<uint8_t>>>;
 
 /** A scratch home with a playable instrument for every piano model. */
@@ -84,12 +81,6 @@ CommandResult render (const std::string& home, const std::string& midi, const st
     return runCommand ((preload.empty() ? std::string() : "LD_PRELOAD='" + preload + "' ") + "HOME='" + home + "' TMPDIR='" + home
                        + "' XDG_CONFIG_HOME='" + home + "/.config' CORVALA_SERVER_URL= '" + hostExe + "' render '" + pluginSo
                        + "' --midi '" + midi + "' --out '" + out + "' --tail 0.5 " + flags);
-}
-
-std::string readBytes (const std::string& path)
-{
-    std::ifstream in (path, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
 }
 } // namespace
 

@@ -10,10 +10,6 @@
 
 namespace
 {
-const std::string hostExe = CORVALA_HOST_EXE;
-const std::string pluginSo = CORVALA_PLUGIN_SO;
-
-constexpr int ticksPerSecond = 960; // 480 ticks a quarter at 120 BPM
 const double noteSeconds[] = { 0.5, 2.0, 3.5 };
 } // namespace
 

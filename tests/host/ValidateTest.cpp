@@ -12,8 +12,6 @@
 
 namespace
 {
-const std::string hostExe = CORVALA_HOST_EXE;
-const std::string pluginSo = CORVALA_PLUGIN_SO;
 const std::string thirdPartyInstrument = "/usr/lib/vst/Kars-vst.so";
 
 /** The report of one validation run, read from the tool's output. */

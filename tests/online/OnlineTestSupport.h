@@ -154,6 +154,13 @@ inline juce::String closedPortAddress()
     return "http://127.0.0.1:9/nothing";
 }
 
+/** A file in the system's temporary folder named after `name` and this process; not created. */
+inline juce::File scratchFile (const juce::String& name)
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile ("corvala-online-" + juce::String (getpid()) + "-" + name);
+}
+
 /** The archive and the data files the build makes. */
 inline juce::File builtArchive() { return juce::File (CORVALA_DATA_DIR).getChildFile ("CorvalaData.zip"); }
 inline juce::File builtDataFolder() { return juce::File (CORVALA_DATA_DIR).getChildFile ("ZanCorvalaDataFiles2025"); }

@@ -41,12 +41,6 @@ ZanHttpTransfer::Outcome fetch (const ZanHttpTransfer::Request& request)
     return outcome;
 }
 
-juce::File scratchFile (const juce::String& name)
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile ("corvala-transfer-" + juce::String (getpid()) + "-" + name);
-}
-
 //==============================================================================
 // Letting go of a transfer waits at a gate the test opens.
 struct Gate

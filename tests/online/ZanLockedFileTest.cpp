@@ -5,14 +5,7 @@
 
 #include "ZanLockedFile.h"
 
-namespace
-{
-juce::File scratchFile (const juce::String& name)
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile ("corvala-locked-" + juce::String (getpid()) + "-" + name);
-}
-} // namespace
+using OnlineTest::scratchFile;
 
 TEST (LockedFile, CreatingAFileAnotherHolderHasLeavesItsContent)
 {

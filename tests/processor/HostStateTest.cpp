@@ -10,6 +10,8 @@
 
 namespace
 {
+using ProcessorTest::parameterById;
+
 /** Counts the action messages a processor sends, as its editor would receive them. */
 struct MessageCounter : juce::ActionListener
 {
@@ -24,11 +26,6 @@ std::vector<float> valuesOf (PluginProjectAudioProcessor& p)
     for (auto* parameter : p.getParameters())
         values.push_back (parameter->getValue());
     return values;
-}
-
-juce::AudioProcessorParameter& parameterById (PluginProjectAudioProcessor& p, const char* id)
-{
-    return *p.getParameters()[PluginProject::getParameterIndexFromID (id)];
 }
 
 /** A state block in the framework's layout around any text, well-formed or not. */

@@ -4,6 +4,7 @@
 #include "CSynth.h"
 #include "PluginProcessor.h"
 #include "WLF_Player.h"
+#include "instruments/PianoModel.h"
 #include "support/MessageLoop.h"
 #include "support/StringPitch.h"
 #include "support/TestRandom.h"
@@ -35,8 +36,6 @@ constexpr double kPi = 3.14159265358979323846;
 // Parameter indices of the table rows the checks set.
 constexpr int kPianoType = 1, kBodyFilter = 7, kReleaseLevel = 8, kTremoloToggle = 15, kPhaserToggle = 19;
 constexpr int kAmpType = 24, kAmpChorus = 26, kDelayLevel = 27, kReverbLevel = 31;
-
-constexpr int kLowestKey = 21, kHighestKey = 108;
 
 // A step this many times the RMS step around it is a click: the models' own strikes and noises stay below 6.
 constexpr double kClickRatio = 9.0;
@@ -359,7 +358,7 @@ PianoRig* PianoModelSound::rig = nullptr;
 //==============================================================================
 TEST_P (PianoModelSound, EveryKeySoundsAtItsEqualTemperedPitch)
 {
-    for (int key = kLowestKey; key <= kHighestKey; ++key)
+    for (int key = PianoModel::lowestKey; key <= PianoModel::highestKey; ++key)
     {
         const double expected = keyFrequency (key);
         const auto x = rig->note (key, 80, 1.3, 1.4);
@@ -427,7 +426,7 @@ TEST_P (PianoModelSound, LevelAndBrightnessRiseWithVelocityAcrossTheLayers)
     // One velocity inside each strike layer, and the softest there is.
     const int velocities[] = { 1, 20, 57, 90, 120 };
 
-    for (int key : { kLowestKey, 40, 60, 75, 90, kHighestKey })
+    for (int key : { PianoModel::lowestKey, 40, 60, 75, 90, PianoModel::highestKey })
     {
         double lastLevel = 0.0, lastCentroid = 0.0;
 
@@ -453,7 +452,7 @@ TEST_P (PianoModelSound, LevelAndBrightnessRiseWithVelocityAcrossTheLayers)
 
 TEST_P (PianoModelSound, NoClicksAtLayerChangesReleasesAndPedal)
 {
-    for (int key : { kLowestKey, 33, 52, 69, 86, 100, kHighestKey })
+    for (int key : { PianoModel::lowestKey, 33, 52, 69, 86, 100, PianoModel::highestKey })
     {
         // The same key through every layer, legato and detached, then with the pedal down and up.
         std::vector<TimedMessage> m;
@@ -482,7 +481,7 @@ TEST_P (PianoModelSound, BodyComesFromTheStringStageInTheDarkModelAndFromASineEl
     // the strike, whose own sound is not heard; the others play a sine oscillator.
     const bool stringBody = GetParam() == 2;
 
-    for (int key : { kLowestKey, 60, kHighestKey })
+    for (int key : { PianoModel::lowestKey, 60, PianoModel::highestKey })
     {
         rig->render ({ { 0.0, juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (90)) } }, 0.05);
         int strikes = 0, bodies = 0;

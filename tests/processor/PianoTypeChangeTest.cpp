@@ -18,8 +18,8 @@ using namespace ProcessorTest;
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int blockSize = 256;
+constexpr double hostRate = 44100.0;
+constexpr int hostBlockSize = 256;
 
 // Only a guard against hanging the whole run when a host call does wait: the order of events is what the test
 // checks, and a correct processor never comes near this.
@@ -69,7 +69,7 @@ TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMess
     ASSERT_FALSE (heldFile.empty());
 
     PluginProjectAudioProcessor processor;
-    prepare (processor, rate, blockSize);
+    prepare (processor, hostRate, hostBlockSize);
     ASSERT_FALSE (processor.isPianoLoadPending());
     auto* pianoType = processor.getParameters()[PluginProject::getParameterIndexFromID ("cmb_PianoType")];
 
@@ -85,7 +85,7 @@ TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMess
         while (processor.currentPianoType.load() != 1)
             std::this_thread::yield();
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, hostBlockSize);
         juce::MidiBuffer midi;
         for (int i = 0; i < hostCalls; ++i)
         {
@@ -159,7 +159,7 @@ TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
         ASSERT_FALSE (heldFile.empty());
 
         PluginProjectAudioProcessor processor;
-        prepare (processor, rate, blockSize);
+        prepare (processor, hostRate, hostBlockSize);
         const int level = c.hostLevel;
         processor.handleVstHostCallbackAvailable ([level] (juce::int32 opcode, juce::int32, juce::pointer_sized_int, void*, float) {
             return (juce::pointer_sized_int) (opcode == 23 ? level : 0); // 23: the process-level question
@@ -170,12 +170,12 @@ TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
         std::thread host ([&] {
             if (c.realtime)
                 runAtRealtimePriority();
-            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::AudioBuffer<float> buffer (2, hostBlockSize);
             juce::MidiBuffer midi;
             if (c.before == Before::renders)
                 processor.processBlock (buffer, midi);
             if (c.before == Before::switchesOn)
-                processor.prepareToPlay (rate, blockSize);
+                processor.prepareToPlay (hostRate, hostBlockSize);
             pianoType->setValueNotifyingHost (0.5f); // as the VST2 wrapper sets a host's value
             returnedWhileHeld = ! released.load();
             returned = true;

@@ -13,7 +13,7 @@ using namespace ProcessorTest;
 
 namespace
 {
-constexpr int blockSize = 64;
+constexpr int renderBlockSize = 64;
 constexpr int rebuilds = 10;
 constexpr int minimumBlocks = 600;
 constexpr int minimumChanges = 600;
@@ -26,7 +26,7 @@ TEST (ProcessorStress, RenderParametersAndRebuildsOnSeparateThreads)
     ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
     ASSERT_EQ (home.writeInstrument (makeSineInstrument(), "ZanCorvala2025_Type2.bin"), "");
     PluginProjectAudioProcessor processor;
-    prepare (processor, 44100.0, blockSize);
+    prepare (processor, 44100.0, renderBlockSize);
 
     std::atomic<bool> rebuildsDone { false };
     std::atomic<bool> renderDone { false };
@@ -34,7 +34,7 @@ TEST (ProcessorStress, RenderParametersAndRebuildsOnSeparateThreads)
     std::atomic<int> blocksRendered { 0 };
 
     std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, renderBlockSize);
         juce::MidiBuffer midi;
         TestRandom random { 1 };
         for (int b = 0; (b < minimumBlocks || ! rebuildsDone.load()) && b < 200000; ++b)
@@ -54,7 +54,7 @@ TEST (ProcessorStress, RenderParametersAndRebuildsOnSeparateThreads)
 
             processor.processBlock (buffer, midi);
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < renderBlockSize; ++i)
                     if (! std::isfinite (buffer.getSample (c, i)))
                         nonFinite.store (true);
             blocksRendered.fetch_add (1);
@@ -79,7 +79,7 @@ TEST (ProcessorStress, RenderParametersAndRebuildsOnSeparateThreads)
         {
             // A host suspends before it resumes at a new rate; neither waits for the render or a load to end.
             processor.releaseResources();
-            prepare (processor, i % 2 == 0 ? 48000.0 : 44100.0, blockSize);
+            prepare (processor, i % 2 == 0 ? 48000.0 : 44100.0, renderBlockSize);
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
         rebuildsDone.store (true);
@@ -117,7 +117,7 @@ TEST (ProcessorStress, RenderParametersAndRebuildsOnSeparateThreads)
     juce::MidiBuffer midi;
     const juce::uint8 on[] = { 0x90, 69, 100 };
     midi.addEvent (on, 3, 0);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, renderBlockSize);
     processor.processBlock (buffer, midi);
-    EXPECT_GT (renderSamples (processor, 22050, blockSize), 0.001f);
+    EXPECT_GT (renderSamples (processor, 22050, renderBlockSize), 0.001f);
 }

@@ -103,16 +103,22 @@ namespace ProcessorTest
         processor.prepareToPlay (sampleRate, blockSize);
     }
 
+    /** A parameter, by its table ID. */
+    inline juce::AudioProcessorParameter& parameterById (juce::AudioProcessor& processor, const char* id)
+    {
+        return *processor.getParameters()[PluginProject::getParameterIndexFromID (id)];
+    }
+
     /** Sets a parameter as a host does, by its table ID. */
     inline void setParameter (juce::AudioProcessor& processor, const char* id, float normalised)
     {
-        processor.getParameters()[PluginProject::getParameterIndexFromID (id)]->setValueNotifyingHost (normalised);
+        parameterById (processor, id).setValueNotifyingHost (normalised);
     }
 
     /** The normalised value of a parameter, by its table ID. */
     inline float parameterValue (juce::AudioProcessor& processor, const char* id)
     {
-        return processor.getParameters()[PluginProject::getParameterIndexFromID (id)]->getValue();
+        return parameterById (processor, id).getValue();
     }
 
     /** Renders blocks of silence input with no MIDI; returns the largest magnitude seen. */

@@ -14,8 +14,8 @@ using namespace ProcessorTest;
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int blockSize = 256;
+constexpr double bounceRate = 44100.0;
+constexpr int bounceBlockSize = 256;
 constexpr int programBlock = 3;
 constexpr int programPosition = 100;
 constexpr int notePosition = 200;
@@ -34,7 +34,7 @@ struct TwoModelHome
           && home.writeInstrument (quiet, "ZanCorvala2025_Type2.bin").empty();
 
         PluginProjectAudioProcessor processor;
-        prepare (processor, rate, blockSize);
+        prepare (processor, bounceRate, bounceBlockSize);
         setParameter (processor, "cmb_PianoType", 0.5f);
         setParameter (processor, "sld_ReverbLevel", 0.0f);
         setParameter (processor, "sld_DelayLevel", 0.0f);
@@ -53,11 +53,11 @@ struct TwoModelHome
 std::vector<float> bounce (int program, bool withProgramChange, int& pianoTypeAfter)
 {
     PluginProjectAudioProcessor processor;
-    prepare (processor, rate, blockSize);
+    prepare (processor, bounceRate, bounceBlockSize);
     processor.setNonRealtime (true);
 
     std::vector<float> out;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, bounceBlockSize);
     for (int b = 0; b < 10; ++b)
     {
         juce::MidiBuffer midi;
@@ -75,7 +75,7 @@ std::vector<float> bounce (int program, bool withProgramChange, int& pianoTypeAf
             midi.addEvent (on, 3, notePosition);
         }
         processor.processBlock (buffer, midi);
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + bounceBlockSize);
     }
     pianoTypeAfter = processor.currentPianoType.load();
     return out;
@@ -100,12 +100,12 @@ TEST (ProgramChangeTiming, OfflineBouncesAreIdenticalAndTheProgramActsFromItsSam
     for (size_t i = 0; i < first.size() && firstDifference == first.size(); ++i)
         if (first[i] != without[i])
             firstDifference = i;
-    EXPECT_EQ (firstDifference, (size_t) (programBlock * blockSize + programPosition))
+    EXPECT_EQ (firstDifference, (size_t) (programBlock * bounceBlockSize + programPosition))
         << "the program (and what follows it in the block) takes effect at its event's sample, not at the block's start";
 
     // An offline render waits for the model: the note struck after the change is played, not dropped.
     float after = 0.0f;
-    for (size_t i = programBlock * blockSize + programPosition; i < first.size(); ++i)
+    for (size_t i = programBlock * bounceBlockSize + programPosition; i < first.size(); ++i)
         after = std::max (after, std::abs (first[i]));
     EXPECT_GT (after, 0.01f);
 }
@@ -115,7 +115,7 @@ TEST (ProgramChangeTiming, LoadsAndSuspendsFinishWhileRendersComeBackToBack)
     TwoModelHome setup;
     ASSERT_TRUE (setup.ok);
     PluginProjectAudioProcessor processor;
-    prepare (processor, rate, 32);
+    prepare (processor, 44100.0, 32);
 
     // Three host threads render small blocks in turn (the plug-in wrapper's callback lock lets one in at a time),
     // each waiting to render again at once: the renders follow one another without a pause.

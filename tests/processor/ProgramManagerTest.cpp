@@ -12,10 +12,7 @@
 
 namespace
 {
-juce::AudioProcessorParameter& parameterById (PluginProjectAudioProcessor& p, const char* id)
-{
-    return *p.getParameters()[PluginProject::getParameterIndexFromID (id)];
-}
+using ProcessorTest::parameterById;
 
 juce::MemoryBlock factoryBankBytes()
 {

@@ -3,6 +3,7 @@
 // how close the factory programs sit to one another, and that the loudest playing never clips.
 
 #include "LevelRig.h"
+#include "instruments/PianoModel.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@
 
 namespace
 {
-constexpr int kLowestKey = 21, kHighestKey = 108, kKeysPerRegion = 4;
-
 const char* const modelNames[] = { "Mellow", "Bright", "Dark" };
 const char* const cabinetNames[] = { "Suitcase", "Twin", "Stack", "Silver", "Bass" };
 
@@ -62,9 +61,9 @@ TEST_P (ModelTouch, VelocitySpansThirtyDecibelsInEveryRegionWithoutJumps)
 
     const auto velocities = velocitySteps();
 
-    for (int low = kLowestKey; low <= kHighestKey; low += kKeysPerRegion)
+    for (int low = PianoModel::lowestKey; low <= PianoModel::highestKey; low += PianoModel::keysPerRegion)
     {
-        const int key = std::min (kHighestKey, low + kKeysPerRegion / 2);
+        const int key = std::min (PianoModel::highestKey, low + PianoModel::keysPerRegion / 2);
         std::vector<double> level;
         std::ostringstream table;
         table << std::fixed << std::setprecision (1) << "key " << key << ":";
@@ -93,12 +92,8 @@ TEST_P (ModelTouch, VelocitySpansThirtyDecibelsInEveryRegionWithoutJumps)
     }
 }
 
-std::string modelName (const ::testing::TestParamInfo<int>& info)
-{
-    return modelNames[info.param];
-}
-
-INSTANTIATE_TEST_SUITE_P (Models, ModelTouch, ::testing::Values (0, 1, 2), modelName);
+INSTANTIATE_TEST_SUITE_P (Models, ModelTouch, ::testing::Values (0, 1, 2),
+                          [] (const auto& model) { return std::string (modelNames[model.param]); });
 
 //==============================================================================
 // Switching the amplifier on at drive 0 changes the reference passage's loudness by at most 2 LU with every

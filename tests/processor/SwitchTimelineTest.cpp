@@ -8,13 +8,13 @@ using namespace ProcessorTest;
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int blockSize = 64;
-constexpr int fadeSamples = 2205; // 50 ms at 44100 Hz
-
 class SwitchTimeline : public ::testing::Test
 {
 protected:
+    static constexpr double rate = 44100.0;
+    static constexpr int blockSize = 64;
+    static constexpr int fadeSamples = 2205; // 50 ms at 44100 Hz
+
     void SetUp() override
     {
         ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");

@@ -15,7 +15,7 @@
 
 namespace
 {
-juce::MemoryBlock bytesOf (const juce::File& file)
+juce::MemoryBlock snapshotOf (const juce::File& file)
 {
     juce::MemoryBlock block;
     file.loadFileAsData (block);
@@ -57,9 +57,9 @@ TEST (UserFileHeldElsewhere, SavesAndDeletesFailAtOnceOnTheMessageThreadAndWorkO
     ASSERT_TRUE (processor.globalOptions->save());
 
     const auto namesBefore = programNames (manager);
-    const auto bankBefore = bytesOf (bank);
-    const auto curvesBefore = bytesOf (curveFile);
-    const auto optionsBefore = bytesOf (options);
+    const auto bankBefore = snapshotOf (bank);
+    const auto curvesBefore = snapshotOf (curveFile);
+    const auto optionsBefore = snapshotOf (options);
 
     LockHolderProcess bankHolder (lockOf (bank)), curveHolder (lockOf (curveFile)), optionsHolder (lockOf (options));
     ASSERT_TRUE (bankHolder.isHolding() && curveHolder.isHolding() && optionsHolder.isHolding());
@@ -78,9 +78,9 @@ TEST (UserFileHeldElsewhere, SavesAndDeletesFailAtOnceOnTheMessageThreadAndWorkO
         << "a failure came only after the lock was let go";
 
     // Nothing changed on disk, and what is in memory stays.
-    EXPECT_EQ (bytesOf (bank), bankBefore);
-    EXPECT_EQ (bytesOf (curveFile), curvesBefore);
-    EXPECT_EQ (bytesOf (options), optionsBefore);
+    EXPECT_EQ (snapshotOf (bank), bankBefore);
+    EXPECT_EQ (snapshotOf (curveFile), curvesBefore);
+    EXPECT_EQ (snapshotOf (options), optionsBefore);
     EXPECT_EQ (programNames (manager), namesBefore);
     EXPECT_EQ (processor.GetGlobalOption ("MidiChannel", {}), "5");
     EXPECT_TRUE (processor.globalOptions->needsToBeSaved());

@@ -16,8 +16,8 @@ using namespace ProcessorTest;
 namespace
 {
 constexpr double rate = 44100.0;
-constexpr int blockSize = 128;
-constexpr int numBlocks = 400;
+constexpr int hostBlockSize = 128;
+constexpr int passageBlocks = 400;
 constexpr int programChangeBlock = 200;
 constexpr int backToFirstProgramBlock = 300;
 
@@ -31,25 +31,25 @@ bool isSwitch (const PluginProject::ParamStruct& row)
     middle of their blocks. */
 std::vector<juce::MidiBuffer> makeBusyPassage (int savedProgram)
 {
-    std::vector<juce::MidiBuffer> blocks ((size_t) numBlocks);
+    std::vector<juce::MidiBuffer> blocks ((size_t) passageBlocks);
     int note = 21;
-    for (int b = 0; b < numBlocks; ++b)
+    for (int b = 0; b < passageBlocks; ++b)
     {
         auto& midi = blocks[(size_t) b];
         const auto add = [&midi] (int s, int d1, int d2, int position) {
             const juce::uint8 bytes[] = { (juce::uint8) s, (juce::uint8) d1, (juce::uint8) d2 };
-            midi.addEvent (bytes, (s & 0xf0) == 0xc0 ? 2 : 3, std::min (position, blockSize - 1));
+            midi.addEvent (bytes, (s & 0xf0) == 0xc0 ? 2 : 3, std::min (position, hostBlockSize - 1));
         };
 
         if (b % 64 == 0)
             add (0xb0, 64, 127, 0);
         if (b % 64 == 48)
-            add (0xb0, 64, 0, blockSize / 2);
+            add (0xb0, 64, 0, hostBlockSize / 2);
         for (int k = 0; k < 4; ++k)
         {
             add (0x90, note, 20 + (note * 7 + k * 13) % 107, k * 3);
             if (b >= 2)
-                add (0x80, note > 26 ? note - 6 : note + 80, 40, blockSize / 2 + k);
+                add (0x80, note > 26 ? note - 6 : note + 80, 40, hostBlockSize / 2 + k);
             note = note >= 108 ? 21 : note + 1;
         }
 
@@ -89,7 +89,7 @@ TEST (HostAudioThread, NothingAllocatesFreesOrLocksWhateverTheHostDoesThere)
         ASSERT_EQ (home.writeInstrument (makeSineInstrument(), file), "");
 
     PluginProjectAudioProcessor processor;
-    prepare (processor, rate, blockSize);
+    prepare (processor, rate, hostBlockSize);
 
     // A program that selects another piano model and other switch settings, saved on the message thread.
     setParameter (processor, "cmb_PianoType", 0.5f);
@@ -138,7 +138,7 @@ TEST (HostAudioThread, NothingAllocatesFreesOrLocksWhateverTheHostDoesThere)
     // included), as hosts deliver automation on the audio thread.
     float peak = 0.0f;
     const auto renderBlocks = [&] (int first, int last) {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, hostBlockSize);
         AllocationCounter::ScopedCount counting;
         for (int b = first; b < last; ++b)
         {
@@ -146,12 +146,12 @@ TEST (HostAudioThread, NothingAllocatesFreesOrLocksWhateverTheHostDoesThere)
             parameters[index]->setValueNotifyingHost ((float) ((b * 29) % 101) / 100.0f);
             ++notifications;
             processor.processBlock (buffer, passage[(size_t) b]);
-            peak = std::max (peak, buffer.getMagnitude (0, blockSize));
+            peak = std::max (peak, buffer.getMagnitude (0, hostBlockSize));
         }
     };
-    std::thread firstHostThread (renderBlocks, 0, numBlocks / 2);
+    std::thread firstHostThread (renderBlocks, 0, passageBlocks / 2);
     firstHostThread.join();
-    std::thread secondHostThread (renderBlocks, numBlocks / 2, numBlocks);
+    std::thread secondHostThread (renderBlocks, passageBlocks / 2, passageBlocks);
     secondHostThread.join();
     const auto all = takeCounts();
 

@@ -7,14 +7,10 @@
 
 using UiTest::build;
 using UiTest::onePanel;
+using UiTest::param;
 
 namespace
 {
-juce::String param (const juce::String& attributes, const juce::String& content = {})
-{
-    return "<Parameter " + attributes + ">" + content + "</Parameter>";
-}
-
 const char* const svgSquare = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
                               "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"#000\"/></svg>";
 } // namespace

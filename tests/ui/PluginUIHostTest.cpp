@@ -5,14 +5,10 @@
 #include <gtest/gtest.h>
 
 using UiTest::build;
+using UiTest::param;
 
 namespace
 {
-juce::String param (const juce::String& attributes, const juce::String& content = {})
-{
-    return "<Parameter " + attributes + ">" + content + "</Parameter>";
-}
-
 // Two tabs whose names differ from their panel IDs, with one control of each kind that Update changes.
 juce::String twoTabs()
 {

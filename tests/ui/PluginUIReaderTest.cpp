@@ -8,14 +8,7 @@
 
 using UiTest::build;
 using UiTest::onePanel;
-
-namespace
-{
-juce::String param (const juce::String& attributes, const juce::String& content = {})
-{
-    return "<Parameter " + attributes + ">" + content + "</Parameter>";
-}
-} // namespace
+using UiTest::param;
 
 TEST (PluginUIReader, DocumentRootAndPanelsFollowTheirNameRules)
 {

@@ -45,6 +45,12 @@ struct Resources
     }
 };
 
+/** One control of a description: a Parameter element with these attributes and content. */
+inline juce::String param (const juce::String& attributes, const juce::String& content = {})
+{
+    return "<Parameter " + attributes + ">" + content + "</Parameter>";
+}
+
 /** A description of one 1024 x 512 panel holding `parameters`. */
 inline juce::String onePanel (const juce::String& parameters, const juce::String& rootAttributes = {})
 {

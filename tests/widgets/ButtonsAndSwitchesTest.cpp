@@ -11,10 +11,11 @@
 #include <vector>
 
 using ControlTest::Gesture;
-using M = juce::ModifierKeys;
 
 namespace
 {
+using M = juce::ModifierKeys;
+
 int shownFrame (ImgToggleButton& b)
 {
     return ControlTest::frameOfColour (ControlTest::paintToImage (b).getPixelAt (b.getWidth() / 2, b.getHeight() / 2),

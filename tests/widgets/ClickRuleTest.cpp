@@ -35,7 +35,7 @@ juce::MouseEvent pressEvent (juce::Component& c, juce::Point<float> position, ju
 
 /** One way of pressing and letting go: where the pointer goes while held (nowhere when empty), where it is let go
     (relative to the press) and how long it is held. */
-struct Gesture
+struct PressAndRelease
 {
     enum Kind { still, wobbling, movedOnTheControl, draggedOff };
 
@@ -46,7 +46,7 @@ struct Gesture
     int heldMilliseconds;
 };
 
-void play (juce::Component& c, juce::Point<float> pressAt, const Gesture& g)
+void play (juce::Component& c, juce::Point<float> pressAt, const PressAndRelease& g)
 {
     const bool flagged = g.heldMilliseconds > 300 || g.dragTo.has_value();
     c.mouseDown (pressEvent (c, pressAt, pressAt, false, 0));
@@ -222,8 +222,8 @@ TEST (ZanClick, ReleasedOverFollowsTheBoundsAndTheHitTest)
 TEST (ZanClick, APressActsHoweverLongItIsHeldAndNeverWhenLetGoOffTheControl)
 {
     const juce::Point<float> pressAt (30.0f, 15.0f);
-    using G = Gesture;
-    const Gesture gestures[] = {
+    using G = PressAndRelease;
+    const PressAndRelease gestures[] = {
         { "a quick click", G::still, std::nullopt, { 0, 0 }, 100 },
         { "held still for a second", G::still, std::nullopt, { 0, 0 }, 1000 },
         { "held for a second with a steady hand's wobble", G::wobbling, juce::Point<float> (4, -3), { 5, 3 }, 1000 },

@@ -150,13 +150,12 @@ TEST (LongPressSliderFamily, ReleaseBeforeTheSecondCancelsTheLongPress)
 
 TEST (LongPressSliderFamily, RightOrCtrlReleaseReportsRightClick)
 {
-    using M = juce::ModifierKeys;
     struct Case { int mods; bool hookSet; int expected; };
     const Case cases[] = {
-        { M::rightButtonModifier, true, 1 },
-        { M::leftButtonModifier | M::ctrlModifier, true, 1 },
-        { M::leftButtonModifier, true, 0 },
-        { M::rightButtonModifier, false, 0 },
+        { juce::ModifierKeys::rightButtonModifier, true, 1 },
+        { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier, true, 1 },
+        { juce::ModifierKeys::leftButtonModifier, true, 0 },
+        { juce::ModifierKeys::rightButtonModifier, false, 0 },
     };
 
     for (const auto& c : cases)
@@ -165,7 +164,7 @@ TEST (LongPressSliderFamily, RightOrCtrlReleaseReportsRightClick)
         int calls = 0;
         if (c.hookSet)
             slider->onRightClick = [&] { ++calls; };
-        Gesture g (*slider, { 20.0f, 15.0f }, M (c.mods));
+        Gesture g (*slider, { 20.0f, 15.0f }, juce::ModifierKeys (c.mods));
         g.click();
         EXPECT_EQ (calls, c.expected) << c.mods;
     }

@@ -24,30 +24,31 @@
 
 namespace
 {
-constexpr int cell = 10; // gap between the states of one picture
+constexpr int stateGap = 10; // between the states of one picture
 const juce::Colour ground (0xff202428);
 
 /** Lays several painted states side by side, each with a caption below. */
 juce::Image row (const std::vector<std::pair<juce::String, juce::Image>>& states)
 {
-    int w = cell, h = 0;
+    int w = stateGap, h = 0;
     for (auto& s : states)
     {
-        w += s.second.getWidth() + cell;
+        w += s.second.getWidth() + stateGap;
         h = juce::jmax (h, s.second.getHeight());
     }
 
-    juce::Image out (juce::Image::ARGB, w, h + 2 * cell + 14, true);
+    juce::Image out (juce::Image::ARGB, w, h + 2 * stateGap + 14, true);
     juce::Graphics g (out);
     g.fillAll (ground);
-    int x = cell;
+    int x = stateGap;
     for (auto& s : states)
     {
-        g.drawImageAt (s.second, x, cell);
+        g.drawImageAt (s.second, x, stateGap);
         g.setColour (juce::Colours::lightgrey);
         g.setFont (11.0f);
-        g.drawText (s.first, x - cell / 2, cell + h + 2, s.second.getWidth() + cell, 14, juce::Justification::centred);
-        x += s.second.getWidth() + cell;
+        g.drawText (s.first, x - stateGap / 2, stateGap + h + 2, s.second.getWidth() + stateGap, 14,
+                    juce::Justification::centred);
+        x += s.second.getWidth() + stateGap;
     }
     return out;
 }
