@@ -165,8 +165,16 @@ TEST (EditorClicksWindow, APressHeldStillActsAndAPressDraggedOffDoesNothing)
             return acted();
         };
 
-        EXPECT_TRUE (holdUntil (428, 36, [&] { return editor.ask ("program", "program") == "program 1"; }))
-            << "a slow press on the next-program arrow did nothing";
+        // The next program may bring another piano model, which a loaded machine takes a while over.
+        const auto programMoved = [&]
+        {
+            for (int attempt = 0; attempt < 10; ++attempt)
+                if (editor.ask ("program", "program") != "program 0")
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE (holdUntil (428, 36, programMoved)) << "a slow press on the next-program arrow did nothing";
+        EXPECT_EQ (editor.ask ("program", "program"), "program 1") << "one press moved more than one program";
 
         // Delete Program from the program menu, then OK held still: the question is answered.
         const int programs = savedProgramCount (home);
