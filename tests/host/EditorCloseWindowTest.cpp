@@ -39,6 +39,21 @@ void click (EditorSession& editor, int x, int y)
     editor.xdotool (editor.pointTo (x, y) + " click 1");
 }
 
+bool isListBackground (uint32_t c) { return c == listBackground; }
+bool isAboutScreenGround (uint32_t c) { return c == aboutScreenGround; }
+
+/** A loaded machine now and then loses a press before the editor sees it. While the test waits for what a click
+    opens, the click is made again when the editor has had a second to show it and still does not: a second click
+    on what is already open could close it again. */
+std::function<void (EditorSession&)> clickAgainUnlessShown (int clickX, int clickY, int x, int y, bool (*shows) (uint32_t))
+{
+    return [=] (EditorSession& e)
+    {
+        if (! e.waitUntilShown (x, y, shows, 50))
+            click (e, clickX, clickY);
+    };
+}
+
 /** Clicks OK on the download offer or its confirmation when one of them shows, and lets the editor handle it. */
 void answerDownloadDialog (EditorSession& editor)
 {
@@ -66,25 +81,17 @@ const std::vector<OpenThing>& openThings()
           },
           300, 300, isErrorRed, answerDownloadDialog },
         // The program name prompt of the + button.
-        { "a text entry", true, [] (EditorSession& e) { click (e, 473, 36); }, 10, 500, isPromptBackdrop },
+        { "a text entry", true, [] (EditorSession& e) { click (e, 473, 36); }, 10, 500, isPromptBackdrop,
+          clickAgainUnlessShown (473, 36, 10, 500, isPromptBackdrop) },
         // A press on the volume knob shows its value above it for a second; while the test waits for the bubble,
         // each further press shows it anew.
         { "a value bubble", true, [] (EditorSession& e) { click (e, 200, 154); }, 195, 104,
           [] (uint32_t c) { return c == valueBubbleFace; }, [] (EditorSession& e) { click (e, 200, 154); } },
-        { "the program list", true, [] (EditorSession& e) { click (e, 250, 36); }, 380, 300,
-          [] (uint32_t c) { return c == listBackground; } },
-        // The logo opens the about screen. A loaded machine now and then loses a press before the editor sees
-        // it; the logo is then clicked again once the editor has had time to show the screen.
-        { "the about screen", true, [] (EditorSession& e) { click (e, 943, 40); }, 10, 500,
-          [] (uint32_t c) { return c == aboutScreenGround; },
-          [] (EditorSession& e)
-          {
-              e.send ("wait 1000");
-              e.waitFor ("waited");
-              const long ground = e.pixel (10, 500);
-              if (ground >= 0 && (uint32_t) ground != aboutScreenGround)
-                  click (e, 943, 40);
-          } },
+        { "the program list", true, [] (EditorSession& e) { click (e, 250, 36); }, 380, 300, isListBackground,
+          clickAgainUnlessShown (250, 36, 380, 300, isListBackground) },
+        // The logo opens the about screen.
+        { "the about screen", true, [] (EditorSession& e) { click (e, 943, 40); }, 10, 500, isAboutScreenGround,
+          clickAgainUnlessShown (943, 40, 10, 500, isAboutScreenGround) },
     };
     return things;
 }
@@ -99,7 +106,13 @@ bool crashLogIn (const std::string& home)
 TEST (EditorCloseWindow, TheEditorGoesAtOnceWhateverIsOpenAndTheHostQuitsCleanly)
 {
     CORVALA_REQUIRE_OR_SKIP (haveXdotool(), "xdotool is not installed (the Makefile installs it)");
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker reports an unordered access whether or not it happens to strike, so a few rounds show what
+    // many rounds show elsewhere; and under it each opening takes several times as long.
+    constexpr int closings = 6;
+#else
     constexpr int closings = 20;
+#endif
 
     for (const auto& thing : openThings())
     {
