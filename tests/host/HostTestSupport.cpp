@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,11 +140,43 @@ std::string threadCheckOptionsForExitWithPluginOpen()
     return std::string (options != nullptr ? options : "") + " exitcode=0 report_thread_leaks=0";
 }
 
+namespace
+{
+/** The scratch folders this test process made; they go when it ends (a host test renders megabytes of audio and
+    unpacks whole homes). A child forked from it ends without touching them. */
+struct ScratchFolders
+{
+    std::mutex lock;
+    std::vector<std::string> paths;
+    const pid_t owner = getpid();
+
+    ~ScratchFolders()
+    {
+        if (getpid() != owner)
+            return;
+        std::error_code ignored;
+        for (const auto& path : paths)
+            std::filesystem::remove_all (path, ignored);
+    }
+};
+
+ScratchFolders& scratchFolders()
+{
+    static ScratchFolders folders;
+    return folders;
+}
+} // namespace
+
 std::string makeScratchFolder (const std::string& name)
 {
+    auto& folders = scratchFolders();
     const char* tmp = std::getenv ("TMPDIR");
     std::string pattern = std::string (tmp != nullptr ? tmp : "/tmp") + "/corvala-" + name + "-XXXXXX";
     std::vector<char> buffer (pattern.begin(), pattern.end());
     buffer.push_back (0);
-    return mkdtemp (buffer.data()) != nullptr ? std::string (buffer.data()) : std::string();
+    if (mkdtemp (buffer.data()) == nullptr)
+        return {};
+    const std::lock_guard<std::mutex> hold (folders.lock);
+    folders.paths.emplace_back (buffer.data());
+    return folders.paths.back();
 }
