@@ -42,16 +42,11 @@ void click (EditorSession& editor, int x, int y)
 bool isListBackground (uint32_t c) { return c == listBackground; }
 bool isAboutScreenGround (uint32_t c) { return c == aboutScreenGround; }
 
-/** A loaded machine now and then loses a press before the editor sees it. While the test waits for what a click
-    opens, the click is made again when the editor has had a second to show it and still does not: a second click
-    on what is already open could close it again. */
-std::function<void (EditorSession&)> clickAgainUnlessShown (int clickX, int clickY, int x, int y, bool (*shows) (uint32_t))
+/** Opens a thing by a click at (clickX, clickY), made again should a loaded machine lose it (the colour at (x, y)
+    tells when it shows). */
+std::function<void (EditorSession&)> openByClick (int clickX, int clickY, int x, int y, bool (*shows) (uint32_t))
 {
-    return [=] (EditorSession& e)
-    {
-        if (! e.waitUntilShown (x, y, shows, 50))
-            click (e, clickX, clickY);
-    };
+    return [=] (EditorSession& e) { e.clickUntilShown (clickX, clickY, x, y, shows); };
 }
 
 /** Clicks OK on the download offer or its confirmation when one of them shows, and lets the editor handle it. */
@@ -81,17 +76,14 @@ const std::vector<OpenThing>& openThings()
           },
           300, 300, isErrorRed, answerDownloadDialog },
         // The program name prompt of the + button.
-        { "a text entry", true, [] (EditorSession& e) { click (e, 473, 36); }, 10, 500, isPromptBackdrop,
-          clickAgainUnlessShown (473, 36, 10, 500, isPromptBackdrop) },
+        { "a text entry", true, openByClick (473, 36, 10, 500, isPromptBackdrop), 10, 500, isPromptBackdrop },
         // A press on the volume knob shows its value above it for a second; while the test waits for the bubble,
         // each further press shows it anew.
         { "a value bubble", true, [] (EditorSession& e) { click (e, 200, 154); }, 195, 104,
           [] (uint32_t c) { return c == valueBubbleFace; }, [] (EditorSession& e) { click (e, 200, 154); } },
-        { "the program list", true, [] (EditorSession& e) { click (e, 250, 36); }, 380, 300, isListBackground,
-          clickAgainUnlessShown (250, 36, 380, 300, isListBackground) },
+        { "the program list", true, openByClick (250, 36, 380, 300, isListBackground), 380, 300, isListBackground },
         // The logo opens the about screen.
-        { "the about screen", true, [] (EditorSession& e) { click (e, 943, 40); }, 10, 500, isAboutScreenGround,
-          clickAgainUnlessShown (943, 40, 10, 500, isAboutScreenGround) },
+        { "the about screen", true, openByClick (943, 40, 10, 500, isAboutScreenGround), 10, 500, isAboutScreenGround },
     };
     return things;
 }

@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "processor/ProcessorTestSupport.h"
 
 #include <array>
 #include <cstdio>
@@ -179,4 +180,17 @@ std::string makeScratchFolder (const std::string& name)
     const std::lock_guard<std::mutex> hold (folders.lock);
     folders.paths.emplace_back (buffer.data());
     return folders.paths.back();
+}
+
+std::string makeHomeWithTestInstruments (const std::string& name)
+{
+    const auto home = makeScratchFolder (name);
+    if (home.empty())
+        return {};
+    const auto dataFolder = home + ProcessorTest::dataFileFolder;
+    std::filesystem::create_directories (dataFolder);
+    for (auto* file : { "ZanCorvala2025_Type1.bin", "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" })
+        if (! TestData::DataFileWriter::writeFile (dataFolder + file, ProcessorTest::makeSineInstrument()).empty())
+            return {};
+    return home;
 }

@@ -42,3 +42,7 @@ std::string threadCheckOptionsForExitWithPluginOpen();
 
 /** A fresh scratch folder under the system's temporary folder. */
 std::string makeScratchFolder (const std::string& name);
+
+/** A scratch folder made a home in which every piano model has a small playable test instrument (a sine); empty
+    when it could not be made. */
+std::string makeHomeWithTestInstruments (const std::string& name);

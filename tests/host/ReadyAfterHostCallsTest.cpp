@@ -4,14 +4,11 @@
 // so the order is proved, not a time.
 
 #include "HostTestSupport.h"
-#include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -37,12 +34,8 @@ TEST (ReadyAfterHostCalls, TheFirstChordIsHeardAtAnyProcessLevel)
 {
     // A small test instrument for each of the three models: even its load lasts far longer than the host takes to
     // ask for the model's state once a call has returned.
-    const auto home = makeScratchFolder ("ready");
+    const auto home = makeHomeWithTestInstruments ("ready");
     ASSERT_FALSE (home.empty());
-    const auto dataFolder = home + ProcessorTest::dataFileFolder;
-    std::filesystem::create_directories (dataFolder);
-    for (const char* file : { "ZanCorvala2025_Type1.bin", "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" })
-        ASSERT_EQ (TestData::DataFileWriter::writeFile (dataFolder + file, ProcessorTest::makeSineInstrument()), "");
 
     // A chord on the very first sample, held for half a second.
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> events;

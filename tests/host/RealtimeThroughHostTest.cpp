@@ -2,31 +2,16 @@
 // by a preloaded library, and offline bounces of one MIDI file with program changes are compared byte for byte.
 
 #include "HostTestSupport.h"
-#include "processor/ProcessorTestSupport.h"
+#include "PluginParameters.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace
 {
 const std::string countingSo = CORVALA_REALTIME_COUNTING_SO;
 
 using Events = std::vector<std::pair<uint32_t, std::vector<uint8_t>>>;
-
-/** A scratch home with a playable instrument for every piano model. */
-std::string makeHome (const std::string& name)
-{
-    const auto home = makeScratchFolder (name);
-    const auto dataFolder = home + ProcessorTest::dataFileFolder;
-    std::filesystem::create_directories (dataFolder);
-    for (auto* file : { "ZanCorvala2025_Type1.bin", "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" })
-        if (! TestData::DataFileWriter::writeFile (dataFolder + file, ProcessorTest::makeSineInstrument()).empty())
-            return {};
-    return home;
-}
 
 /** Pedalled four-note chords every 50 ms for three seconds, with every mapped controller moved (switches flicked
     every 25 ms), pitch bend, all notes off, and the given program changes (tick, program). */
@@ -89,7 +74,7 @@ TEST (RealtimeThroughHost, TheRenderingThreadNeitherAllocatesNorLocksBeyondTheWr
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a sanitizer owns the allocation and locking functions of the plug-in in this build";
 #endif
-    const auto home = makeHome ("rt-count");
+    const auto home = makeHomeWithTestInstruments ("rt-count");
     ASSERT_FALSE (home.empty());
     writeMidiFile (home + "/busy.mid", makeBusyPiece ({ { ticksPerSecond, 1 }, { 2 * ticksPerSecond, 0 } }));
 
@@ -129,7 +114,7 @@ TEST (RealtimeThroughHost, TheRenderingThreadNeitherAllocatesNorLocksBeyondTheWr
 
 TEST (RealtimeThroughHost, CountingNeedsTheLibrary)
 {
-    const auto home = makeHome ("rt-nolib");
+    const auto home = makeHomeWithTestInstruments ("rt-nolib");
     ASSERT_FALSE (home.empty());
     writeMidiFile (home + "/a.mid", makeProgramPiece (0, -1));
     const auto result = render (home, home + "/a.mid", home + "/a.wav", "--count-realtime");
@@ -139,7 +124,7 @@ TEST (RealtimeThroughHost, CountingNeedsTheLibrary)
 
 TEST (RealtimeThroughHost, OfflineBouncesAreIdenticalAndAProgramChangeActsAtItsSample)
 {
-    const auto home = makeHome ("rt-bounce");
+    const auto home = makeHomeWithTestInstruments ("rt-bounce");
     ASSERT_FALSE (home.empty());
     constexpr int rate = 44100;
     const uint32_t programTick = ticksPerSecond + 123; // inside a block of 512, not at its start

@@ -71,7 +71,7 @@ TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMess
     PluginProjectAudioProcessor processor;
     prepare (processor, hostRate, hostBlockSize);
     ASSERT_FALSE (processor.isPianoLoadPending());
-    auto* pianoType = processor.getParameters()[PluginProject::getParameterIndexFromID ("cmb_PianoType")];
+    auto* pianoType = &parameterById (processor, "cmb_PianoType");
 
     constexpr int hostCalls = 20;
     std::atomic<int> returnedWhileHeld { 0 };
@@ -164,7 +164,7 @@ TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
         processor.handleVstHostCallbackAvailable ([level] (juce::int32 opcode, juce::int32, juce::pointer_sized_int, void*, float) {
             return (juce::pointer_sized_int) (opcode == 23 ? level : 0); // 23: the process-level question
         });
-        auto* pianoType = processor.getParameters()[PluginProject::getParameterIndexFromID ("cmb_PianoType")];
+        auto* pianoType = &parameterById (processor, "cmb_PianoType");
 
         std::atomic<bool> released { false }, returned { false }, returnedWhileHeld { false };
         std::thread host ([&] {
