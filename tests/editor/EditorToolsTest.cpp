@@ -236,8 +236,16 @@ TEST (AboutScreen, TheBuildDateShowsTheDayFirstWithoutPadding)
                     Case { "Feb xx 2025", "Feb xx 2025" } })
         EXPECT_EQ (ZanAnimatedAboutScreen::formatBuildDate (c.compiled), juce::String (c.shown)) << c.compiled;
 
+    // The card shows the date its own code was compiled on, which a build that runs past midnight compiles a day
+    // before this test: the shape is checked, not the day.
     const auto card = ZanAnimatedAboutScreen::makeCardText();
-    EXPECT_TRUE (card.endsWith ("build date: " + ZanAnimatedAboutScreen::formatBuildDate (__DATE__))) << card;
+    const auto shown = juce::StringArray::fromTokens (card.fromLastOccurrenceOf ("build date: ", false, false), " ", "");
+    ASSERT_EQ (shown.size(), 3) << card;
+    EXPECT_TRUE (shown[0].containsOnly ("0123456789") && shown[0].getIntValue() >= 1 && shown[0].getIntValue() <= 31
+                 && ! shown[0].startsWith ("0")) << card;
+    EXPECT_TRUE (juce::StringArray ({ "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" })
+                     .contains (shown[1])) << card;
+    EXPECT_TRUE (shown[2].length() == 4 && shown[2].containsOnly ("0123456789")) << card;
     EXPECT_FALSE (card.contains ("  "));
 }
 
