@@ -17,6 +17,18 @@ if(TARGET host_tests)
         CORVALA_PLUGIN_SO="$<TARGET_FILE:Corvala_VST>"
         CORVALA_REALTIME_COUNTING_SO="$<TARGET_FILE:corvala-realtime-counting>")
     add_dependencies(host_tests corvala-host Corvala_VST corvala-realtime-counting)
+
+    # The counting library's own proof: a program that loads the blocking calls as a plug-in is loaded and makes
+    # each one with counting on, run with the library preloaded.
+    add_library(blocking_call_cases MODULE ${CMAKE_SOURCE_DIR}/tests/rtcount/BlockingCalls.cpp)
+    target_link_libraries(blocking_call_cases PRIVATE Threads::Threads)
+    add_executable(wait_count_probe ${CMAKE_SOURCE_DIR}/tests/rtcount/WaitCountProbe.cpp)
+    target_include_directories(wait_count_probe PRIVATE ${CMAKE_SOURCE_DIR}/tests/rtcount)
+    target_link_libraries(wait_count_probe PRIVATE ${CMAKE_DL_LIBS})
+    target_compile_definitions(host_tests PRIVATE
+        CORVALA_WAIT_COUNT_PROBE="$<TARGET_FILE:wait_count_probe>"
+        CORVALA_BLOCKING_CALL_CASES="$<TARGET_FILE:blocking_call_cases>")
+    add_dependencies(host_tests wait_count_probe blocking_call_cases)
     # The editor test plays notes through the generated piano models.
     if(TARGET corvala-instruments)
         target_compile_definitions(host_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
@@ -73,7 +85,8 @@ endif()
 # The real-time proof replaces the global allocation functions, so it is a program of its own.
 file(GLOB CORVALA_REALTIME_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/realtime/*.cpp)
 if(CORVALA_REALTIME_TESTS)
-    add_executable(realtime_tests ${CORVALA_REALTIME_TESTS} ${CMAKE_SOURCE_DIR}/tests/common/JuceTestEnvironment.cpp)
+    add_executable(realtime_tests ${CORVALA_REALTIME_TESTS} ${CMAKE_SOURCE_DIR}/tests/rtcount/BlockingCalls.cpp
+                                  ${CMAKE_SOURCE_DIR}/tests/common/JuceTestEnvironment.cpp)
     corvala_unity_build(realtime_tests)
     # The replacement allocation functions are compiled out of sight of the code whose allocations they count:
     # inlined into it, their bodies let the compiler pair the standard new with their free, which it reports.

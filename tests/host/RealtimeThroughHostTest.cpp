@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <sstream>
 
 namespace
 {
@@ -69,7 +70,7 @@ CommandResult render (const std::string& home, const std::string& midi, const st
 }
 } // namespace
 
-TEST (RealtimeThroughHost, TheRenderingThreadNeitherAllocatesNorLocksBeyondTheWrappersOwnLocks)
+TEST (RealtimeThroughHost, TheRenderingThreadNeitherAllocatesNorWaitsNorLocksBeyondTheWrappersOwnLocks)
 {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a sanitizer owns the allocation and locking functions of the plug-in in this build";
@@ -102,6 +103,8 @@ TEST (RealtimeThroughHost, TheRenderingThreadNeitherAllocatesNorLocksBeyondTheWr
         // The wrapper locks the processor's callback lock once per block, and the parameter's listener lock once
         // in a host's setParameter that changes the value; nothing else may lock.
         EXPECT_EQ (std::stol (counts.at ("realtime-lock-calls")), blocks + parameterChanges) << result.output;
+        // Nor may it sleep, yield or wait: a real-time render plays on in silence rather than wait for a model.
+        EXPECT_EQ (std::stol (counts.at ("realtime-wait-calls")), 0) << result.output;
 
         int channels = 0, rate = 0;
         const auto samples = readFloatWav (home + "/busy.wav", channels, rate);
@@ -110,6 +113,37 @@ TEST (RealtimeThroughHost, TheRenderingThreadNeitherAllocatesNorLocksBeyondTheWr
             peak = std::max (peak, std::abs (s));
         EXPECT_GT (peak, 0.01f) << "the passage must be heard for the count to mean anything";
     }
+}
+
+// The counting library sees each call by which a thread can sleep or block when a library loaded as a plug-in makes
+// it, and none of the calls that never block.
+TEST (RealtimeThroughHost, TheCountingLibrarySeesEveryWaitOfALoadedLibrary)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer owns the waiting functions in this build";
+#endif
+    const auto result = runCommand ("LD_PRELOAD='" + countingSo + "' '" CORVALA_WAIT_COUNT_PROBE "' '" CORVALA_BLOCKING_CALL_CASES "'");
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    int numCases = 0;
+    std::istringstream lines (result.output);
+    for (std::string line; std::getline (lines, line);)
+    {
+        if (line.rfind ("case ", 0) != 0)
+            continue;
+        ++numCases;
+        const auto firstBar = line.find ('|'), secondBar = line.rfind ('|');
+        ASSERT_NE (firstBar, secondBar) << line;
+        const auto name = line.substr (5, firstBar - 5);
+        const long least = std::stol (line.substr (firstBar + 1, secondBar - firstBar - 1));
+        const long counted = std::stol (line.substr (secondBar + 1));
+        if (least == 0)
+            EXPECT_EQ (counted, 0) << name << " never blocks";
+        else
+            EXPECT_GE (counted, least) << name;
+    }
+    ASSERT_GT (numCases, 0) << result.output;
+    EXPECT_NE (result.output.find ("cases: " + std::to_string (numCases) + "\n"), std::string::npos) << result.output;
 }
 
 TEST (RealtimeThroughHost, CountingNeedsTheLibrary)

@@ -1,5 +1,6 @@
-// Replaces the global allocation functions of this test program so that allocations made on a thread that
-// has counting switched on are counted. Everything else behaves as the standard library's own.
+// Replaces the global allocation functions of this test program, its blocking lock calls and every call by which
+// a thread can sleep or block, so that those made on a thread that has counting switched on are counted.
+// Everything else behaves as the standard library's own.
 
 #include "realtime/AllocationCounter.h"
 
@@ -26,6 +27,7 @@ thread_local bool countingHere = false;
 std::atomic<long> counted { 0 };
 std::atomic<long> lockCount { 0 };
 std::atomic<long> allowedLockCount { 0 };
+std::atomic<long> waitCount { 0 };
 
 // Mutexes the framework locks itself around a host's call (recorded by the test); fixed storage, so that the
 // locking functions below never allocate.
@@ -78,6 +80,23 @@ inline void noteLock (const void* mutex) noexcept
     }
 }
 
+void* firstWaitStack[32];
+int firstWaitStackDepth = 0;
+
+// Called by the replaced sleeping and waiting functions (rtcount/WaitInterposers.h).
+inline void noteWait() noexcept
+{
+    if (! countingHere)
+        return;
+
+    if (waitCount.fetch_add (1) == 0)
+    {
+        countingHere = false;
+        firstWaitStackDepth = ::backtrace (firstWaitStack, 32);
+        countingHere = true;
+    }
+}
+
 void* firstStack[32];
 int firstStackDepth = 0;
 
@@ -124,6 +143,7 @@ ScopedCount::~ScopedCount() { countingHere = previous; }
 long total() noexcept { return counted.load(); }
 long locks() noexcept { return lockCount.load(); }
 long allowedLocks() noexcept { return allowedLockCount.load(); }
+long waits() noexcept { return waitCount.load(); }
 void startRecordingAllowed() noexcept { recordingAllowed.store (true); }
 int stopRecordingAllowed() noexcept
 {
@@ -138,8 +158,10 @@ void reset() noexcept
     counted.store (0);
     lockCount.store (0);
     allowedLockCount.store (0);
+    waitCount.store (0);
     firstStackDepth = 0;
     firstLockStackDepth = 0;
+    firstWaitStackDepth = 0;
 }
 
 void printFirstStack() noexcept
@@ -152,13 +174,21 @@ void printFirstStack() noexcept
         (void) ::write (STDERR_FILENO, heading, sizeof (heading) - 1);
         ::backtrace_symbols_fd (firstLockStack, firstLockStackDepth, STDERR_FILENO);
     }
+    if (firstWaitStackDepth > 0)
+    {
+        static const char heading[] = "first counted wait:\n";
+        (void) ::write (STDERR_FILENO, heading, sizeof (heading) - 1);
+        ::backtrace_symbols_fd (firstWaitStack, firstWaitStackDepth, STDERR_FILENO);
+    }
 }
 } // namespace AllocationCounter
 
 #if CORVALA_COUNT_C_ALLOCATIONS
+ #include "rtcount/WaitInterposers.h"
+
 namespace AllocationCounter
 {
-bool countsLocks() noexcept { return true; }
+bool countsLocksAndWaits() noexcept { return true; }
 }
 
 extern "C"
@@ -261,7 +291,7 @@ void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAli
 #if ! CORVALA_COUNT_C_ALLOCATIONS
 namespace AllocationCounter
 {
-bool countsLocks() noexcept { return false; }
+bool countsLocksAndWaits() noexcept { return false; }
 }
 #endif
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-/** Counts heap allocations and frees, and blocking lock calls, made on threads that ask for it; only this
-    test program's allocation and locking functions know about it. */
+/** Counts heap allocations and frees, blocking lock calls and calls that sleep or wait, made on threads that ask
+    for it; only this test program's allocation, locking and waiting functions know about it. */
 namespace AllocationCounter
 {
 /** Counts the allocations of the calling thread while it exists. */
@@ -22,8 +22,8 @@ private:
 /** Allocations and frees counted since the last reset. */
 long total() noexcept;
 
-/** True when this build counts lock calls (not under a sanitizer, which owns the locking functions). */
-bool countsLocks() noexcept;
+/** True when this build counts lock and wait calls (not under a sanitizer, which owns those functions). */
+bool countsLocksAndWaits() noexcept;
 
 /** Blocking lock calls (pthread_mutex_lock, read and write locks of pthread_rwlock) counted since the last
     reset, on any mutex except those marked as allowed. Try-locks never wait and are not counted. */
@@ -32,13 +32,19 @@ long locks() noexcept;
 /** Lock calls counted on allowed mutexes since the last reset. */
 long allowedLocks() noexcept;
 
+/** Calls that sleep or may block counted since the last reset: sleeps, yields, condition-variable, semaphore and
+    futex waits, poll and select, joins and timed locks (rtcount/WaitInterposers.h has the list). Calls that never
+    block (sem_trywait, try-locks, futex wakes) are not counted. */
+long waits() noexcept;
+
 /** Records the mutexes locked on counting threads from now until stopRecordingAllowed as allowed ones. */
 void startRecordingAllowed() noexcept;
 
 /** Ends the recording; returns how many distinct mutexes are allowed now. */
 int stopRecordingAllowed() noexcept;
 
-/** Writes the call stack of the first allocation counted since the last reset to the standard error. */
+/** Writes the call stacks of the first allocation, lock and wait counted since the last reset to the standard
+    error. */
 void printFirstStack() noexcept;
 
 /** Starts the count again from 0. */

@@ -2,7 +2,8 @@
 // flicked, pitch bend, all notes off and program changes in it, and every parameter set between blocks, rendered
 // on two threads in turn, with parameters set from a third before the first block. No allocation, no free and no
 // lock may happen on those threads, apart from the one lock the framework takes itself in every parameter
-// notification (the parameter's listener lock, the lock a plug-in wrapper's setParameter goes through).
+// notification (the parameter's listener lock, the lock a plug-in wrapper's setParameter goes through), and the
+// rendering threads never sleep, yield or wait.
 
 #include "processor/ProcessorTestSupport.h"
 #include "realtime/AllocationCounter.h"
@@ -70,18 +71,18 @@ std::vector<juce::MidiBuffer> makeBusyPassage (int savedProgram)
 
 struct Counts
 {
-    long heap = 0, locks = 0, frameworkLocks = 0;
+    long heap = 0, locks = 0, frameworkLocks = 0, waits = 0;
 };
 
 Counts takeCounts()
 {
-    return { AllocationCounter::total(), AllocationCounter::locks(), AllocationCounter::allowedLocks() };
+    return { AllocationCounter::total(), AllocationCounter::locks(), AllocationCounter::allowedLocks(), AllocationCounter::waits() };
 }
 } // namespace
 
-TEST (HostAudioThread, NothingAllocatesFreesOrLocksWhateverTheHostDoesThere)
+TEST (HostAudioThread, NothingAllocatesFreesOrLocksAndRenderingNeverWaitsWhateverTheHostDoesThere)
 {
-    if (! AllocationCounter::countsLocks())
+    if (! AllocationCounter::countsLocksAndWaits())
         GTEST_SKIP() << "a sanitizer owns the allocation and locking functions in this build";
 
     ScratchHome home;
@@ -133,6 +134,14 @@ TEST (HostAudioThread, NothingAllocatesFreesOrLocksWhateverTheHostDoesThere)
     });
     automation.join();
     const auto beforeFirstBlock = takeCounts();
+    EXPECT_EQ (beforeFirstBlock.heap, 0) << "automation before the first block";
+    EXPECT_EQ (beforeFirstBlock.locks, 0) << "automation before the first block";
+    if (beforeFirstBlock.heap != 0 || beforeFirstBlock.locks != 0)
+        AllocationCounter::printFirstStack();
+    // This host never says which thread is its audio thread, and the automation thread has not rendered and does
+    // not run at real-time priority: the processor cannot tell it from the host's interface thread, so it may wait
+    // for the model it chose. The rendering threads never wait.
+    AllocationCounter::reset();
 
     // Two host threads render in turn; between blocks each sets one parameter (every one in turn, piano type
     // included), as hosts deliver automation on the audio thread.
@@ -153,14 +162,14 @@ TEST (HostAudioThread, NothingAllocatesFreesOrLocksWhateverTheHostDoesThere)
     firstHostThread.join();
     std::thread secondHostThread (renderBlocks, passageBlocks / 2, passageBlocks);
     secondHostThread.join();
-    const auto all = takeCounts();
+    const auto rendering = takeCounts();
 
-    EXPECT_EQ (beforeFirstBlock.heap, 0) << "automation before the first block";
-    EXPECT_EQ (beforeFirstBlock.locks, 0) << "automation before the first block";
-    EXPECT_EQ (all.heap, 0) << "allocations and frees on the host's threads";
-    EXPECT_EQ (all.locks, 0) << "locks of ours on the host's threads";
-    EXPECT_LE (all.frameworkLocks, notifications) << "at most the framework's one lock per notification";
-    if (all.heap != 0 || all.locks != 0)
+    EXPECT_EQ (rendering.heap, 0) << "allocations and frees on the rendering threads";
+    EXPECT_EQ (rendering.locks, 0) << "locks of ours on the rendering threads";
+    EXPECT_EQ (rendering.waits, 0) << "sleeps, yields and waits on the rendering threads";
+    EXPECT_LE (beforeFirstBlock.frameworkLocks + rendering.frameworkLocks, notifications)
+        << "at most the framework's one lock per notification";
+    if (rendering.heap != 0 || rendering.locks != 0 || rendering.waits != 0)
         AllocationCounter::printFirstStack();
     EXPECT_GT (peak, 0.01f) << "the passage must be heard for the count to mean anything";
 

@@ -1,5 +1,5 @@
-// The render allocates nothing while notes play: a dense passage with the pedal and every effect on,
-// rendered after a warm-up with every allocation of the rendering thread counted.
+// The render allocates nothing and never waits while notes play: a dense passage with the pedal and every effect
+// on, rendered after a warm-up with every allocation and every wait of the rendering thread counted.
 
 #include "processor/ProcessorTestSupport.h"
 #include "realtime/AllocationCounter.h"
@@ -47,9 +47,9 @@ std::vector<juce::MidiBuffer> makePassage (int numBlocks, int blockSize)
     return blocks;
 }
 
-/** Renders the passage on the calling thread; returns the allocations counted during it. */
+/** Renders the passage on the calling thread; returns the allocations counted during it, and the waits in waits. */
 long renderPassage (PluginProjectAudioProcessor& processor, const std::vector<juce::MidiBuffer>& passage, int blockSize,
-                    float& peak)
+                    float& peak, long& waits)
 {
     auto blocks = passage; // copies made here, before counting: the render empties each buffer
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -62,11 +62,12 @@ long renderPassage (PluginProjectAudioProcessor& processor, const std::vector<ju
             peak = std::max (peak, buffer.getMagnitude (0, blockSize));
         }
     }
+    waits = AllocationCounter::waits();
     return AllocationCounter::total();
 }
 } // namespace
 
-TEST (RealtimeRender, DensePassageWithEveryEffectAllocatesNothing)
+TEST (RealtimeRender, DensePassageWithEveryEffectAllocatesNothingAndNeverWaits)
 {
     constexpr double rate = 44100.0;
     constexpr int blockSize = 128;
@@ -97,11 +98,11 @@ TEST (RealtimeRender, DensePassageWithEveryEffectAllocatesNothing)
     const auto passage = makePassage (400, blockSize);
 
     // The warm-up renders on its own thread too: whatever the engine prepares on first use is in place.
-    long counted = -1;
+    long counted = -1, waits = -1, warmWaits = -1;
     float warmPeak = 0.0f, peak = 0.0f;
     std::thread audio ([&] {
-        renderPassage (processor, passage, blockSize, warmPeak);
-        counted = renderPassage (processor, passage, blockSize, peak);
+        renderPassage (processor, passage, blockSize, warmPeak, warmWaits);
+        counted = renderPassage (processor, passage, blockSize, peak, waits);
     });
     audio.join();
 
@@ -110,7 +111,9 @@ TEST (RealtimeRender, DensePassageWithEveryEffectAllocatesNothing)
     EXPECT_FALSE (processor.tremolo->bypassed.get());
     EXPECT_GT (peak, 0.01f) << "the passage must be heard for the count to mean anything";
     EXPECT_EQ (counted, 0) << "allocations while rendering; the first one's stack is on the standard error";
-    if (counted != 0)
+    EXPECT_EQ (warmWaits, 0) << "waits while rendering, the first blocks included";
+    EXPECT_EQ (waits, 0) << "waits while rendering; the first one's stack is on the standard error";
+    if (counted != 0 || waits != 0)
         AllocationCounter::printFirstStack();
 }
 
@@ -180,17 +183,19 @@ TEST_P (MappedControllers, AllocateNothingWithOrWithoutAnEditor)
         passage[b].addEvent (cc, 3, 0);
     }
 
-    long counted = -1;
+    long counted = -1, waits = -1, warmWaits = -1;
     float warmPeak = 0.0f, peak = 0.0f;
     std::thread audio ([&] {
-        renderPassage (processor, passage, blockSize, warmPeak);
-        counted = renderPassage (processor, passage, blockSize, peak);
+        renderPassage (processor, passage, blockSize, warmPeak, warmWaits);
+        counted = renderPassage (processor, passage, blockSize, peak, waits);
     });
     audio.join();
 
     EXPECT_GT (peak, 0.01f);
     EXPECT_EQ (counted, 0) << "allocations while rendering; the first one's stack is on the standard error";
-    if (counted != 0)
+    EXPECT_EQ (warmWaits, 0) << "waits while rendering, the first blocks included";
+    EXPECT_EQ (waits, 0) << "waits while rendering; the first one's stack is on the standard error";
+    if (counted != 0 || waits != 0)
         AllocationCounter::printFirstStack();
     processor.removeActionListener (&editor);
 }

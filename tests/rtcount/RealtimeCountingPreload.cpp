@@ -1,5 +1,5 @@
-// Loaded into corvala-host with LD_PRELOAD: counts the heap allocations, frees and blocking lock calls made on
-// a thread while the host has switched counting on for it (around each call it makes into a plug-in on its
+// Loaded into corvala-host with LD_PRELOAD: counts the heap allocations, frees, blocking lock calls and calls that
+// sleep or wait (rtcount/WaitInterposers.h) made on a thread while the host has switched counting on for it (around each call it makes into a plug-in on its
 // rendering thread). The host finds the switch and the counters through the symbols below.
 
 #include <atomic>
@@ -13,6 +13,7 @@ namespace
 thread_local bool countingHere = false;
 std::atomic<long> heapCalls { 0 };
 std::atomic<long> lockCalls { 0 };
+std::atomic<long> waitCalls { 0 };
 
 inline void noteHeap() noexcept
 {
@@ -25,7 +26,15 @@ inline void noteLock() noexcept
     if (countingHere)
         lockCalls.fetch_add (1, std::memory_order_relaxed);
 }
+
+inline void noteWait() noexcept
+{
+    if (countingHere)
+        waitCalls.fetch_add (1, std::memory_order_relaxed);
+}
 } // namespace
+
+#include "WaitInterposers.h"
 
 extern "C"
 {
@@ -37,6 +46,9 @@ __attribute__ ((visibility ("default"))) long corvala_realtime_heap_calls() { re
 
 /** Blocking lock calls counted so far. */
 __attribute__ ((visibility ("default"))) long corvala_realtime_lock_calls() { return lockCalls.load(); }
+
+/** Calls that sleep or wait counted so far. */
+__attribute__ ((visibility ("default"))) long corvala_realtime_wait_calls() { return waitCalls.load(); }
 
 void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);

@@ -188,7 +188,7 @@ struct RenderOptions
     std::vector<std::pair<int, float>> params;
     bool offline = false;       // answer "offline" when the plug-in asks for the process level
     bool automate = false;      // set one parameter (each in turn) before every block, on the rendering thread
-    bool countRealtime = false; // count heap and lock calls on the rendering thread (needs the counting library)
+    bool countRealtime = false; // count heap, lock and wait calls on the rendering thread (needs the counting library)
     bool renderThread = false;  // render on a thread of its own, started for the render
     int level = -1;             // what the host answers for its process level on every thread (0: no answer)
     double switchFrom = 0.0;    // switch on at this rate first, then off, and on again at the render rate
@@ -201,13 +201,15 @@ struct RealtimeCounting
     void (*setCounting) (int) = nullptr;
     long (*heapCalls)() = nullptr;
     long (*lockCalls)() = nullptr;
+    long (*waitCalls)() = nullptr;
 
     bool find()
     {
         setCounting = (void (*) (int)) dlsym (RTLD_DEFAULT, "corvala_realtime_counting");
         heapCalls = (long (*)()) dlsym (RTLD_DEFAULT, "corvala_realtime_heap_calls");
         lockCalls = (long (*)()) dlsym (RTLD_DEFAULT, "corvala_realtime_lock_calls");
-        return setCounting != nullptr && heapCalls != nullptr && lockCalls != nullptr;
+        waitCalls = (long (*)()) dlsym (RTLD_DEFAULT, "corvala_realtime_wait_calls");
+        return setCounting != nullptr && heapCalls != nullptr && lockCalls != nullptr && waitCalls != nullptr;
     }
 };
 
@@ -366,6 +368,7 @@ int commandRender (const RenderOptions& o)
         std::printf ("realtime-parameter-changes: %ld\n", changes);
         std::printf ("realtime-heap-calls: %ld\n", counting.heapCalls());
         std::printf ("realtime-lock-calls: %ld\n", counting.lockCalls());
+        std::printf ("realtime-wait-calls: %ld\n", counting.waitCalls());
     }
     return 0;
 }
