@@ -1,12 +1,14 @@
 // corvala-host validate on our plug-in and on an instrument we did not build.
 
 #include "HostTestSupport.h"
+#include "PluginParameters.h"
 #include "support/DataFileWriter.h"
 #include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -24,8 +26,9 @@ struct Validation
     int passed = -1, failed = -1, passLines = 0, failLines = 0;
 };
 
-/** Runs the battery with HOME, the user settings folder and TMPDIR inside `folder`, so no real settings are read. */
-Validation validate (const std::string& plugin, const std::string& folder)
+/** Runs the battery (only the groups whose name holds `only`, when given) with HOME, the user settings folder and
+    TMPDIR inside `folder`, so no real settings are read. */
+Validation validate (const std::string& plugin, const std::string& folder, const std::string& only = {})
 {
     const auto home = folder + "/home";
     std::filesystem::create_directories (home);
@@ -33,7 +36,8 @@ Validation validate (const std::string& plugin, const std::string& folder)
 
     Validation v;
     const auto result = runCommand ("HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' TMPDIR='" + folder
-                                    + "/tmp' CORVALA_SERVER_URL= '" + hostExe + "' validate '" + plugin + "'");
+                                    + "/tmp' CORVALA_SERVER_URL= '" + hostExe + "' validate '" + plugin + "'"
+                                    + (only.empty() ? std::string() : " --only '" + only + "'"));
     v.exitCode = result.exitCode;
     v.output = result.output;
 
@@ -64,6 +68,13 @@ Validation validate (const std::string& plugin, const std::string& folder)
     return v;
 }
 
+/** The validator's parameter test: every parameter set to 500 random values from one thread while another renders,
+    the setting thread answering the process level as a host's interface thread does, and answering nothing. */
+const std::vector<std::string> parameterThreadSafetySteps {
+    "500 random values of every parameter from the interface thread while rendering",
+    "500 random values of every parameter from a host without process levels while rendering"
+};
+
 /** Every step the battery runs on any plug-in, by the name it reports. */
 std::vector<std::string> expectedSteps()
 {
@@ -80,6 +91,7 @@ std::vector<std::string> expectedSteps()
             names.push_back (std::string ("render ") + rate + " Hz, block " + block);
         names.push_back (std::string ("render ") + rate + " Hz, block size changing between calls");
     }
+    names.insert (names.end(), parameterThreadSafetySteps.begin(), parameterThreadSafetySteps.end());
     return names;
 }
 
@@ -120,6 +132,16 @@ void installInstrument (const std::string& home)
         ASSERT_EQ (TestData::DataFileWriter::writeFile (folder + "/" + name, description), "");
 }
 
+/** The piano models the build made, in the plug-in's user data folder: each a full-size model, whose load takes
+    what a real one takes. */
+void installPianoModels (const std::string& home)
+{
+    const auto folder = std::filesystem::path (home) / ".config/Orvanta/Corvala/ZanCorvalaDataFiles2025";
+    std::filesystem::create_directories (folder);
+    std::filesystem::copy (std::filesystem::path (CORVALA_DATA_DIR) / "ZanCorvalaDataFiles2025", folder,
+                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
 void expectWellFormed (const Validation& v)
 {
     EXPECT_EQ (v.passed, v.passLines) << v.output;
@@ -142,6 +164,40 @@ TEST (Validate, CorvalaPassesTheWholeBattery)
 
     // The render steps played notes through a sounding instrument, not through silence.
     EXPECT_GT (loudestRenderPeak (v), -40.0) << v.output;
+    std::filesystem::remove_all (folder);
+}
+
+// The strict validator's parameter test alone: a host's interface thread sets every parameter to 500 random values,
+// one after another, while its audio thread renders; each value is applied at once, and the whole run ends well
+// within the step's bound (a minute, only there to turn a hang into a failure). The home holds the built piano
+// models, so every Piano Type change in it costs what a user's does; that they load, a host that sets the type
+// before it renders finds.
+TEST (Validate, EveryParameterTakes500ValuesFromOneThreadWhileAnotherRenders)
+{
+    const auto folder = makeScratchFolder ("validate-parameters");
+    ASSERT_FALSE (folder.empty());
+    const auto home = folder + "/home";
+    installPianoModels (home);
+    std::filesystem::create_directories (folder + "/tmp");
+
+    const int pianoType = PluginProject::getParameterIndexFromID ("cmb_PianoType");
+    ASSERT_GE (pianoType, 0);
+    writeMidiFile (folder + "/note.mid", { { 0, { 0x90, 60, 100 } }, { ticksPerSecond / 10, { 0x80, 60, 0 } } });
+    const auto loaded = runCommand ("HOME='" + home + "' TMPDIR='" + folder + "/tmp' CORVALA_SERVER_URL= '" + hostExe + "' render '"
+                                    + pluginSo + "' --midi '" + folder + "/note.mid' --out '" + folder + "/note.wav'"
+                                    + " --tail 0 --model-state --param " + std::to_string (pianoType) + "=1");
+    ASSERT_EQ (loaded.exitCode, 0) << loaded.output;
+    ASSERT_EQ (parseKeyValues (loaded.output).at ("model-state before render"), "2") << loaded.output;
+
+    const auto v = validate (pluginSo, folder, "parameter thread safety");
+    for (const auto& step : parameterThreadSafetySteps)
+    {
+        ASSERT_EQ (v.steps.count (step), 1u) << v.output;
+        EXPECT_EQ (v.steps.at (step), "PASS") << v.output;
+        std::cout << step << ": " << (v.notes.count (step) != 0 ? v.notes.at (step) : "") << "\n";
+    }
+    EXPECT_EQ (v.failed, 0) << v.output;
+    EXPECT_EQ (v.exitCode, 0) << v.output;
     std::filesystem::remove_all (folder);
 }
 

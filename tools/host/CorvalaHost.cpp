@@ -29,7 +29,7 @@ int usage()
                   "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N] [--stats]\n"
                   "                      [--offline] [--automate] [--count-realtime] [--render-thread]\n"
                   "                      [--level N] [--switch-from HZ] [--model-state]\n"
-                  "  corvala-host validate PLUGIN.so\n"
+                  "  corvala-host validate PLUGIN.so [--only GROUP]\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
     return 2;
 }
@@ -404,7 +404,12 @@ int main (int argc, char** argv)
         return argc >= 3 ? commandEditor (argc, argv) : usage();
 
     if (command == "validate")
+    {
+        // --only runs the groups of steps whose name holds its text ("threads", "parameter thread safety").
+        if (argc == 5 && std::strcmp (argv[3], "--only") == 0)
+            return runValidation (argv[2], argv[4]);
         return argc == 3 ? runValidation (argv[2]) : usage();
+    }
 
     if (command == "render")
     {

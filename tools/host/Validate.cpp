@@ -651,18 +651,18 @@ void fuzzSteps (const std::string& path, Report& report)
 // Another thread acting while the audio thread renders
 
 /**
-    Renders on an audio thread of its own while `act` runs on this thread, for about `seconds` of wall time.
-    Returns the first failure of either side.
+    Renders on an audio thread of its own, answering the process level `audioLevel` there (-1: the host's answer
+    for every thread), while `work` runs once on this thread. Returns the first failure of either side.
 */
-std::string renderAlongside (Instance& inst, double seconds, const std::function<std::string()>& act)
+std::string renderDuring (Instance& inst, const std::function<std::string()>& work, int audioLevel = -1)
 {
     std::atomic<bool> stop { false };
     std::string audioFailure;
     std::atomic<int> blocksRendered { 0 };
+    std::atomic<bool> audioEnded { false };
     std::thread audio ([&] {
-        // Twenty seconds of audio at most, however fast the machine renders.
-        const int most = (int) (20.0 * VstPlugin::hostSampleRate / 256.0);
-        for (int b = 0; b < most && ! stop.load(); ++b)
+        VstPlugin::processLevelOnThisThread = audioLevel;
+        for (int b = 0; ! stop.load(); ++b)
         {
             std::vector<VstMidiEvent> events;
             if (b % 40 == 0)
@@ -674,22 +674,31 @@ std::string renderAlongside (Instance& inst, double seconds, const std::function
                 break;
             ++blocksRendered;
         }
+        audioEnded = true;
     });
 
-    std::string actFailure;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
-    while (std::chrono::steady_clock::now() < end && actFailure.empty())
-        actFailure = act();
+    // The work starts once the audio thread is rendering, so that all of it happens alongside a render.
+    while (blocksRendered.load() == 0 && ! audioEnded.load())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const auto workFailure = work();
     stop = true;
     audio.join();
 
     if (! audioFailure.empty())
         return "audio thread: " + audioFailure;
-    if (! actFailure.empty())
-        return actFailure;
-    if (blocksRendered.load() == 0)
-        return "the audio thread rendered nothing";
-    return {};
+    return workFailure;
+}
+
+/** Renders on an audio thread of its own while `act` runs again and again on this thread, for about `seconds`. */
+std::string renderAlongside (Instance& inst, double seconds, const std::function<std::string()>& act)
+{
+    return renderDuring (inst, [&] {
+        std::string failure;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+        while (std::chrono::steady_clock::now() < end && failure.empty())
+            failure = act();
+        return failure;
+    });
 }
 
 void threadSteps (const std::string& path, Report& report)
@@ -738,6 +747,142 @@ void threadSteps (const std::string& path, Report& report)
         report.result ("parameter changes from a second thread while rendering", why,
                        why.empty() ? std::to_string (changes) + " changes" : "");
     }
+}
+
+//==============================================================================
+// Every parameter through many values while another thread renders, as a strict validator tests thread safety
+
+constexpr int valuesPerParameter = 500;
+constexpr double parameterRunBoundSeconds = 60.0; // far beyond what it takes: only turns a hang into a failure
+constexpr int calibrationPoints = 1000;
+constexpr float roundingTolerance = 1.0e-5f;      // a value may come back through the parameter's own units
+
+/** Why `reported` is not `set` as a parameter whose steps are at most `2 * halfStep` apart stores it, or empty. */
+std::string checkApplied (float set, float reported, float halfStep)
+{
+    const bool inRange = std::isfinite (reported) && reported >= 0.0f && reported <= 1.0f;
+    if (inRange && std::abs (reported - set) <= halfStep + roundingTolerance)
+        return {};
+    return "reports " + number (reported) + " after being set to " + number (set);
+}
+
+/**
+    Learns how finely parameter `index` stores values: sets it to evenly spread values, one after another, and
+    reads each back. Half the widest gap between the values it reported is how far a value read back may lie
+    from the value set (half a step of a stepped parameter, half the spacing of the values set for a continuous
+    one). A parameter that reports one value whatever it is set to, or a value beyond that, fails.
+*/
+std::string learnHalfStep (Instance& inst, int index, float& halfStep)
+{
+    auto* e = inst.effect();
+    std::vector<std::pair<float, float>> readings;
+    std::vector<float> reported;
+    for (int k = 0; k <= calibrationPoints; ++k)
+    {
+        const float set = (float) k / (float) calibrationPoints;
+        e->setParameter (e, index, set);
+        readings.push_back ({ set, e->getParameter (e, index) });
+        if (std::isfinite (readings.back().second))
+            reported.push_back (readings.back().second);
+    }
+
+    const auto name = "parameter " + std::to_string (index) + " (" + inst.parameterName (index) + ") ";
+    std::sort (reported.begin(), reported.end());
+    if (reported.empty() || reported.back() - reported.front() <= roundingTolerance)
+        return name + "reports " + number (readings.front().second) + " whatever it is set to";
+
+    float widestGap = 0.0f;
+    for (size_t i = 1; i < reported.size(); ++i)
+        widestGap = std::max (widestGap, reported[i] - reported[i - 1]);
+    halfStep = widestGap / 2.0f;
+    for (auto [set, value] : readings)
+        if (auto why = checkApplied (set, value, halfStep); ! why.empty())
+            return name + why;
+    return {};
+}
+
+/**
+    The validator's parameter test: for every parameter in turn, many random values set one after another from
+    the thread that opened the plug-in, answering the process level `settingLevel`, while an audio thread
+    renders; after each, the plug-in must report the value set, to within half a step. The note says
+    how long it took, and which parameter took longest.
+*/
+void parameterRunStep (const std::string& path, const std::string& step, int settingLevel, int audioLevel, Report& report)
+{
+    VstPlugin::processLevelOnThisThread = settingLevel;
+    Instance inst;
+    std::string why;
+    if (! inst.open (path, 48000.0, 256, why))
+        return report.fail (step, why);
+
+    auto* e = inst.effect();
+    std::vector<float> halfSteps ((size_t) std::max (e->numParams, 0), 0.0f);
+    for (int i = 0; i < e->numParams && why.empty(); ++i)
+        why = learnHalfStep (inst, i, halfSteps[(size_t) i]);
+    if (! why.empty())
+        return report.fail (step, "before rendering: " + why);
+
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [] (Clock::duration d) { return std::chrono::duration<double> (d).count(); };
+    const auto start = Clock::now();
+    const auto bound = start
+                       + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (parameterRunBoundSeconds));
+    int valuesSet = 0, slowest = -1;
+    double slowestSeconds = 0.0;
+    why = renderDuring (
+        inst,
+        [&] {
+            std::mt19937 random (0x7a1e5);
+            std::uniform_real_distribution<float> anyValue (0.0f, 1.0f);
+            for (int i = 0; i < e->numParams; ++i)
+            {
+                const auto parameterStart = Clock::now();
+                for (int n = 0; n < valuesPerParameter; ++n)
+                {
+                    if (Clock::now() > bound)
+                        return "did not finish within " + number (parameterRunBoundSeconds) + " s: " + std::to_string (valuesSet)
+                               + " of " + std::to_string (e->numParams * valuesPerParameter) + " values set, stuck at parameter "
+                               + std::to_string (i) + " (" + inst.parameterName (i) + ")";
+                    const float value = anyValue (random);
+                    e->setParameter (e, i, value);
+                    ++valuesSet;
+                    if (auto w = checkApplied (value, e->getParameter (e, i), halfSteps[(size_t) i]); ! w.empty())
+                        return "parameter " + std::to_string (i) + " (" + inst.parameterName (i) + ") " + w;
+                }
+                if (const auto took = seconds (Clock::now() - parameterStart); took > slowestSeconds)
+                {
+                    slowestSeconds = took;
+                    slowest = i;
+                }
+            }
+            return std::string();
+        },
+        audioLevel);
+
+    char note[256];
+    std::snprintf (note, sizeof (note), "%d values in %.2f s", valuesSet, seconds (Clock::now() - start));
+    std::string noteText = note;
+    if (slowest >= 0)
+    {
+        std::snprintf (note, sizeof (note), ", slowest parameter %d (%s) %.2f s", slowest, inst.parameterName (slowest).c_str(),
+                       slowestSeconds);
+        noteText += note;
+    }
+    report.result (step, why, noteText);
+}
+
+/** The setting thread as a host's interface thread (process level 1) and the audio thread as its audio thread. */
+void parameterRunFromInterfaceThread (const std::string& path, Report& report)
+{
+    parameterRunStep (path, std::to_string (valuesPerParameter) + " random values of every parameter from the interface thread"
+                      " while rendering", 1, 2, report);
+}
+
+/** A host that answers nothing (0) when asked for its process level, on any thread. */
+void parameterRunWithoutProcessLevel (const std::string& path, Report& report)
+{
+    parameterRunStep (path, std::to_string (valuesPerParameter) + " random values of every parameter from a host without process"
+                      " levels while rendering", 0, 0, report);
 }
 
 //==============================================================================
@@ -803,13 +948,16 @@ void callbackSteps (const std::string& path, Report& report)
 class Runner
 {
 public:
-    explicit Runner (std::string pluginPath) : path (std::move (pluginPath)) {}
+    Runner (std::string pluginPath, std::string groupFilter) : path (std::move (pluginPath)), filter (std::move (groupFilter)) {}
 
     using Group = std::function<void (const std::string&, Report&)>;
 
-    /** Runs one group of steps in a child process; true when none of them failed. */
-    bool run (const std::string& group, const Group& body)
+    /** Runs one group of steps in a child process; true when none of them failed. A group whose name does not
+        hold the filter is passed over, unless `always`. */
+    bool run (const std::string& group, const Group& body, bool always = false)
     {
+        if (! always && group.find (filter) == std::string::npos)
+            return true;
         const int failedBefore = failed;
         runChild (group, body);
         return failed == failedBefore;
@@ -919,16 +1067,16 @@ private:
         std::fflush (stdout);
     }
 
-    std::string path;
+    std::string path, filter;
     int passed = 0, failed = 0;
 };
 } // namespace
 
-int runValidation (const std::string& pluginPath)
+int runValidation (const std::string& pluginPath, const std::string& groupFilter)
 {
-    Runner runner (pluginPath);
+    Runner runner (pluginPath, groupFilter);
     // Nothing else can be learnt from a library that does not even give an instance.
-    if (! runner.run ("load", loadStep))
+    if (! runner.run ("load", loadStep, true))
         return runner.finish();
     runner.run ("lifecycle", lifecycleSteps);
     for (double rate : sampleRates)
@@ -938,6 +1086,8 @@ int runValidation (const std::string& pluginPath)
     runner.run ("programs", programSteps);
     runner.run ("parameter fuzzing", fuzzSteps);
     runner.run ("threads", threadSteps);
+    runner.run ("parameter thread safety, interface thread", parameterRunFromInterfaceThread);
+    runner.run ("parameter thread safety, no process level", parameterRunWithoutProcessLevel);
     runner.run ("suspend and resume", suspendSteps);
     runner.run ("host callbacks", callbackSteps);
     return runner.finish();

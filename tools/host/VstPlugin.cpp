@@ -9,6 +9,7 @@ void (*VstPlugin::automateListener) (int, float) = nullptr;
 double VstPlugin::hostSampleRate = 44100.0;
 int VstPlugin::hostBlockSize = 512;
 int VstPlugin::processLevel = 2;
+thread_local int VstPlugin::processLevelOnThisThread = -1;
 void (*VstPlugin::countingSwitch) (int) = nullptr;
 
 namespace
@@ -28,7 +29,8 @@ VstIntPtr hostCallback (AEffect*, int opcode, int index, VstIntPtr, void* ptr, f
         case audioMasterUpdateDisplay: ++VstPlugin::updateDisplayCalls; return 1;
         case audioMasterGetSampleRate: return (VstIntPtr) VstPlugin::hostSampleRate;
         case audioMasterGetBlockSize: return VstPlugin::hostBlockSize;
-        case audioMasterGetCurrentProcessLevel: return VstPlugin::processLevel;
+        case audioMasterGetCurrentProcessLevel:
+            return VstPlugin::processLevelOnThisThread >= 0 ? VstPlugin::processLevelOnThisThread : VstPlugin::processLevel;
         case audioMasterGetTime:
             timeInfo.sampleRate = VstPlugin::hostSampleRate;
             timeInfo.tempo = 120.0;

@@ -42,8 +42,12 @@ public:
     static void (*automateListener) (int index, float value);
     static double hostSampleRate;
     static int hostBlockSize;
-    /** What the host answers when asked for its process level: 2 real-time, 4 offline. */
+    /** What the host answers when asked for its process level: 0 no answer, 1 its interface thread, 2 real-time,
+        4 offline. */
     static int processLevel;
+    /** The answer on the calling thread when it is not -1 (the default): a host answers per thread, 1 on its
+        interface thread and 2 on its audio thread. */
+    static thread_local int processLevelOnThisThread;
     /** When set, switched on around each call into the plug-in made by processBlock, and off after it. */
     static void (*countingSwitch) (int on);
 
