@@ -102,7 +102,7 @@ WLF_LoadResult CSynth::LoadInstrument (const std::string& path, const ParameterV
 
     auto result = WLF_InstrumentLoader::Load (*player, path, [&] (WLF_Player& p)
     {
-        if (! p.stereoSamples.empty() && currentValue)
+        if (! p.stereoSamples().empty() && currentValue)
         {
             for (const char* id : engineParameterIds)
             {

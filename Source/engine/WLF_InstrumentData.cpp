@@ -4,8 +4,18 @@
 #include "WLF_LittleEndian.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+ #define WLF_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define WLF_ADDRESS_CHECKED 1
+ #endif
+#endif
 
 namespace WLF
 {
@@ -224,19 +234,106 @@ namespace WLF
     }
 
     //==============================================================================
-    void StereoSampleStruct::prepare (int framesToHold, bool stereo)
+    namespace
+    {
+        constexpr std::size_t kLargePage = std::size_t (2) << 20;
+        constexpr std::size_t kBufferAlignment = 64;
+
+        std::size_t roundUp (std::size_t bytes, std::size_t step) noexcept { return (bytes + step - 1) / step * step; }
+    }
+
+    FrameArena::FrameArena (std::size_t bytes, bool willBeWritten)
+    {
+       #if WLF_ADDRESS_CHECKED
+        (void) willBeWritten;
+        start = static_cast<std::uint8_t*> (allocateZeroedFrames (bytes));
+        mapping = start;
+        capacity = bytes;
+       #else
+        // Mapped with a large page's worth to spare, so the block can start on a large-page boundary.
+        mappedBytes = roundUp (std::max<std::size_t> (bytes, 1), kLargePage) + kLargePage;
+        mapping = ::mmap (nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+        if (mapping == MAP_FAILED)
+            throw std::bad_alloc();
+
+        const auto address = reinterpret_cast<std::uintptr_t> (mapping);
+        start = reinterpret_cast<std::uint8_t*> (roundUp (address, kLargePage));
+        capacity = mappedBytes - static_cast<std::size_t> (reinterpret_cast<std::uintptr_t> (start) - address);
+
+        if (willBeWritten)
+            ::madvise (start, capacity, MADV_HUGEPAGE);
+       #endif
+    }
+
+    FrameArena::~FrameArena()
+    {
+       #if WLF_ADDRESS_CHECKED
+        std::free (mapping);
+       #else
+        ::munmap (mapping, mappedBytes);
+       #endif
+    }
+
+    void* FrameArena::take (std::size_t bytes) noexcept
+    {
+       #if WLF_ADDRESS_CHECKED
+        (void) bytes;
+        return nullptr;
+       #else
+        const auto room = roomFor (bytes);
+
+        if (room > capacity - used)
+            return nullptr;
+
+        void* block = start + used;
+        used += room;
+        return block;
+       #endif
+    }
+
+    bool FrameArena::holds (const void* block) const noexcept
+    {
+        const auto* byte = static_cast<const std::uint8_t*> (block);
+        return byte >= start && byte < start + capacity;
+    }
+
+    std::size_t FrameArena::roomFor (std::size_t bytes) noexcept
+    {
+        return roundUp (std::max<std::size_t> (bytes, 1), kBufferAlignment);
+    }
+
+    void* allocateZeroedFrames (std::size_t bytes)
+    {
+        void* block = std::calloc (std::max<std::size_t> (bytes, 1), 1);
+
+        if (block == nullptr)
+            throw std::bad_alloc();
+
+        return block;
+    }
+
+    std::size_t StereoSampleStruct::frameRoomFor (int framesToHold, bool stereo) noexcept
+    {
+        const auto entries = static_cast<std::size_t> (std::max (0, framesToHold)) + 1;
+        return FrameArena::roomFor (entries * sizeof (float)) * (stereo ? 2 : 1);
+    }
+
+    std::size_t StereoSampleStruct::stagingRoomFor (int framesToHold) noexcept
+    {
+        const auto entries = static_cast<std::size_t> (std::max (0, framesToHold)) + 1;
+        return FrameArena::roomFor (entries * sizeof (std::int16_t));
+    }
+
+    void StereoSampleStruct::prepare (int framesToHold, bool stereo, FrameArena* frameArena, FrameArena* stagingArena)
     {
         framesHeld = std::max (0, framesToHold);
         const auto entries = static_cast<std::size_t> (framesHeld) + 1;
 
-        leftFrames.assign (entries, 0.0f);
-
-        if (stereo)
-            rightFrames.assign (entries, 0.0f);
-        else
-            rightFrames.clear();
-
-        staging16.assign (entries, 0);
+        // New storage every time: only a new vector is known to be zero without clearing it.
+        leftFrames = FrameVector (entries, FrameAllocator<float> (frameArena));
+        rightFrames = stereo ? FrameVector (entries, FrameAllocator<float> (frameArena)) : FrameVector();
+        staging16 = decltype (staging16) (entries, FrameAllocator<std::int16_t> (stagingArena));
         loopLeft.clear();
         loopRight.clear();
     }
@@ -248,14 +345,13 @@ namespace WLF
 
     void unmaskSampleBytes (std::uint8_t* bytes, std::size_t count, std::int64_t firstByte) noexcept
     {
-        const auto& mask = DataKeys::sampleMask;
-        auto position = static_cast<std::size_t> (firstByte % DataKeys::sampleMaskLength);
+        constexpr auto maskLength = DataKeys::sampleMask.size();
+        static_assert ((maskLength & (maskLength - 1)) == 0, "the mask position wraps by a bit mask");
+        const auto start = static_cast<std::size_t> (firstByte % DataKeys::sampleMaskLength);
 
+        // Written as a function of the index alone, so the compiler unmasks many bytes at a time.
         for (std::size_t i = 0; i < count; ++i)
-        {
-            bytes[i] ^= mask[position];
-            position = (position + 1) % mask.size();
-        }
+            bytes[i] ^= DataKeys::sampleMask[(start + i) & (maskLength - 1)];
     }
 
     void decodeChannel (std::uint8_t* bytes, int frames, bool sixteenBit, bool masked, float* destination) noexcept

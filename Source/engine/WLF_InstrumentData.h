@@ -3,7 +3,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // The records of an instrument data file, as the engine keeps them in memory. The header, zone and sample
@@ -247,19 +251,124 @@ namespace WLF
 
     static_assert (sizeof (SingleSampleStruct) == sampleRecordBytes);
 
+    /** One block of zeroed memory, taken from the system in one piece and handed out front to back. The frames of
+        a decoded instrument live in one: a load then takes a few large pages instead of a page fault for every
+        4 KB it writes, which on a virtual machine costs more than all the decoding. A block that will be written
+        is backed by large pages where the system offers them; any other costs no memory until it is written.
+        Freed as a whole. */
+    class FrameArena
+    {
+    public:
+        /** Reserves `bytes` of zeroed memory. Failure throws std::bad_alloc, as an allocator does. */
+        FrameArena (std::size_t bytes, bool willBeWritten);
+        ~FrameArena();
+
+        /** The whole block. */
+        std::uint8_t* data() const noexcept { return start; }
+
+        /** The next `bytes` of the block, 64-byte aligned; null when the rest is too small, and always under
+            the address checker, which watches the bounds of heap blocks only (the fuzzers rely on it). */
+        void* take (std::size_t bytes) noexcept;
+
+        /** True when `block` lies in this arena. */
+        bool holds (const void* block) const noexcept;
+
+        /** Room that take uses for `bytes`: what an arena needs for a list of buffers is the sum of these. */
+        static std::size_t roomFor (std::size_t bytes) noexcept;
+
+        FrameArena (const FrameArena&) = delete;
+        FrameArena& operator= (const FrameArena&) = delete;
+
+    private:
+        void* mapping = nullptr;
+        std::size_t mappedBytes = 0;
+        std::uint8_t* start = nullptr;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+
+    /** Zeroed memory taken from the system for a buffer that no arena holds; never null (std::bad_alloc). */
+    void* allocateZeroedFrames (std::size_t bytes);
+
+    /** An allocator of zeroed memory for vectors of numbers: from an arena when it has one and the arena has
+        room, else from the heap. Elements that a vector adds without a value are left as they are, that is
+        zero in a new vector: the loader writes every frame itself, so clearing them first would only double
+        its work. A copy of a vector does not share the arena, which may go before it. */
+    template <typename T>
+    struct FrameAllocator
+    {
+        static_assert (std::is_arithmetic_v<T>, "zero bytes must be a valid value");
+
+        using value_type = T;
+        using propagate_on_container_copy_assignment = std::false_type;
+        using propagate_on_container_move_assignment = std::true_type;
+        using propagate_on_container_swap = std::true_type;
+
+        template <typename U>
+        struct rebind
+        {
+            using other = FrameAllocator<U>;
+        };
+
+        FrameAllocator() noexcept = default;
+        explicit FrameAllocator (FrameArena* source) noexcept : arena (source) {}
+
+        template <typename U>
+        FrameAllocator (const FrameAllocator<U>& other) noexcept : arena (other.arena) {}
+
+        FrameAllocator select_on_container_copy_construction() const noexcept { return {}; }
+
+        T* allocate (std::size_t n)
+        {
+            if (arena != nullptr)
+                if (void* block = arena->take (n * sizeof (T)))
+                    return static_cast<T*> (block);
+
+            return static_cast<T*> (allocateZeroedFrames (n * sizeof (T)));
+        }
+
+        void deallocate (T* block, std::size_t) noexcept
+        {
+            if (arena == nullptr || ! arena->holds (block))
+                std::free (block);
+        }
+
+        template <typename U>
+        void construct (U*) noexcept {}
+
+        template <typename U, typename... Args>
+        void construct (U* place, Args&&... args) { ::new (static_cast<void*> (place)) U (std::forward<Args> (args)...); }
+
+        template <typename U>
+        bool operator== (const FrameAllocator<U>& other) const noexcept { return arena == other.arena; }
+        template <typename U>
+        bool operator!= (const FrameAllocator<U>& other) const noexcept { return arena != other.arena; }
+
+        FrameArena* arena = nullptr;
+    };
+
+    /** Decoded frames of one channel. A vector made with a size is all zero; one resized within the capacity
+        it had before is not (elements added without a value keep what was there). */
+    using FrameVector = std::vector<float, FrameAllocator<float>>;
+
     /** The frames of one sample as held in memory, one per sample record. */
     struct StereoSampleStruct
     {
         std::int32_t framesHeld = 0;            // frames loaded per channel
-        std::vector<float> leftFrames;          // framesHeld + 1 entries, the last one a zero guard
-        std::vector<float> rightFrames;         // as leftFrames for stereo samples, empty for mono
-        std::vector<std::int16_t> staging16;    // framesHeld + 1 zeros
+        FrameVector leftFrames;                 // framesHeld + 1 entries, the last one a zero guard
+        FrameVector rightFrames;                // as leftFrames for stereo samples, empty for mono
+        std::vector<std::int16_t, FrameAllocator<std::int16_t>> staging16;    // framesHeld + 1 zeros
         std::vector<float> loopLeft;            // empty when every sample is held whole
         std::vector<float> loopRight;
         std::int64_t uniqueId = 0;
 
-        /** Sizes every buffer for framesHeld frames (plus the guard entry), all zero. */
-        void prepare (int framesToHold, bool stereo);
+        /** Sizes every buffer for framesHeld frames (plus the guard entry) in new storage, all zero: the frames
+            from `frameArena` and the staging buffer from `stagingArena` where given and while they have room. */
+        void prepare (int framesToHold, bool stereo, FrameArena* frameArena = nullptr, FrameArena* stagingArena = nullptr);
+
+        /** Arena room that prepare takes for a sample: frames (left and right) and staging buffer. */
+        static std::size_t frameRoomFor (int framesToHold, bool stereo) noexcept;
+        static std::size_t stagingRoomFor (int framesToHold) noexcept;
     };
 
     /** Process-wide count of sample records loaded so far; two instances may load at the same time. */

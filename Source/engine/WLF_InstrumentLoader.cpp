@@ -1,6 +1,7 @@
 #include "WLF_InstrumentLoader.h"
 
 #include "WLF_Player.h"
+#include "WLF_SharedInstruments.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,10 @@ namespace
     constexpr int64_t kMaxSharedFrameFactor = 16;
     constexpr int64_t kMaxSharedFrameBytes = int64_t (1) << 30;
 
+    // A file is read whole before it is decoded (shared copies are told apart by their bytes). No instrument
+    // comes near this size; a larger file is refused before anything is read.
+    constexpr int64_t kMaxFileBytes = int64_t (1) << 30;
+
     // Zone values below these give a voice that can only be silent or not a number: a negative velocity-curve
     // exponent (x 5 + 1) makes velocity 1 infinite, and a negative pulse length gives the exciter a rise or a fall
     // that never ends. They are raised to the nearest value that plays.
@@ -60,57 +65,27 @@ namespace
     }
 
     //==============================================================================
-    // Reads exactly the requested bytes from a given offset, or reports failure.
-    class FileReader
+    // A data file held in memory: reads exactly the requested bytes from a given offset, or reports failure.
+    class ByteReader
     {
     public:
-        explicit FileReader (const std::string& path) : stream (path, std::ios::binary)
+        explicit ByteReader (const WLF_FileImage& file) : bytes (file) {}
+
+        int64_t getSize() const noexcept { return static_cast<int64_t> (bytes.size()); }
+
+        bool read (int64_t offset, void* destination, int64_t count) const
         {
-            if (! stream.is_open())
-                return;
-
-            stream.seekg (0, std::ios::end);
-            const auto end = stream.tellg();
-
-            if (end < 0)
-                return;
-
-            size = static_cast<int64_t> (end);
-            stream.seekg (0, std::ios::beg);
-            opened = stream.good();
-        }
-
-        bool isOpen() const noexcept { return opened; }
-        int64_t getSize() const noexcept { return size; }
-
-        bool read (int64_t offset, void* destination, int64_t count)
-        {
-            if (offset < 0 || count < 0 || offset > size || count > size - offset)
+            if (offset < 0 || count < 0 || offset > getSize() || count > getSize() - offset)
                 return false;
 
-            if (count == 0)
-                return true;
+            if (count > 0)
+                std::memcpy (destination, bytes.data() + offset, static_cast<size_t> (count));
 
-            stream.clear();
-            stream.seekg (static_cast<std::streamoff> (offset), std::ios::beg);
-            stream.read (static_cast<char*> (destination), static_cast<std::streamsize> (count));
-            return stream.gcount() == static_cast<std::streamsize> (count);
+            return true;
         }
 
     private:
-        std::ifstream stream;
-        int64_t size = 0;
-        bool opened = false;
-    };
-
-    //==============================================================================
-    // The new instrument, built completely before it replaces anything.
-    struct Instrument
-    {
-        WLF::HeaderStruct header;
-        std::vector<WLF::KeyZoneStruct> zones;
-        std::vector<WLF::SingleSampleStruct> samples;
-        std::vector<WLF::StereoSampleStruct> frames;
+        const WLF_FileImage& bytes;
     };
 
     /** A float limited to low..high; not a number gives low. */
@@ -242,17 +217,10 @@ namespace
     }
 
     //==============================================================================
-    WLF_LoadResult readInstrument (const std::string& path, int32_t instrumentId, Instrument& out)
+    WLF_LoadResult decodeInstrument (const WLF_FileImage& fileBytes, int32_t instrumentId, WLF::DecodedInstrument& out)
     {
         WLF_LoadResult result;
-        FileReader file (path);
-
-        if (! file.isOpen())
-        {
-            result.error = "cannot open " + path;
-            return result;
-        }
-
+        const ByteReader file (fileBytes);
         const int64_t fileSize = file.getSize();
         uint8_t signature[WLF::signatureBytes] {};
 
@@ -361,8 +329,20 @@ namespace
             }
         }
 
-        // Frames: every sample wholly in memory, each channel read in one go and unmasked from its start.
+        // Frames: every sample wholly in memory, each channel read in one go and unmasked from its start, all of
+        // them in one block and their staging buffers in another.
         const bool masked = out.header.getInt (WLF::HeaderWord::masked) > 0;
+        std::size_t frameRoom = 0;
+        std::size_t stagingRoom = 0;
+
+        for (const auto& record : out.samples)
+        {
+            frameRoom += WLF::StereoSampleStruct::frameRoomFor (record.frames, record.isStereo());
+            stagingRoom += WLF::StereoSampleStruct::stagingRoomFor (record.frames);
+        }
+
+        out.frameArena = std::make_unique<WLF::FrameArena> (frameRoom, true);
+        out.stagingArena = std::make_unique<WLF::FrameArena> (stagingRoom, false);
         out.frames.reserve (out.samples.size());
 
         for (size_t i = 0; i < out.samples.size(); ++i)
@@ -373,11 +353,11 @@ namespace
             record.wholeInMemory = 1;
 
             WLF::StereoSampleStruct loaded;
-            loaded.prepare (record.frames, record.isStereo());
+            loaded.prepare (record.frames, record.isStereo(), out.frameArena.get(), out.stagingArena.get());
             loaded.uniqueId = id;
 
             const int64_t channelBytes = static_cast<int64_t> (record.frames) * record.bytesPerSample();
-            bytes.assign (static_cast<size_t> (channelBytes), 0);
+            bytes.resize (static_cast<size_t> (channelBytes));
 
             for (int channel = 0; channel < (record.isStereo() ? 2 : 1); ++channel)
             {
@@ -402,12 +382,58 @@ namespace
 }
 
 //==============================================================================
+bool WLF_FileImage::Read (const std::string& path, std::string& error)
+{
+    block.reset();
+    bytes = 0;
+
+    std::ifstream stream (path, std::ios::binary);
+    if (stream.is_open())
+        stream.seekg (0, std::ios::end);
+
+    const auto end = stream.is_open() ? static_cast<int64_t> (stream.tellg()) : int64_t (-1);
+
+    if (end < 0)
+    {
+        error = "cannot open " + path;
+        return false;
+    }
+
+    if (end > kMaxFileBytes)
+    {
+        error = "file too large for an instrument";
+        return false;
+    }
+
+    auto image = std::make_unique<WLF::FrameArena> (static_cast<size_t> (end), true);
+    stream.seekg (0, std::ios::beg);
+    stream.read (reinterpret_cast<char*> (image->data()), static_cast<std::streamsize> (end));
+
+    if (stream.gcount() != static_cast<std::streamsize> (end))
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+
+    block = std::move (image);
+    bytes = static_cast<size_t> (end);
+    return true;
+}
+
+WLF_LoadResult WLF_InstrumentLoader::Decode (const WLF_FileImage& file, int32_t instrumentId, WLF::DecodedInstrument& out)
+{
+    return decodeInstrument (file, instrumentId, out);
+}
+
 WLF_LoadResult WLF_InstrumentLoader::Load (WLF_Player& player, const std::string& path, const FinishFunction& finish)
 {
     if (player.isRenderingOnThisThread())
         return { false, "a data file cannot be loaded on the thread that renders it" };
 
     std::lock_guard<std::mutex> lock (player.tableMutex);
+
+    // Read (or found among the copies this process holds) while the old instrument still plays.
+    auto acquired = WLF_SharedInstruments::Acquire (path, player.instrumentId);
 
     // Stop the render before touching anything it reads, and wait until it has left the player.
     player.ready.store (0, std::memory_order_seq_cst);
@@ -440,31 +466,32 @@ WLF_LoadResult WLF_InstrumentLoader::Load (WLF_Player& player, const std::string
     player.pressureSmoother[1] = 1.0f - a;
     player.pressureSmoother[2] = a;
 
-    // Release the old tables now, so a large instrument is never held twice.
+    // The old tables go; no voice refers to them any more.
     player.header = nullptr;
     player.zones = &player.zoneStorage;
     player.samples = &player.sampleStorage;
-    std::vector<WLF::KeyZoneStruct>().swap (player.zoneStorage);
-    std::vector<WLF::KeyZoneStruct>().swap (player.loadedZones);
-    std::vector<WLF::SingleSampleStruct>().swap (player.sampleStorage);
-    std::vector<WLF::StereoSampleStruct>().swap (player.stereoSamples);
+    player.zoneStorage.clear();
+    player.loadedZones.clear();
+    player.sampleStorage.clear();
+    player.instrument.reset();
     player.dataFilePath = path;
 
-    Instrument instrument;
-    WLF_LoadResult result = readInstrument (path, player.instrumentId, instrument);
+    WLF_LoadResult result;
+    result.ok = acquired.instrument != nullptr;
+    result.error = acquired.error;
 
     if (result.ok)
     {
-        const WLF::HeaderStruct& h = instrument.header;
+        const WLF::DecodedInstrument& decoded = *acquired.instrument;
+        const WLF::HeaderStruct& h = decoded.header;
 
         player.headerBlock = h;
         player.loadedHeader = h;
         player.header = &player.headerBlock;
-        player.zoneStorage = std::move (instrument.zones);
-        player.loadedZones = player.zoneStorage;
-        player.sampleStorage = std::move (instrument.samples);
-        player.stereoSamples = std::move (instrument.frames);
-
+        player.zoneStorage = decoded.zones;
+        player.loadedZones = decoded.zones;
+        player.sampleStorage = decoded.samples;
+        player.instrument = std::move (acquired.instrument);
         player.lfo1.setWaveform (h.getInt (WLF::HeaderWord::lfo1Waveform));
         player.lfo2.setWaveform (h.getInt (WLF::HeaderWord::lfo2Waveform));
         player.harp->SetBodyDelay (h.getInt (resonanceMode) == 2);

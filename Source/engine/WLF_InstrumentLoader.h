@@ -1,9 +1,34 @@
 #pragma once
 
+#include "WLF_InstrumentData.h"
+
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class WLF_Player;
+
+namespace WLF
+{
+    struct DecodedInstrument;
+}
+
+/** A whole data file in memory, in one block of its own (see WLF::FrameArena), as the loader reads it. */
+class WLF_FileImage
+{
+public:
+    /** Reads the whole file at path; false and the reason when it cannot be opened or read, or is larger than
+        any instrument could be. */
+    bool Read (const std::string& path, std::string& error);
+
+    const std::uint8_t* data() const noexcept { return block != nullptr ? block->data() : nullptr; }
+    std::size_t size() const noexcept { return bytes; }
+
+private:
+    std::unique_ptr<WLF::FrameArena> block;
+    std::size_t bytes = 0;
+};
 
 /** Outcome of loading an instrument data file: ok, or the reason it failed. */
 struct WLF_LoadResult
@@ -19,6 +44,10 @@ struct WLF_LoadResult
     index, a divisor or a loop bound is checked against its range, before any table is replaced. A file
     that fails leaves the player with no instrument and `ready` at 0; memory taken never exceeds what the
     file's own size justifies (sample frames of all records together cannot exceed the file).
+
+    The decoded instrument is shared: a load takes the copy of the file that this process already holds when
+    the file's bytes are the same (WLF_SharedInstruments), and the player keeps its own copies of the header
+    and zones only, which it alters.
 
     Threads: a load may run on any thread except one that is rendering the same player (that is refused,
     since the load would wait for itself). It stops the render first (`ready` = 0, then waits until no
@@ -37,4 +66,10 @@ public:
         the load succeeded, while nothing renders.
     */
     static WLF_LoadResult Load (WLF_Player& player, const std::string& path, const FinishFunction& finish);
+
+    /** Decodes a data file read whole into out, checking everything as described above; each sample record
+        takes the next process-wide unique sample id.
+    */
+    static WLF_LoadResult Decode (const WLF_FileImage& file, std::int32_t instrumentId,
+                                  WLF::DecodedInstrument& out);
 };

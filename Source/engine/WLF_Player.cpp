@@ -122,9 +122,25 @@ WLF_Player::WLF_Player (float rate, int32_t identifier)
 
     AllSoundsOff();
     ApplyTuningNow (kDefaultTuningHz);
+    WLF_SharedInstruments::PlayerCreated();
 }
 
-WLF_Player::~WLF_Player() = default;
+WLF_Player::~WLF_Player()
+{
+    instrument.reset();
+    WLF_SharedInstruments::PlayerDestroyed();
+}
+
+namespace
+{
+    // At namespace scope, so the render never passes a first-use guard for it.
+    const std::vector<WLF::StereoSampleStruct> kNoFrames;
+}
+
+const std::vector<WLF::StereoSampleStruct>& WLF_Player::stereoSamples() const noexcept
+{
+    return instrument != nullptr ? instrument->frames : kNoFrames;
+}
 
 //==============================================================================
 WLF_Player::RenderScope::RenderScope (WLF_Player& player) noexcept
@@ -252,7 +268,7 @@ void WLF_Player::applyPendingNow()
     const uint32_t gated = sampleGatedChanges.load (std::memory_order_seq_cst);
 
     for (int i = 0; i < WLF::userParameterCount; ++i)
-        if ((bits & (1u << i)) != 0 && ! ((gated & (1u << i)) != 0 && stereoSamples.empty()))
+        if ((bits & (1u << i)) != 0 && ! ((gated & (1u << i)) != 0 && stereoSamples().empty()))
             ApplyUserParameterNow (i, requestedUserValues[i].load (std::memory_order_relaxed));
 }
 
@@ -717,7 +733,7 @@ int WLF_Player::ChooseVoice()
 }
 
 void WLF_Player::StartVoice (int voiceIndex, int note, int velocity, WLF::KeyZoneStruct* zone,
-                             const WLF::SingleSampleStruct* sample, WLF::StereoSampleStruct* frames)
+                             const WLF::SingleSampleStruct* sample, const WLF::StereoSampleStruct* frames)
 {
     auto& voice = *voices[static_cast<size_t> (voiceIndex)];
 
@@ -890,7 +906,8 @@ void WLF_Player::PlayVoice (int note, int velocity, int trigger)
                 }
 
                 const auto frameIndex = static_cast<size_t> (sample->stereoIndex);
-                WLF::StereoSampleStruct* frames = frameIndex < stereoSamples.size() ? &stereoSamples[frameIndex] : nullptr;
+                const auto& loadedFrames = stereoSamples();
+                const WLF::StereoSampleStruct* frames = frameIndex < loadedFrames.size() ? &loadedFrames[frameIndex] : nullptr;
 
                 if (frames != nullptr)
                     StartVoice (ChooseVoice(), note, velocity, zone, sample, frames);

@@ -3,6 +3,7 @@
 #include "CLfoGen.h"
 #include "CPianoHarp.h"
 #include "WLF_InstrumentData.h"
+#include "WLF_SharedInstruments.h"
 #include "WLF_Voice.h"
 
 #include <atomic>
@@ -208,6 +209,9 @@ public:
     /** Zones in use (0 when none). */
     int getZoneCount() const noexcept { return zones != nullptr ? static_cast<int> (zones->size()) : 0; }
 
+    /** The loaded frames, one entry per sample record; empty when no instrument is loaded. */
+    const std::vector<WLF::StereoSampleStruct>& stereoSamples() const noexcept;
+
     /** Sample records in use (0 when none). */
     int getSampleCount() const noexcept { return samples != nullptr ? static_cast<int> (samples->size()) : 0; }
 
@@ -217,7 +221,7 @@ public:
     //==============================================================================
     std::atomic<uint8_t> ready { 0 };                  /**< 1 when something playable is loaded */
     std::string dataFilePath;                          /**< path of the loaded data file */
-    std::vector<WLF::StereoSampleStruct> stereoSamples; /**< loaded frames, one entry per sample record */
+    std::shared_ptr<const WLF::DecodedInstrument> instrument;  /**< the loaded instrument, shared read-only */
     float resonanceAmount = 0.5f;                      /**< raw value of the resonance user parameter */
     float pedalNoiseLevel = 0.5f;                      /**< multiplier of pedal-noise velocities */
     float pressureSmoothing = 0.5f;                    /**< raw value of the pressure smoothing user parameter */
@@ -327,7 +331,7 @@ private:
     void ReleaseVoice (WLF_Voice& voice) noexcept;
     void FastRelease (WLF_Voice& voice, float seconds) noexcept;
     void StartVoice (int voiceIndex, int note, int velocity, WLF::KeyZoneStruct* zone,
-                     const WLF::SingleSampleStruct* sample, WLF::StereoSampleStruct* frames);
+                     const WLF::SingleSampleStruct* sample, const WLF::StereoSampleStruct* frames);
     void ControlTick();
     void renderVoices (float* const* busLeft, int numBuses, int offset, int numFrames) noexcept;
     void HandleContinuousDamper (int value);

@@ -85,7 +85,7 @@ WLF_Voice::WLF_Voice (float rate, float controlRate)
 }
 
 //==============================================================================
-void WLF_Voice::setZoneAndSample (WLF::KeyZoneStruct* newZone, const WLF::SingleSampleStruct* newSample, WLF::StereoSampleStruct* frames)
+void WLF_Voice::setZoneAndSample (WLF::KeyZoneStruct* newZone, const WLF::SingleSampleStruct* newSample, const WLF::StereoSampleStruct* frames)
 {
     zone = newZone;
     sample = newSample;

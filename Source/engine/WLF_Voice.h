@@ -40,7 +40,7 @@ public:
     /** Binds the voice to a zone and a sample record with its loaded frames (none for oscillator zones):
         envelopes, filter, tuning, pan and the play function are set up from them.
     */
-    void setZoneAndSample (WLF::KeyZoneStruct* zone, const WLF::SingleSampleStruct* sample, WLF::StereoSampleStruct* frames);
+    void setZoneAndSample (WLF::KeyZoneStruct* zone, const WLF::SingleSampleStruct* sample, const WLF::StereoSampleStruct* frames);
 
     /** Starts a note (retrigger true) or retunes a sounding voice for legato (retrigger false).
         Velocity 0 counts as the softest velocity.
@@ -83,7 +83,7 @@ public:
     float level = 0.0f;                                 /**< follower of the output magnitude: the player's loudness measure */
     const WLF::SingleSampleStruct* sample = nullptr;    /**< sample record (the player's placeholder for oscillator zones) */
     WLF::KeyZoneStruct* zone = nullptr;                 /**< key zone */
-    WLF::StereoSampleStruct* loadedFrames = nullptr;    /**< frames of the sample; none for oscillator zones */
+    const WLF::StereoSampleStruct* loadedFrames = nullptr;    /**< frames of the sample; none for oscillator zones */
     int32_t loadMode = 0;                               /**< the player's sample load mode (always 0: samples held whole) */
     float sampleRate;                                   /**< output sample rate */
     std::string dataFilePath;                           /**< path of the loaded data file */

@@ -45,7 +45,7 @@ namespace
         EXPECT_EQ (player.ready.load(), 0);
         EXPECT_EQ (player.getZoneCount(), 0);
         EXPECT_EQ (player.getSampleCount(), 0);
-        EXPECT_TRUE (player.stereoSamples.empty());
+        EXPECT_TRUE (player.stereoSamples().empty());
         EXPECT_FALSE (engine.synth->loading.load());
 
         engine.midi (0x90, 60, 100);
@@ -127,9 +127,9 @@ TEST_P (LoaderFormatTest, LoadsFramesRecordsAndNames)
     EXPECT_EQ (player.ready.load(), 1);
     ASSERT_EQ (player.getZoneCount(), 2);
     ASSERT_EQ (player.getSampleCount(), 2);
-    ASSERT_EQ (player.stereoSamples.size(), 2u);
+    ASSERT_EQ (player.stereoSamples().size(), 2u);
 
-    const auto& loaded = player.stereoSamples[0];
+    const auto& loaded = player.stereoSamples()[0];
     ASSERT_EQ (loaded.framesHeld, frames);
     ASSERT_EQ (loaded.leftFrames.size(), static_cast<size_t> (frames + 1));
     EXPECT_EQ (loaded.leftFrames.back(), 0.0f);
@@ -479,7 +479,7 @@ namespace
           },
           [] (LoadedEngine& engine)
           {
-              const auto& frames = engine.player().stereoSamples;
+              const auto& frames = engine.player().stereoSamples();
               ASSERT_EQ (frames.size(), 4u);
               EXPECT_EQ (frames[1].leftFrames, frames[0].leftFrames);
           } },

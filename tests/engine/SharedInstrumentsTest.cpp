@@ -1,0 +1,133 @@
+// Players share one decoded copy of a data file: a second load costs no decoding, a newer file under the same
+// name is always read anew, and a copy a player still plays is never freed under it.
+
+#include "EngineTestInstrument.h"
+#include "WLF_SharedInstruments.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace EngineTest;
+
+namespace
+{
+/** An instrument whose one attack sample is a constant `level`, long enough to sound through a render. */
+TestData::DataFileDescription constantInstrument (float level)
+{
+    auto description = makeBasicInstrument();
+    description.samples[0].leftFloat.assign (44100, level);
+    return description;
+}
+
+/** The first frame of record 0 as the player holds it. */
+float firstFrame (WLF_Player& player) { return player.stereoSamples().at (0).leftFrames.at (0); }
+
+/** Rewrites the file in place with other frames of the same size, and gives it back its modification time, as a
+    copy over the old one within the clock's resolution would: only the bytes tell the two apart. */
+void replaceKeepingSizeAndTime (const std::string& path, const TestData::DataFileDescription& description)
+{
+    struct stat before {};
+    ASSERT_EQ (::stat (path.c_str(), &before), 0);
+    ASSERT_EQ (TestData::DataFileWriter::writeFile (path, description), "");
+    struct stat after {};
+    ASSERT_EQ (::stat (path.c_str(), &after), 0);
+    ASSERT_EQ (after.st_size, before.st_size);
+    const utimbuf times { before.st_atime, before.st_mtime };
+    ASSERT_EQ (::utime (path.c_str(), &times), 0);
+}
+} // namespace
+
+TEST (SharedInstruments, PlayersLoadingTheSameFileShareOneDecodedCopy)
+{
+    LoadedEngine first;
+    ASSERT_TRUE (first.load (constantInstrument (0.25f)));
+
+    CSynth second (testSampleRate, WLF::DataKeys::instrumentId);
+    ASSERT_TRUE (second.LoadInstrument (first.file.path, {}).ok);
+    EXPECT_EQ (second.player->instrument, first.player().instrument) << "a second instance decodes nothing";
+
+    // A reload of the same bytes takes the same copy: no sample record takes a new id.
+    const auto id = first.player().samples->at (0).uniqueId;
+    ASSERT_TRUE (first.synth->LoadInstrument (first.file.path, {}).ok);
+    EXPECT_EQ (first.player().samples->at (0).uniqueId, id);
+    EXPECT_EQ (WLF_SharedInstruments::heldCount(), 1);
+
+    // Each player keeps its own zones, which it alters; the shared ones stay as the file has them.
+    first.player().AlterZoneParameter (0, "KeyTrack", 0.5);
+    EXPECT_NE (first.player().zoneStorage[0].KeyTrack, second.player->zoneStorage[0].KeyTrack);
+    EXPECT_EQ (first.player().instrument->zones[0].KeyTrack, first.player().loadedZones[0].KeyTrack);
+}
+
+TEST (SharedInstruments, ANewerFileIsReadAnewAndTheOlderCopyPlaysOnUntilItsPlayerLetsGo)
+{
+    LoadedEngine playing;
+    ASSERT_TRUE (playing.load (constantInstrument (0.25f)));
+    playing.midi (0x90, 60, 100);
+    ASSERT_GT (playing.render (64), 0.0f);
+
+    // A download replaces the file while the old model still sounds.
+    replaceKeepingSizeAndTime (playing.file.path, constantInstrument (-0.5f));
+
+    CSynth fresh (testSampleRate, WLF::DataKeys::instrumentId);
+    ASSERT_TRUE (fresh.LoadInstrument (playing.file.path, {}).ok);
+    EXPECT_FLOAT_EQ (firstFrame (*fresh.player), -0.5f) << "the newer file was served from the older copy";
+    EXPECT_NE (fresh.player->instrument, playing.player().instrument);
+
+    // The older copy is no longer held for new loads, but the player that plays it keeps it whole.
+    EXPECT_EQ (WLF_SharedInstruments::heldCount(), 1);
+    EXPECT_FLOAT_EQ (firstFrame (playing.player()), 0.25f);
+    EXPECT_GT (playing.render (4410), 0.0f);
+
+    // Its player's next load takes the newer file.
+    ASSERT_TRUE (playing.synth->LoadInstrument (playing.file.path, {}).ok);
+    EXPECT_EQ (playing.player().instrument, fresh.player->instrument);
+}
+
+TEST (SharedInstruments, ACopyStillPlayingSurvivesReleaseAndTheLastPlayerTakesTheRestAlong)
+{
+    {
+        LoadedEngine playing;
+        ASSERT_TRUE (playing.load (constantInstrument (0.25f)));
+        playing.midi (0x90, 60, 100);
+        ASSERT_GT (playing.render (64), 0.0f);
+
+        WLF_SharedInstruments::ReleaseAll();
+        EXPECT_EQ (WLF_SharedInstruments::heldCount(), 0);
+        EXPECT_FLOAT_EQ (firstFrame (playing.player()), 0.25f);
+        EXPECT_GT (playing.render (4410), 0.0f) << "the voice still plays its frames";
+
+        // Held again once loaded again, until no player is left.
+        ASSERT_TRUE (playing.synth->LoadInstrument (playing.file.path, {}).ok);
+        EXPECT_EQ (WLF_SharedInstruments::heldCount(), 1);
+    }
+    EXPECT_EQ (WLF_SharedInstruments::heldCount(), 0);
+}
+
+TEST (SharedInstruments, ARefusedFileIsNotHeldAndACopyOfTheFramesOutlivesItsInstrument)
+{
+    TempFile bad;
+    {
+        std::ofstream out (bad.path, std::ios::binary);
+        out << "not an instrument";
+    }
+    {
+        CSynth synth (testSampleRate, WLF::DataKeys::instrumentId);
+        EXPECT_FALSE (synth.LoadInstrument (bad.path, {}).ok);
+        EXPECT_EQ (WLF_SharedInstruments::heldCount(), 0);
+    }
+
+    // A copy of a sample's frames owns its storage: the decoded instrument's block may go first.
+    WLF::StereoSampleStruct copy;
+    {
+        LoadedEngine engine;
+        ASSERT_TRUE (engine.load (constantInstrument (0.25f)));
+        copy = engine.player().stereoSamples().at (0);
+    }
+    EXPECT_EQ (WLF_SharedInstruments::heldCount(), 0);
+    ASSERT_EQ (copy.leftFrames.size(), 44101u);
+    EXPECT_FLOAT_EQ (copy.leftFrames[44099], 0.25f);
+    EXPECT_EQ (copy.leftFrames.back(), 0.0f);
+}
