@@ -1,7 +1,5 @@
 #include "PianoLoaderThread.h"
 
-#include <chrono>
-
 PianoLoaderThread::PianoLoaderThread (std::function<void (int)> load) : loadFunction (std::move (load))
 {
     sem_init (&wakeUp, 0, 0);
@@ -10,7 +8,11 @@ PianoLoaderThread::PianoLoaderThread (std::function<void (int)> load) : loadFunc
 
 PianoLoaderThread::~PianoLoaderThread()
 {
-    shouldExit.store (true);
+    {
+        const std::lock_guard<std::mutex> lock (doneMutex);
+        shouldExit.store (true);
+    }
+    loadEnded.notify_all();
     sem_post (&wakeUp);
     if (thread.joinable())
         thread.join();
@@ -31,13 +33,24 @@ std::uint64_t PianoLoaderThread::request (int pianoType) noexcept
     return ticket;
 }
 
-void PianoLoaderThread::waitFor (std::uint64_t ticket, const std::function<bool()>& giveUp) const
+bool PianoLoaderThread::waitFor (std::uint64_t ticket, Clock::time_point deadline) const
 {
-    while (completed.load() < ticket && ! shouldExit.load())
+    std::unique_lock<std::mutex> lock (doneMutex);
+    for (;;)
     {
-        if (giveUp && giveUp())
-            return;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        if (completed.load() >= ticket || shouldExit.load())
+            return completed.load() >= ticket;
+
+        const auto inProgress = running.load();
+        if (inProgress != 0 && inProgress == givenUp.load())
+            return false;
+
+        if (loadEnded.wait_until (lock, deadline) == std::cv_status::timeout && completed.load() < ticket)
+        {
+            // Whatever the loader is stuck in now is not waited for again.
+            givenUp.store (running.load());
+            return false;
+        }
     }
 }
 
@@ -53,12 +66,19 @@ void PianoLoaderThread::run()
         const auto word = pending.exchange (0);
         if (word != 0)
         {
+            running.store (word >> 8);
             loadFunction ((int) (word & 0xff));
-            // Every ticket up to this one is served: later ones carry the newest wish.
-            auto done = completed.load();
-            while (done < (word >> 8) && ! completed.compare_exchange_weak (done, word >> 8))
             {
+                // Under the lock, so a waiter cannot miss the signal between its check and its wait.
+                const std::lock_guard<std::mutex> lock (doneMutex);
+                running.store (0);
+                // Every ticket up to this one is served: later ones carry the newest wish.
+                auto done = completed.load();
+                while (done < (word >> 8) && ! completed.compare_exchange_weak (done, word >> 8))
+                {
+                }
             }
+            loadEnded.notify_all();
             continue;
         }
         while (sem_wait (&wakeUp) != 0)

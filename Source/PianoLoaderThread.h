@@ -1,8 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <semaphore.h>
 #include <thread>
 
@@ -11,11 +14,15 @@
     ever reads a data file, so a model change asked for there is handed over here.
 
     Handing over never waits and never allocates: the request is one atomic word, and the thread is woken
-    by a semaphore post, which takes no lock. A newer request replaces one not yet started.
+    by a semaphore post, which takes no lock. A newer request replaces one not yet started. Threads that may
+    block wait for a load to end on a condition the loader signals, so a waiter returns as soon as the load
+    has ended.
 */
 class PianoLoaderThread
 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     /** Starts the thread; load is called on it with each requested piano type. */
     explicit PianoLoaderThread (std::function<void (int)> load);
 
@@ -26,8 +33,10 @@ public:
     std::uint64_t request (int pianoType) noexcept;
 
     /** Blocks until the request of ticket (or a later one that replaced it) has been carried out, or until
-        giveUp returns true (asked every millisecond). Only for threads that may block. */
-    void waitFor (std::uint64_t ticket, const std::function<bool()>& giveUp = {}) const;
+        deadline; true when it was carried out. A load that has kept a waiter past its deadline is given up
+        on: while the loader is still inside that load, every later wait returns false at once instead of
+        waiting out its own time for the same stuck load. Only for threads that may block. */
+    bool waitFor (std::uint64_t ticket, Clock::time_point deadline) const;
 
     /** The ticket of the newest request so far (0 before the first): waiting for it waits for every load asked for. */
     std::uint64_t latestTicket() const noexcept { return lastTicket.load(); }
@@ -44,8 +53,12 @@ private:
     std::function<void (int)> loadFunction;
     std::atomic<std::uint64_t> lastTicket { 0 };
     std::atomic<std::uint64_t> pending { 0 };   // ticket << 8 | piano type, 0 for none
+    std::atomic<std::uint64_t> running { 0 };   // ticket of the load in progress, 0 between loads
     std::atomic<std::uint64_t> completed { 0 }; // ticket of the last request carried out
+    mutable std::atomic<std::uint64_t> givenUp { 0 }; // a load a waiter's deadline passed in, 0 for none
     std::atomic<bool> shouldExit { false };
+    mutable std::mutex doneMutex;
+    mutable std::condition_variable loadEnded;
     sem_t wakeUp;
     std::thread thread;
 };

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <array>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -159,6 +160,10 @@ public:
     /** True while a piano-model load waits or runs on the loader thread. */
     bool isPianoLoadPending() const noexcept;
 
+    /** How long a host call that may wait waits for a model at most: only a guard against a data file that never
+        ends (a pipe, a hung network folder), far beyond any real load. Tests shorten it. */
+    std::chrono::milliseconds longestModelWait { std::chrono::seconds (60) };
+
     //==============================================================================
     std::unique_ptr<ZanProgramManager> programManager;          ///< the program bank and its file
     std::unique_ptr<ProgramBankSnapshot> programSnapshot;       ///< the bank's values, for recalls off the message thread
@@ -231,13 +236,17 @@ private:
     /** Runs `work` with the units to itself, as a rebuild does: renders return silence and mappings are
         deferred meanwhile, then the deferred mappings are applied. Never called from inside a render. */
     void runWithUnitsToItself (const std::function<void()>& work);
-    /** True on a thread that is not rendering, which may wait for a model load and read files: the message
-        thread, a thread inside a host call that is never made while rendering (instantiation, switching on,
-        restoring the state), the thread the host calls its interface thread, and a thread the host says
-        nothing of that has never rendered and does not run at real-time priority. False inside a render, on a
-        thread that has rendered (unless the host calls it its interface thread), and on a thread the host calls
-        its audio thread or runs at real-time priority before its first block, unless the host has made such
-        calls on it. */
+    /** True on a thread that may wait for a model load and read files; the first row that fits decides:
+
+        | the calling thread                                                          | may wait |
+        |-----------------------------------------------------------------------------|----------|
+        | is rendering, or has rendered before (any answer of the host)               | no       |
+        | is inside a host call never made while rendering (HostControlCall)          | yes      |
+        | is the framework's message thread                                           | yes      |
+        | the host answers 1 (its interface thread)                                   | yes      |
+        | the host answers 2 or 3, or it runs at real-time priority (rtkit's too)     | only if the host made a HostControlCall on it before |
+        | anything else                                                               | yes      |
+    */
     bool callerMayBlock() const noexcept;
     /** True on the message thread (read without the framework's lock). */
     bool isMessageThread() const noexcept;
@@ -252,8 +261,9 @@ private:
         HostControlCall() noexcept;
         ~HostControlCall();
     };
-    /** Waits (bounded) until the loader has carried out ticket or a later request. */
-    void awaitModelLoad (std::uint64_t ticket) const;
+    /** Waits, at most longestModelWait, until the loader has carried out ticket or a later request; false when
+        it did not (a load that ran out its time is not waited for again while it lasts). */
+    bool awaitModelLoad (std::uint64_t ticket) const;
     /** Called when "cmb_PianoType" has a new value, before the framework tells its listeners: a host thread
         that may wait loads the chosen model here, holding no lock (see FinishPianoTypeChange). */
     void loadChosenPianoTypeBeforeListeners();
@@ -294,7 +304,6 @@ private:
     std::atomic<std::thread::id> midiRecallThread {}; // the thread recalling a program for a MIDI program change
     std::atomic<std::thread::id> hostEchoThread {};   // the message thread while it tells the host of a change
     int pianoTypeIndex = -1;                          // the index of "cmb_PianoType"
-    std::atomic<bool> preparedBefore { false };       // a prepareToPlay has run: later ones are the host switching on
     std::unique_ptr<PianoLoaderThread> pianoLoader;   // every load outside a rebuild on the message thread
 
     // A rebuild replaces the engine without waiting for a load that the loader thread is making into the old
@@ -305,10 +314,11 @@ private:
 
     std::function<VstHostCallbackType> hostCallback;   // set once, before the host gets the plug-in
 
-    __attribute__ ((tls_model ("initial-exec"))) static thread_local int rendersOnThisThread;
-    __attribute__ ((tls_model ("initial-exec"))) static thread_local bool renderedOnThisThread;
-    __attribute__ ((tls_model ("initial-exec"))) static thread_local int hostControlCallsOnThisThread;
-    __attribute__ ((tls_model ("initial-exec"))) static thread_local bool hostControlsFromThisThread;
+    // What the calling thread is doing or has done, for callerMayBlock.
+    __attribute__ ((tls_model ("initial-exec"))) static thread_local int rendersOnThisThread;         // renders in progress
+    __attribute__ ((tls_model ("initial-exec"))) static thread_local bool renderedOnThisThread;       // ever rendered
+    __attribute__ ((tls_model ("initial-exec"))) static thread_local int hostControlCallsInProgress;  // HostControlCall scopes open now
+    __attribute__ ((tls_model ("initial-exec"))) static thread_local bool madeHostControlCalls;       // ever opened one
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
 };

@@ -6,7 +6,6 @@
 #include "ZanResources.h"
 
 #include <chrono>
-#include <sched.h>
 #include <thread>
 
 #include "PianoLoaderThread.h"
@@ -35,91 +34,6 @@ void PluginProjectAudioProcessor::leaveUnits() noexcept
     unitUsers.fetch_sub (1);
 }
 
-// Initial-exec, as the engine's own: a host's audio thread does not allocate them on its first render.
-__attribute__ ((tls_model ("initial-exec"))) thread_local int PluginProjectAudioProcessor::rendersOnThisThread = 0;
-__attribute__ ((tls_model ("initial-exec"))) thread_local bool PluginProjectAudioProcessor::renderedOnThisThread = false;
-__attribute__ ((tls_model ("initial-exec"))) thread_local int PluginProjectAudioProcessor::hostControlCallsOnThisThread = 0;
-__attribute__ ((tls_model ("initial-exec"))) thread_local bool PluginProjectAudioProcessor::hostControlsFromThisThread = false;
-
-namespace
-{
-/** The VST2 host opcode that asks which kind of thread is calling, and its answers. */
-constexpr juce::int32 kGetCurrentProcessLevel = 23;
-constexpr int kLevelUser = 1;      // the host's interface thread
-constexpr int kLevelRealtime = 2;  // the host's audio thread
-constexpr int kLevelPrefetch = 3;  // a host thread that renders ahead
-
-/** How long a host call that may wait waits for a model at most: only a guard against a data file that never
-    ends (a pipe, a hung network folder), far beyond any real load. */
-constexpr auto kLongestModelWait = std::chrono::seconds (60);
-} // namespace
-
-PluginProjectAudioProcessor::HostControlCall::HostControlCall() noexcept
-{
-    ++hostControlCallsOnThisThread;
-    hostControlsFromThisThread = true;
-}
-
-PluginProjectAudioProcessor::HostControlCall::~HostControlCall()
-{
-    --hostControlCallsOnThisThread;
-}
-
-bool PluginProjectAudioProcessor::isMessageThread() const noexcept
-{
-    // The framework's isThisTheMessageThread takes a lock; the message thread's identity itself is read without one.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
-}
-
-bool PluginProjectAudioProcessor::isRealtimeScheduled() noexcept
-{
-    // A system call that takes no lock (pthread_getschedparam takes the thread's own).
-    const int policy = sched_getscheduler (0);
-    return policy == SCHED_FIFO || policy == SCHED_RR;
-}
-
-int PluginProjectAudioProcessor::hostProcessLevel() const noexcept
-{
-    return hostCallback ? (int) hostCallback (kGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) : 0;
-}
-
-void PluginProjectAudioProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
-{
-    hostCallback = std::move (callback);
-}
-
-bool PluginProjectAudioProcessor::callerMayBlock() const noexcept
-{
-    // Nothing inside a render waits. A host call that is never made while rendering leaves the instrument
-    // ready, however fast the host then renders: on Linux the framework's message thread is rarely the
-    // host's thread, so these calls cannot leave the wait to it.
-    if (rendersOnThisThread != 0)
-        return false;
-    if (hostControlCallsOnThisThread != 0 || isMessageThread())
-        return true;
-
-    // Which thread renders: the host's own word where it gives one, else whether the thread has rendered or
-    // runs at real-time priority. A host that calls every thread its audio thread still opened and switched
-    // the plug-in on from its own, and such a thread that has not rendered yet is not rendering.
-    const int level = hostProcessLevel();
-    if (level == kLevelUser)
-        return true;
-    if (renderedOnThisThread)
-        return false;
-    if (level == kLevelRealtime || level == kLevelPrefetch || isRealtimeScheduled())
-        return hostControlsFromThisThread;
-    return true;
-}
-
-void PluginProjectAudioProcessor::awaitModelLoad (std::uint64_t ticket) const
-{
-    if (pianoLoader == nullptr || ticket == 0)
-        return;
-    const auto deadline = std::chrono::steady_clock::now() + kLongestModelWait;
-    pianoLoader->waitFor (ticket, [deadline] { return std::chrono::steady_clock::now() > deadline; });
-}
-
 bool PluginProjectAudioProcessor::isPianoLoadPending() const noexcept
 {
     return pianoLoader != nullptr && pianoLoader->isBusy();
@@ -144,11 +58,10 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int)
         });
     };
 
-    // Only the framework's first audio callback switches the plug-in on from a rendering thread, and only when
-    // the host never did: every later call, and a first one from a thread that may wait, is the host
-    // switching the plug-in on, which leaves the models loaded (inside the rebuild, then any load that was
-    // still running).
-    if (preparedBefore.exchange (true) || callerMayBlock())
+    // A host switching the plug-in on from a thread that may wait gets it back with the models loaded (inside
+    // the rebuild, then any load that was still running). The framework switches it on inside an audio
+    // callback when the host did not, and a rendering thread never waits: the loader loads meanwhile.
+    if (callerMayBlock())
     {
         const HostControlCall hostCall;
         rebuild();

@@ -78,7 +78,7 @@ void PluginProjectAudioProcessor::loadChosenPianoTypeBeforeListeners()
     // The message thread and the host calls that restore programs and states wait once the framework's
     // notification has returned; a rebuild applies the value itself. What is left is a host's setParameter
     // from a thread that may wait, which has no such later moment.
-    if (pianoLoader == nullptr || hostControlCallsOnThisThread != 0 || isMessageThread()
+    if (pianoLoader == nullptr || hostControlCallsInProgress != 0 || isMessageThread()
         || rebuildThreadId.load() == std::this_thread::get_id() || ! callerMayBlock())
         return;
 

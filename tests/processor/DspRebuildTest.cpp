@@ -42,8 +42,8 @@ TEST (DspRebuild, EveryUnitFollowsTheHostRateAndARateOfZeroFallsBack)
         prepare (processor, c.hostRate, 512);
         expectBuiltFor (processor, c.built);
         EXPECT_EQ (processor.synth->player->samplesPerTick, c.tick);
-        EXPECT_EQ (processor.currentPianoType.load(), 0);
-        EXPECT_EQ (processor.synth->player->ready.load(), 1);
+        // This thread has rendered, so the rebuild leaves the load to the loader thread.
+        EXPECT_TRUE (waitForPianoType (processor, 0));
         EXPECT_FALSE (processor.cabinetLoaded.load()) << "no cabinet until the queued amplifier change has run";
 
         // Renders in between, so that the next rebuild comes after this thread has rendered.
@@ -63,11 +63,10 @@ TEST (DspRebuild, CurrentPianoTypeIsMinusOneWithoutItsDataFile)
     // The chain still runs and renders silence.
     EXPECT_EQ (renderSamples (processor, 4096, 256), 0.0f);
 
-    // The file appears (a download): the next rebuild loads it.
+    // The file appears (a download): the next rebuild loads it (on the loader thread, since this one rendered).
     ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
     prepare (processor, 44100.0, 256);
-    EXPECT_EQ (processor.currentPianoType.load(), 0);
-    EXPECT_EQ (processor.synth->player->ready.load(), 1);
+    EXPECT_TRUE (waitForPianoType (processor, 0));
 }
 
 TEST (DspRebuild, StoredPianoTypeIsLoadedAfterTypeZero)
@@ -83,7 +82,7 @@ TEST (DspRebuild, StoredPianoTypeIsLoadedAfterTypeZero)
     EXPECT_TRUE (waitForPianoType (processor, 2));
 
     prepare (processor, 48000.0, 256);
-    EXPECT_EQ (processor.currentPianoType.load(), 2);
+    EXPECT_TRUE (waitForPianoType (processor, 2));
     EXPECT_NE (processor.synth->player->dataFilePath.find ("ZanCorvala2025_Type5.bin"), std::string::npos);
     EXPECT_EQ (processor.synth->player->ready.load(), 1);
 }

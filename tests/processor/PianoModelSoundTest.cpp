@@ -92,6 +92,8 @@ public:
         rate = sampleRate;
         processor->setRateAndBufferSizeDetails (rate, kBlock);
         processor->prepareToPlay (rate, kBlock);
+        // This thread renders, so a rebuild leaves the model's load to the loader thread.
+        TestSupport::waitUntil ([this] { return ! processor->isPianoLoadPending(); });
         render ({}, 0.3);
     }
 

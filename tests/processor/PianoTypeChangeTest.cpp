@@ -25,19 +25,25 @@ constexpr int hostBlockSize = 256;
 // checks, and a correct processor never comes near this.
 constexpr int giveUpMs = 60000;
 
-/** Moves the calling thread to a real-time scheduling policy, as hosts run their audio threads; false when this
-    user may not. */
-bool runAtRealtimePriority()
+/** How a thread is scheduled: as usual, at real-time priority as hosts run their audio threads, or at real-time
+    priority granted by the desktop's real-time service, which also sets the reset-on-fork flag. */
+enum class Scheduling { normal, realtime, realtimeResetOnFork };
+
+/** Moves the calling thread to the scheduling; false when this user may not. */
+bool runWith (Scheduling scheduling)
 {
+    if (scheduling == Scheduling::normal)
+        return true;
     sched_param priority {};
     priority.sched_priority = sched_get_priority_min (SCHED_FIFO);
-    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0;
+    const int policy = SCHED_FIFO | (scheduling == Scheduling::realtimeResetOnFork ? SCHED_RESET_ON_FORK : 0);
+    return sched_setscheduler (0, policy, &priority) == 0; // 0: the calling thread
 }
 
-bool canRunAtRealtimePriority()
+bool canRunWith (Scheduling scheduling)
 {
     bool allowed = false;
-    std::thread probe ([&allowed] { allowed = runAtRealtimePriority(); });
+    std::thread probe ([&allowed, scheduling] { allowed = runWith (scheduling); });
     probe.join();
     return allowed;
 }
@@ -122,33 +128,42 @@ TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMess
     EXPECT_TRUE (waitForPianoType (processor, 0));
 }
 
-// Which host threads wait for the model they choose: the host's word on its threads where it gives one, else
-// whether the thread has rendered. A thread that waits returns only once the held load is let go; one that
-// must not wait returns while it is still held.
+// Which host threads wait for the model they choose: a thread that renders or has rendered never, whatever the
+// host says; otherwise the host's word on its threads where it gives one, else the thread's priority. A thread
+// that waits returns only once the held load is let go; one that must not wait returns while it is still held.
 TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
 {
-    enum class Before { nothing, renders, switchesOn };
+    enum class Before { nothing, renders, restoresState, waitsOutALoad };
+    enum class Act { setsPianoType, switchesOn };
     struct Case
     {
         const char* name;
-        int hostLevel;    // the host's answer to the process-level question; 0 for none
-        Before before;    // what the thread does before it sets the piano type
-        bool realtime;    // the thread runs at real-time priority, as hosts run their audio threads
+        int hostLevel;          // the host's answer to the process-level question; 0 for none
+        Before before;          // what the thread does first
+        Scheduling scheduling;
+        Act act;                // the call that chooses piano type 1
         bool waits;
     };
+    constexpr auto normal = Scheduling::normal;
+    constexpr auto setsPianoType = Act::setsPianoType;
     const Case cases[] = {
-        { "a thread of a host that says nothing",                    0, Before::nothing,    false, true },
-        { "a thread that has rendered, the host saying nothing",     0, Before::renders,    false, false },
-        { "the host's audio thread before its first block",          2, Before::nothing,    false, false },
-        { "a real-time thread before its first block, the host saying nothing", 0, Before::nothing, true, false },
-        { "the host's interface thread, even after rendering",       1, Before::renders,    false, true },
-        { "a thread the host calls its audio thread but switched the plug-in on from", 2, Before::switchesOn, false, true },
+        { "a thread of a host that says nothing",                          0, Before::nothing,  normal, setsPianoType, true },
+        { "a thread that has rendered, the host saying nothing",           0, Before::renders,  normal, setsPianoType, false },
+        { "the host's audio thread before its first block",                2, Before::nothing,  normal, setsPianoType, false },
+        { "a real-time thread before its first block",                     0, Before::nothing,  Scheduling::realtime, setsPianoType, false },
+        { "a thread made real-time by the desktop's service",              0, Before::nothing,  Scheduling::realtimeResetOnFork, setsPianoType, false },
+        { "the host's interface thread",                                   1, Before::nothing,  normal, setsPianoType, true },
+        { "a thread that has rendered, though the host calls it its interface thread", 1, Before::renders, normal, setsPianoType, false },
+        { "a thread the host calls its audio thread but restored a state from",   2, Before::restoresState, normal, setsPianoType, true },
+        { "the host switching the plug-in on again from its own thread",   0, Before::nothing,  normal, Act::switchesOn, true },
+        { "a switch-on again from a thread that has rendered",             2, Before::renders,  normal, Act::switchesOn, false },
+        { "a later call while a load that ran out its time is still held", 0, Before::waitsOutALoad, normal, setsPianoType, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        if (c.realtime && ! canRunAtRealtimePriority())
+        if (! canRunWith (c.scheduling))
         {
             std::cout << "skipped \"" << c.name << "\": this user may not run a thread at real-time priority\n";
             continue;
@@ -166,17 +181,34 @@ TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
         });
         auto* pianoType = &parameterById (processor, "cmb_PianoType");
 
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+
+        // A switch-on applies the stored value: stored here without telling anyone, so nothing loads yet.
+        if (c.act == Act::switchesOn)
+            pianoType->setValue (0.5f);
+
         std::atomic<bool> released { false }, returned { false }, returnedWhileHeld { false };
         std::thread host ([&] {
-            if (c.realtime)
-                runAtRealtimePriority();
+            runWith (c.scheduling);
             juce::AudioBuffer<float> buffer (2, hostBlockSize);
             juce::MidiBuffer midi;
             if (c.before == Before::renders)
                 processor.processBlock (buffer, midi);
-            if (c.before == Before::switchesOn)
+            if (c.before == Before::restoresState)
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+            if (c.before == Before::waitsOutALoad)
+            {
+                // Gives up on the held load after a moment; the next call must not wait for it again.
+                processor.longestModelWait = std::chrono::milliseconds (100);
+                pianoType->setValueNotifyingHost (0.5f);
+                processor.longestModelWait = std::chrono::milliseconds (giveUpMs);
+            }
+
+            if (c.act == Act::switchesOn)
                 processor.prepareToPlay (hostRate, hostBlockSize);
-            pianoType->setValueNotifyingHost (0.5f); // as the VST2 wrapper sets a host's value
+            else
+                pianoType->setValueNotifyingHost (c.before == Before::waitsOutALoad ? 0.0f : 0.5f); // as the VST2 wrapper sets a host's value
             returnedWhileHeld = ! released.load();
             returned = true;
         });

@@ -330,6 +330,9 @@ TEST (RenderPathMix, OnlyTheLeftHalvesOfBusesZeroToThreeReachTheOutput)
 
         PluginProjectAudioProcessor processor;
         prepare (processor, 44100.0, 256);
+        // Earlier cases rendered on this thread, which therefore leaves the load to the loader thread.
+        if (! waitForPianoType (processor, 0))
+            return -1.0f;
         setParameter (processor, "sld_ReverbLevel", 0.0f);
         setParameter (processor, "sld_BodyLevel", bodySetting);
         juce::MidiBuffer midi;

@@ -80,7 +80,7 @@ Counts takeCounts()
 }
 } // namespace
 
-TEST (HostAudioThread, NothingAllocatesFreesOrLocksAndRenderingNeverWaitsWhateverTheHostDoesThere)
+TEST (HostAudioThread, NothingAllocatesOrFreesAndRenderingNeitherLocksNorWaitsWhateverTheHostDoesThere)
 {
     if (! AllocationCounter::countsLocksAndWaits())
         GTEST_SKIP() << "a sanitizer owns the allocation and locking functions in this build";
@@ -135,12 +135,11 @@ TEST (HostAudioThread, NothingAllocatesFreesOrLocksAndRenderingNeverWaitsWhateve
     automation.join();
     const auto beforeFirstBlock = takeCounts();
     EXPECT_EQ (beforeFirstBlock.heap, 0) << "automation before the first block";
-    EXPECT_EQ (beforeFirstBlock.locks, 0) << "automation before the first block";
-    if (beforeFirstBlock.heap != 0 || beforeFirstBlock.locks != 0)
+    if (beforeFirstBlock.heap != 0)
         AllocationCounter::printFirstStack();
     // This host never says which thread is its audio thread, and the automation thread has not rendered and does
     // not run at real-time priority: the processor cannot tell it from the host's interface thread, so it may wait
-    // for the model it chose. The rendering threads never wait.
+    // for the model it chose, and waiting takes the lock of the loader's signal. The rendering threads never wait.
     AllocationCounter::reset();
 
     // Two host threads render in turn; between blocks each sets one parameter (every one in turn, piano type

@@ -1,0 +1,86 @@
+// Which threads may wait for a piano-model load: what the host's calls find out about the calling thread, and the
+// wait itself. The table of cases is on callerMayBlock in PluginProcessor.h.
+
+#include "PluginProcessor.h"
+
+#include <sched.h>
+
+// Initial-exec, as the engine's own: a host's audio thread does not allocate them on its first render.
+__attribute__ ((tls_model ("initial-exec"))) thread_local int PluginProjectAudioProcessor::rendersOnThisThread = 0;
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool PluginProjectAudioProcessor::renderedOnThisThread = false;
+__attribute__ ((tls_model ("initial-exec"))) thread_local int PluginProjectAudioProcessor::hostControlCallsInProgress = 0;
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool PluginProjectAudioProcessor::madeHostControlCalls = false;
+
+namespace
+{
+/** The VST2 host opcode that asks which kind of thread is calling, and its answers. */
+constexpr juce::int32 kGetCurrentProcessLevel = 23;
+constexpr int kLevelUser = 1;      // the host's interface thread
+constexpr int kLevelRealtime = 2;  // the host's audio thread
+constexpr int kLevelPrefetch = 3;  // a host thread that renders ahead
+} // namespace
+
+PluginProjectAudioProcessor::HostControlCall::HostControlCall() noexcept
+{
+    ++hostControlCallsInProgress;
+    madeHostControlCalls = true;
+}
+
+PluginProjectAudioProcessor::HostControlCall::~HostControlCall()
+{
+    --hostControlCallsInProgress;
+}
+
+bool PluginProjectAudioProcessor::isMessageThread() const noexcept
+{
+    // The framework's isThisTheMessageThread takes a lock; the message thread's identity itself is read without one.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
+
+bool PluginProjectAudioProcessor::isRealtimeScheduled() noexcept
+{
+    // A system call that takes no lock (pthread_getschedparam takes the thread's own). A thread made real-time
+    // through the desktop's real-time service also carries the reset-on-fork flag in the answer.
+    const int policy = sched_getscheduler (0) & ~SCHED_RESET_ON_FORK;
+    return policy == SCHED_FIFO || policy == SCHED_RR;
+}
+
+int PluginProjectAudioProcessor::hostProcessLevel() const noexcept
+{
+    return hostCallback ? (int) hostCallback (kGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) : 0;
+}
+
+void PluginProjectAudioProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
+{
+    hostCallback = std::move (callback);
+}
+
+bool PluginProjectAudioProcessor::callerMayBlock() const noexcept
+{
+    // A thread that renders, or has rendered, never waits: whatever the call, whatever the host says of it.
+    if (rendersOnThisThread != 0 || renderedOnThisThread)
+        return false;
+
+    // A host call that is never made while rendering leaves the instrument ready, however fast the host then
+    // renders: on Linux the framework's message thread is rarely the host's thread, so these calls cannot
+    // leave the wait to it.
+    if (hostControlCallsInProgress != 0 || isMessageThread())
+        return true;
+
+    // The host's own word where it gives one. A host that calls every thread its audio thread still opened and
+    // switched the plug-in on from its own, and such a thread that has not rendered yet is not rendering.
+    const int level = hostProcessLevel();
+    if (level == kLevelUser)
+        return true;
+    if (level == kLevelRealtime || level == kLevelPrefetch || isRealtimeScheduled())
+        return madeHostControlCalls;
+    return true;
+}
+
+bool PluginProjectAudioProcessor::awaitModelLoad (std::uint64_t ticket) const
+{
+    if (pianoLoader == nullptr || ticket == 0)
+        return true;
+    return pianoLoader->waitFor (ticket, PianoLoaderThread::Clock::now() + longestModelWait);
+}
