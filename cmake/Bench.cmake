@@ -14,6 +14,14 @@ if(NOT CORVALA_ENGINE_ONLY)
         target_link_libraries(processor_bench PRIVATE corvala_shared corvala_test_support)
     endif()
 
+    # What a piano-model change costs a host thread that waits for it, on the shipped models.
+    if(TARGET corvala-instruments)
+        add_executable(model_change_bench ${CMAKE_SOURCE_DIR}/bench/model/ModelChangeBench.cpp)
+        target_link_libraries(model_change_bench PRIVATE corvala_shared)
+        target_compile_definitions(model_change_bench PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
+        add_dependencies(model_change_bench corvala-instruments)
+    endif()
+
     # The cost of an open editor left alone: a plain timing program with a window, so it needs a display.
     file(GLOB CORVALA_EDITOR_BENCH CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/editor/*.cpp)
     if(CORVALA_EDITOR_BENCH)
