@@ -363,7 +363,8 @@ void ZanCustomComboBox::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
-    if (noDragConflict && ZanClick::movedFurtherThan (e, dragTolerance))
+    // Only a click opens the list: a press dragged off the box, or moved on it, is taken back wherever it is let go.
+    if (! ZanClick::isClick (*this, e) || (noDragConflict && ZanClick::movedFurtherThan (e, dragTolerance)))
         return;
 
     Show();

@@ -80,7 +80,8 @@ public:
     /** Closes the list with its animation (only while the box is showing). */
     void Hide();
 
-    /** Opens the list on a click on the box, closes it on clicks elsewhere while it is open. */
+    /** Opens the list on a click on the box (see ZanClick: a press dragged off the box never opens it), closes it on
+        clicks elsewhere while it is open. */
     void mouseUp (const juce::MouseEvent& e) override;
     /** Draws the box (nothing in menu mode). */
     void paint (juce::Graphics& g) override;
@@ -99,7 +100,8 @@ public:
     /** The text drawn in the box. */
     const juce::String& getShownText() const noexcept { return shownText; }
 
-    /** With `noDragConflict`, the largest press-to-release movement in pixels that still opens the list. */
+    /** With `noDragConflict`, the largest press-to-release movement in pixels that still opens the list; a smaller
+        one than the click rule's wobble tightens that rule, a larger one cannot loosen it. */
     int dragTolerance = ZanClick::wobblePixels;
     /** Called after the user picks an item. */
     std::function<void()> onSelectionChanged;
@@ -109,7 +111,7 @@ public:
     bool openAbove = false;
     /** Never open above the box. */
     bool forceOpenBelow = false;
-    /** A release after a drag does not open the list. */
+    /** A release after a movement beyond `dragTolerance` does not open the list. */
     bool noDragConflict = false;
     /** Holds the rows while the list is open. */
     ListContainerComponent listContainer;

@@ -1,7 +1,7 @@
 // Clicks played into the editor with xdotool, as a user's: a click on a list reaches the list and nothing beneath
 // it, also while the list is still unrolling; a click on a value bubble opens typed entry, whose value reaches the
-// host; a press held still for a second acts like a quick one, and a press dragged off a button or a switch before
-// it is let go does nothing.
+// host; a press held still for a second acts like a quick one, and a press dragged off a button, a switch, the
+// program-name box or the program menu before it is let go does nothing.
 
 #include "EditorSession.h"
 #include "PluginParameters.h"
@@ -180,7 +180,7 @@ TEST (EditorClicksWindow, APressHeldStillActsAndAPressDraggedOffDoesNothing)
         const int programs = savedProgramCount (home);
         ASSERT_GT (programs, 1);
         editor.xdotool (at (32, 36) + " click 1");
-        ASSERT_TRUE (editor.waitUntilShown (245, 66, isList)) << "the program menu did not open";
+        ASSERT_TRUE (editor.waitUntilShown (225, 150, isList)) << "the program menu did not open";
         editor.xdotool (at (120, 99) + " click 1");
         ASSERT_TRUE (editor.waitUntilShown (700, 150, isDialog)) << "no question after Delete Program";
         const auto dialogGone = [&] { return editor.waitUntilShown (700, 150, [] (uint32_t c) { return c != dialogTitleBar; }, 50); };
@@ -191,6 +191,55 @@ TEST (EditorClicksWindow, APressHeldStillActsAndAPressDraggedOffDoesNothing)
         EXPECT_TRUE (holdUntil (790, 36, [&] { return editor.waitUntilShown (250, 150, isList, 50); }))
             << "a slow press on the settings cog did nothing";
 
+        EXPECT_EQ (editor.quit(), 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+}
+
+TEST (EditorClicksWindow, TheProgramBoxAndTheProgramMenuOpenOnAClickNotOnAPressDraggedOff)
+{
+    CORVALA_REQUIRE_OR_SKIP (haveXdotool(), "xdotool is not installed (the Makefile installs it)");
+
+    const auto home = makeHomeWithPianoModels ("editor-clicks");
+    {
+        EditorSession editor (home);
+        ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
+        const auto isList = [] (uint32_t c) { return c == listBackground; };
+        const auto isNotList = [] (uint32_t c) { return c != listBackground; };
+
+        // Each opens its list below itself. The probe is a point of the list's fourth row, right of its text (the
+        // menu's is a separator line's row, where no row is lit under the pointer), where the closed editor shows
+        // something else; no drag below ends on that row.
+        struct Opener { const char* what; int x, y, probeX, probeY; };
+        const Opener openers[] = {
+            { "the program menu's button (14, 18, 36 x 36; rows 30 high from y 54)", 32, 36, 225, 150 },
+            { "the program-name box (102, 18, 300 x 36; rows 28 high from y 54)", 250, 36, 380, 150 },
+        };
+        // Where a press on it is taken to before it is let go: 60 to 250 pixels away, along and across.
+        struct Away { int dx, dy; };
+        const Away aways[] = { { 60, 0 }, { 0, 60 }, { 90, 90 }, { 250, 0 }, { 0, 250 }, { 170, 180 } };
+
+        for (const auto& opener : openers)
+        {
+            SCOPED_TRACE (opener.what);
+            for (const auto& away : aways)
+            {
+                editor.drag (opener.x, opener.y, opener.x + away.dx, opener.y + away.dy);
+                editor.ask ("wait 300", "waited");
+                EXPECT_NE (editor.pixel (opener.probeX, opener.probeY), (long) listBackground)
+                    << "the list opened after a press dragged " << away.dx << ", " << away.dy << " away";
+            }
+
+            // A plain click still opens it, and a click on it again closes it.
+            ASSERT_TRUE (editor.clickUntilShown (opener.x, opener.y, opener.probeX, opener.probeY, isList))
+                << "a click did not open the list";
+            editor.ask ("wait 300", "waited");
+            ASSERT_TRUE (editor.clickUntilShown (opener.x, opener.y, opener.probeX, opener.probeY, isNotList))
+                << "a second click did not close the list";
+        }
+
+        EXPECT_EQ (editor.ask ("program", "program"), "program 0") << "a drag off the box picked a program";
         EXPECT_EQ (editor.quit(), 0);
     }
     std::error_code ignored;

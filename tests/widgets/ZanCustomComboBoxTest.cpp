@@ -146,11 +146,14 @@ TEST_F (ComboBox, CheckMarkAndRowFontFollowTheRowHeight)
 
 TEST_F (ComboBox, ADragBeyondTheToleranceDoesNotOpen)
 {
-    // The distance decides, not the framework's drag flag (which a press held still for a while also sets).
+    // The distance decides, not the framework's drag flag (which a press held still for a while also sets). Without
+    // `noDragConflict` the click rule's wobble still holds: a press moved along the box is taken back too. (Presses
+    // dragged off the box are among the click rule's cases.)
     struct Case { bool noDragConflict; float moved; bool dragged; bool opens; };
     const Case cases[] = {
         { true, 6.0f, true, false }, { true, 5.0f, true, true }, { true, 5.4f, true, true }, { true, 5.6f, true, false },
-        { true, 0.0f, true, true }, { true, 20.0f, false, false }, { false, 40.0f, true, true },
+        { true, 0.0f, true, true }, { true, 20.0f, false, false }, { false, 0.0f, true, true }, { false, 5.0f, true, true },
+        { false, 6.0f, true, false }, { false, 40.0f, true, false },
     };
 
     for (const auto& c : cases)
