@@ -12,7 +12,8 @@ class ZanCustomComboBox : public juce::Component,
                           public juce::FocusChangeListener
 {
 public:
-    /** One row of the list: a label, or a line when its text is "-". */
+    /** One row of the list: a label, or a line when its text is "-". A row spans the list's whole width, the check
+        mark's column included; its text starts right of that column. */
     class ClickableLabel : public juce::Label
     {
     public:
@@ -44,8 +45,10 @@ public:
     {
     public:
         ListContainerComponent();
-        /** Fills the list background and draws the check mark. */
+        /** Fills the list background. */
         void paint (juce::Graphics& g) override;
+        /** Draws the check mark over the rows, in their left column. */
+        void paintOverChildren (juce::Graphics& g) override;
 
         /** Y position of the check mark; none when below 1. */
         int tickY = 0;
