@@ -2,6 +2,7 @@
 
 namespace
 {
+// Each row spans the list's whole width; its text starts right of the column where the check mark stands.
 constexpr int rowTextLeft = 20;
 constexpr int tickSquare = 16;
 constexpr float arrowAlpha = (float) 0x80 / 255.0f;
@@ -29,6 +30,9 @@ juce::Path makeTickShape()
 ZanCustomComboBox::ClickableLabel::ClickableLabel (const juce::String& text, int id)
     : juce::Label (text, text), itemId (id), isSeparator (text == "-")
 {
+    const auto textBorder = getBorderSize();
+    setBorderSize ({ textBorder.getTop(), textBorder.getLeft() + rowTextLeft, textBorder.getBottom(),
+                     textBorder.getRight() });
 }
 
 ZanCustomComboBox::ClickableLabel::~ClickableLabel() = default;
@@ -65,7 +69,7 @@ void ZanCustomComboBox::ClickableLabel::paint (juce::Graphics& g)
 
     const float y = (float) (getHeight() / 2);
     g.setColour (findColour (juce::Label::textColourId).darker (0.4f));
-    g.drawLine (0.0f, y, (float) (getWidth() - 5), y, 2.0f);
+    g.drawLine ((float) rowTextLeft, y, (float) (getWidth() - 5), y, 2.0f);
 }
 
 //==============================================================================
@@ -77,7 +81,11 @@ ZanCustomComboBox::ListContainerComponent::ListContainerComponent()
 void ZanCustomComboBox::ListContainerComponent::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (juce::ComboBox::backgroundColourId));
+}
 
+void ZanCustomComboBox::ListContainerComponent::paintOverChildren (juce::Graphics& g)
+{
+    // Over the rows, so that the selected row's highlight, which spans the mark's column, never hides the mark.
     if (tickY >= 1)
     {
         const juce::Rectangle<float> square (2.0f, (float) (tickY - 2), (float) tickSquare, (float) tickSquare);
@@ -238,7 +246,7 @@ void ZanCustomComboBox::Show()
     {
         auto* item = items[i];
         listContainer.addAndMakeVisible (item);
-        item->setBounds (rowTextLeft, i * h, w - rowTextLeft, h);
+        item->setBounds (0, i * h, w, h);
         item->setFont (juce::Font (fontHeight));
         if (firstSelected < 0 && item->selected)
             firstSelected = i;
@@ -363,7 +371,8 @@ void ZanCustomComboBox::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
-    if (noDragConflict && ZanClick::movedFurtherThan (e, dragTolerance))
+    // Only a click opens the list: a press dragged off the box, or moved on it, is taken back wherever it is let go.
+    if (! ZanClick::isClick (*this, e) || (noDragConflict && ZanClick::movedFurtherThan (e, dragTolerance)))
         return;
 
     Show();

@@ -12,7 +12,8 @@ class ZanCustomComboBox : public juce::Component,
                           public juce::FocusChangeListener
 {
 public:
-    /** One row of the list: a label, or a line when its text is "-". */
+    /** One row of the list: a label, or a line when its text is "-". A row spans the list's whole width, the check
+        mark's column included; its text starts right of that column. */
     class ClickableLabel : public juce::Label
     {
     public:
@@ -44,8 +45,10 @@ public:
     {
     public:
         ListContainerComponent();
-        /** Fills the list background and draws the check mark. */
+        /** Fills the list background. */
         void paint (juce::Graphics& g) override;
+        /** Draws the check mark over the rows, in their left column. */
+        void paintOverChildren (juce::Graphics& g) override;
 
         /** Y position of the check mark; none when below 1. */
         int tickY = 0;
@@ -80,7 +83,8 @@ public:
     /** Closes the list with its animation (only while the box is showing). */
     void Hide();
 
-    /** Opens the list on a click on the box, closes it on clicks elsewhere while it is open. */
+    /** Opens the list on a click on the box (see ZanClick: a press dragged off the box never opens it), closes it on
+        clicks elsewhere while it is open. */
     void mouseUp (const juce::MouseEvent& e) override;
     /** Draws the box (nothing in menu mode). */
     void paint (juce::Graphics& g) override;
@@ -99,7 +103,8 @@ public:
     /** The text drawn in the box. */
     const juce::String& getShownText() const noexcept { return shownText; }
 
-    /** With `noDragConflict`, the largest press-to-release movement in pixels that still opens the list. */
+    /** With `noDragConflict`, the largest press-to-release movement in pixels that still opens the list; a smaller
+        one than the click rule's wobble tightens that rule, a larger one cannot loosen it. */
     int dragTolerance = ZanClick::wobblePixels;
     /** Called after the user picks an item. */
     std::function<void()> onSelectionChanged;
@@ -109,7 +114,7 @@ public:
     bool openAbove = false;
     /** Never open above the box. */
     bool forceOpenBelow = false;
-    /** A release after a drag does not open the list. */
+    /** A release after a movement beyond `dragTolerance` does not open the list. */
     bool noDragConflict = false;
     /** Holds the rows while the list is open. */
     ListContainerComponent listContainer;

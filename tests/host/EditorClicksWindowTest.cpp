@@ -1,7 +1,8 @@
 // Clicks played into the editor with xdotool, as a user's: a click on a list reaches the list and nothing beneath
 // it, also while the list is still unrolling; a click on a value bubble opens typed entry, whose value reaches the
-// host; a press held still for a second acts like a quick one, and a press dragged off a button or a switch before
-// it is let go does nothing.
+// host; a press held still for a second acts like a quick one, and a press dragged off a button, a switch, the
+// program-name box or the program menu before it is let go does nothing; a click anywhere on a list's row, the check
+// mark's column included, picks that row.
 
 #include "EditorSession.h"
 #include "PluginParameters.h"
@@ -9,6 +10,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -180,7 +182,7 @@ TEST (EditorClicksWindow, APressHeldStillActsAndAPressDraggedOffDoesNothing)
         const int programs = savedProgramCount (home);
         ASSERT_GT (programs, 1);
         editor.xdotool (at (32, 36) + " click 1");
-        ASSERT_TRUE (editor.waitUntilShown (245, 66, isList)) << "the program menu did not open";
+        ASSERT_TRUE (editor.waitUntilShown (225, 150, isList)) << "the program menu did not open";
         editor.xdotool (at (120, 99) + " click 1");
         ASSERT_TRUE (editor.waitUntilShown (700, 150, isDialog)) << "no question after Delete Program";
         const auto dialogGone = [&] { return editor.waitUntilShown (700, 150, [] (uint32_t c) { return c != dialogTitleBar; }, 50); };
@@ -190,6 +192,119 @@ TEST (EditorClicksWindow, APressHeldStillActsAndAPressDraggedOffDoesNothing)
 
         EXPECT_TRUE (holdUntil (790, 36, [&] { return editor.waitUntilShown (250, 150, isList, 50); }))
             << "a slow press on the settings cog did nothing";
+
+        EXPECT_EQ (editor.quit(), 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+}
+
+TEST (EditorClicksWindow, TheProgramBoxAndTheProgramMenuOpenOnAClickNotOnAPressDraggedOff)
+{
+    CORVALA_REQUIRE_OR_SKIP (haveXdotool(), "xdotool is not installed (the Makefile installs it)");
+
+    const auto home = makeHomeWithPianoModels ("editor-clicks");
+    {
+        EditorSession editor (home);
+        ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
+        const auto isList = [] (uint32_t c) { return c == listBackground; };
+        const auto isNotList = [] (uint32_t c) { return c != listBackground; };
+
+        // Each opens its list below itself. The probe is a point of the list's fourth row, right of its text (the
+        // menu's is a separator line's row, where no row is lit under the pointer), where the closed editor shows
+        // something else; no drag below ends on that row.
+        struct Opener { const char* what; int x, y, probeX, probeY; };
+        const Opener openers[] = {
+            { "the program menu's button (14, 18, 36 x 36; rows 30 high from y 54)", 32, 36, 225, 150 },
+            { "the program-name box (102, 18, 300 x 36; rows 28 high from y 54)", 250, 36, 380, 150 },
+        };
+        // Where a press on it is taken to before it is let go: 60 to 250 pixels away, along and across.
+        struct Away { int dx, dy; };
+        const Away aways[] = { { 60, 0 }, { 0, 60 }, { 90, 90 }, { 250, 0 }, { 0, 250 }, { 170, 180 } };
+
+        for (const auto& opener : openers)
+        {
+            SCOPED_TRACE (opener.what);
+            for (const auto& away : aways)
+            {
+                editor.drag (opener.x, opener.y, opener.x + away.dx, opener.y + away.dy);
+                editor.ask ("wait 300", "waited");
+                EXPECT_NE (editor.pixel (opener.probeX, opener.probeY), (long) listBackground)
+                    << "the list opened after a press dragged " << away.dx << ", " << away.dy << " away";
+            }
+
+            // A plain click still opens it, and a click on it again closes it.
+            ASSERT_TRUE (editor.clickUntilShown (opener.x, opener.y, opener.probeX, opener.probeY, isList))
+                << "a click did not open the list";
+            editor.ask ("wait 300", "waited");
+            ASSERT_TRUE (editor.clickUntilShown (opener.x, opener.y, opener.probeX, opener.probeY, isNotList))
+                << "a second click did not close the list";
+        }
+
+        EXPECT_EQ (editor.ask ("program", "program"), "program 0") << "a drag off the box picked a program";
+        EXPECT_EQ (editor.quit(), 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+}
+
+TEST (EditorClicksWindow, AClickInTheCheckMarksColumnOfAListRowPicksThatRow)
+{
+    CORVALA_REQUIRE_OR_SKIP (haveXdotool(), "xdotool is not installed (the Makefile installs it)");
+
+    const auto home = makeHomeWithPianoModels ("editor-clicks");
+    {
+        EditorSession editor (home);
+        ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
+        const auto isList = [] (uint32_t c) { return c == listBackground; };
+        const auto isNotList = [] (uint32_t c) { return c != listBackground; };
+        const int pianoType = PluginProject::getParameterIndexFromID ("cmb_PianoType");
+        const auto modelIs = [&] (float value)
+        {
+            return std::abs (numberAfter (editor.ask ("param " + std::to_string (pianoType), "param "), 2) - value) < 1e-4f;
+        };
+        const auto programIs = [&] (const std::string& answer)
+        {
+            // A program may bring another piano model, which a loaded machine takes a while over.
+            for (int attempt = 0; attempt < 10; ++attempt)
+                if (editor.ask ("program", "program") == answer)
+                    return true;
+            return false;
+        };
+
+        // The left 20 pixels of a list's rows are the column of the check mark beside the selected row. A click
+        // there picks the row and closes the list. The probe is a point of a row that is not clicked, right of its
+        // text, where the closed editor shows something else; every list here shows all its rows from its first.
+        struct Case
+        {
+            const char* list;
+            int boxX, boxY;            // a point of the closed box
+            int listX, listY, rowHeight;
+            int row, x;                // the row clicked, and where in the mark's column
+            int probeX, probeY;
+            std::function<bool()> picked;
+        };
+        const Case cases[] = {
+            // The models: the box at (62, 139, 110 x 30) opens rows 26 high from y 169: mellow, bright, dark.
+            { "the model list, third row", 117, 154, 62, 169, 26, 2, 3, 160, 182, [&] { return modelIs (1.0f); } },
+            { "the model list, second row", 117, 154, 62, 169, 26, 1, 17, 160, 182, [&] { return modelIs (0.5f); } },
+            // The programs: the box at (102, 18, 300 x 36) opens rows 28 high from y 54, its twelve programs.
+            { "the program list, third row", 250, 36, 102, 54, 28, 2, 3, 380, 150, [&] { return programIs ("program 2"); } },
+            { "the program list, second row", 250, 36, 102, 54, 28, 1, 17, 380, 150, [&] { return programIs ("program 1"); } },
+        };
+
+        ASSERT_TRUE (modelIs (0.0f)) << "the test expects the mellow model first";
+        ASSERT_EQ (editor.ask ("program", "program"), "program 0");
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.list);
+            ASSERT_TRUE (editor.clickUntilShown (c.boxX, c.boxY, c.probeX, c.probeY, isList)) << "the list did not open";
+            editor.ask ("wait 300", "waited");
+            const int rowY = c.listY + c.row * c.rowHeight + c.rowHeight / 2;
+            EXPECT_TRUE (editor.clickUntilShown (c.listX + c.x, rowY, c.probeX, c.probeY, isNotList)) << "the list stayed open";
+            EXPECT_TRUE (c.picked()) << "the row was not picked";
+            editor.ask ("wait 300", "waited");
+        }
 
         EXPECT_EQ (editor.quit(), 0);
     }

@@ -9,6 +9,7 @@
 #include "PluginUI.h"
 #include "SingleFrameImgButton.h"
 #include "ZanClick.h"
+#include "ZanCustomComboBox.h"
 #include "ZanDialogWindow.h"
 #include "ZanRockerSwitch.h"
 #include "ZanSVGButton.h"
@@ -85,6 +86,21 @@ Control countingToggle (std::unique_ptr<T> toggle)
     return { std::move (toggle), [count] { return *count; } };
 }
 
+/** A drop-down box on a page; it has acted once its list is opening or open. The list opens into the box's
+    parent, which lives as long as the box's count does. */
+Control dropDownBox (bool menuMode)
+{
+    auto page = std::make_shared<juce::Component>();
+    page->setSize (400, 300);
+    auto box = std::make_unique<ZanCustomComboBox> (0, true, menuMode, false);
+    box->setBounds (0, 0, 60, 30);
+    box->addItem ("One", 1, juce::Colour());
+    page->addAndMakeVisible (*box);
+    auto* list = &box->listViewport;
+    return Control { std::move (box),
+                     [page, list] { return list->getParentComponent() == page.get() ? 1 : 0; } };
+}
+
 const std::vector<ControlKind>& controlKinds()
 {
     static const std::vector<ControlKind> kinds {
@@ -139,6 +155,8 @@ const std::vector<ControlKind>& controlKinds()
               return Control { std::move (l), [count] { return *count; } };
           },
           false },
+        { "drop-down box (program name, piano model)", [] { return dropDownBox (false); }, false },
+        { "menu box (the program menu's button)", [] { return dropDownBox (true); }, false },
         { "square button with drag cancelling",
           []
           {

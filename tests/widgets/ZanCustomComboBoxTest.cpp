@@ -34,6 +34,23 @@ struct ComboBox : public ::testing::Test
     }
 };
 
+/** A press at `from`, moved to `to` in small steps and let go there, delivered through the window's peer. */
+void realDrag (juce::Component& window, juce::Point<float> from, juce::Point<float> to)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    const auto type = juce::MouseInputSource::InputSourceType::mouse;
+    const auto down = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    auto time = juce::Time::currentTimeMillis();
+    for (int step = 0; step <= 8; ++step)
+        peer->handleMouseEvent (type, from + (to - from) * ((float) step / 8.0f), down,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time += 10);
+    peer->handleMouseEvent (type, to, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, time + 10);
+}
+
 juce::Rectangle<int> listDestination (ZanCustomComboBox& box)
 {
     return juce::Desktop::getInstance().getAnimator().getComponentDestination (&box.listViewport);
@@ -139,18 +156,21 @@ TEST_F (ComboBox, CheckMarkAndRowFontFollowTheRowHeight)
 
         EXPECT_EQ (box->listContainer.tickY, c.tickY) << c.itemHeight << " / " << c.selectedId;
         EXPECT_FLOAT_EQ (box->items[0]->getFont().getHeight(), c.fontHeight) << c.itemHeight;
-        EXPECT_EQ (box->items[0]->getBounds(), juce::Rectangle<int> (20, 0, 100, c.itemHeight));
+        EXPECT_EQ (box->items[0]->getBounds(), juce::Rectangle<int> (0, 0, 120, c.itemHeight)) << "the whole width";
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     }
 }
 
 TEST_F (ComboBox, ADragBeyondTheToleranceDoesNotOpen)
 {
-    // The distance decides, not the framework's drag flag (which a press held still for a while also sets).
+    // The distance decides, not the framework's drag flag (which a press held still for a while also sets). Without
+    // `noDragConflict` the click rule's wobble still holds: a press moved along the box is taken back too. (Presses
+    // dragged off the box are among the click rule's cases.)
     struct Case { bool noDragConflict; float moved; bool dragged; bool opens; };
     const Case cases[] = {
         { true, 6.0f, true, false }, { true, 5.0f, true, true }, { true, 5.4f, true, true }, { true, 5.6f, true, false },
-        { true, 0.0f, true, true }, { true, 20.0f, false, false }, { false, 40.0f, true, true },
+        { true, 0.0f, true, true }, { true, 20.0f, false, false }, { false, 0.0f, true, true }, { false, 5.0f, true, true },
+        { false, 6.0f, true, false }, { false, 40.0f, true, false },
     };
 
     for (const auto& c : cases)
@@ -210,6 +230,51 @@ TEST_F (ComboBox, PickingReportsEveryTimeAndSeparatorsCannotBePicked)
         EXPECT_EQ (box->items[2]->findColour (juce::Label::textColourId).getARGB(), 0xffff0000u);
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     }
+}
+
+TEST_F (ComboBox, APressAnywhereOnARowPicksItTheCheckMarksColumnIncluded)
+{
+    juce::Component parent;
+    parent.setSize (800, 600);
+    auto box = makeBox (parent, { 10, 10, 120, 30 }, 0);
+    box->addItem ("A", 1, juce::Colour (0x00000000));
+    box->addItem ("-", 0, juce::Colour (0x00000000));
+    box->addItem ("B", 2, juce::Colour (0x00000000));
+    box->addItem ("C", 3, juce::Colour (0x00000000));
+    box->setSelectedId (1);
+    juce::Array<int> picks;
+    box->onSelectionChanged = [&] { picks.add (box->getSelectedId()); };
+
+    // Every point of a row is the row's, from the list's left edge (the check mark's column, 20 wide) to its right.
+    struct Case { int x, row, picked; };
+    const Case cases[] = {
+        { 0, 0, 1 }, { 10, 2, 2 }, { 19, 3, 3 }, { 20, 2, 2 }, { 60, 0, 1 }, { 119, 3, 3 }, { 5, 1, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        box->Show();
+        const juce::Point<int> at (c.x, c.row * 30 + 15);
+        auto* row = box->listContainer.getComponentAt (at);
+        ASSERT_EQ (row, box->items[c.row]) << c.x << ", row " << c.row;
+
+        picks.clear();
+        const auto inRow = (at - row->getPosition()).toFloat();
+        row->mouseUp (WidgetTest::click (*row, inRow));
+        EXPECT_EQ (picks, c.picked > 0 ? juce::Array<int> { c.picked } : juce::Array<int>()) << c.x << ", row " << c.row;
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+    }
+
+    // The row's text stays right of the mark's column, and the highlight of the row under the pointer, which now
+    // spans that column, never hides the mark.
+    box->setSelectedId (1);
+    box->Show();
+    auto& first = *box->items[0];
+    EXPECT_GE (first.getBorderSize().getLeft(), 20);
+    first.mouseEnter (WidgetTest::click (first, { 5.0f, 5.0f }));
+    const auto list = WidgetTest::paint (box->listContainer);
+    EXPECT_NE (list.getPixelAt (10, 2), juce::Colour (listColour)) << "the row is highlighted in the mark's column";
+    EXPECT_EQ (list.getPixelAt (3, 16), juce::Colour (textColour)) << "the mark's frame (tickY 10, square from y 8)";
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
 }
 
 TEST_F (ComboBox, SelectionByIdShowsTextWithoutReporting)
@@ -310,10 +375,22 @@ TEST (ZanCustomComboBoxWindow, OpensClosesAndLeavesNoListenerBehind)
     ASSERT_TRUE (WidgetTest::pumpUntil (settled));
     EXPECT_EQ (box->listViewport.getBounds(), juce::Rectangle<int> (10, 40, 120, 150));
 
-    // A click inside the list leaves it open; a click elsewhere in the window closes it.
-    WidgetTest::realClick (window, { 15.0f, 100.0f }); // in the list, left of the rows
+    // A click in the check mark's column of the third row picks that row and closes the list.
+    int picks = 0;
+    box->onSelectionChanged = [&] { ++picks; };
+    WidgetTest::realClick (window, { 15.0f, 100.0f });
+    EXPECT_EQ (picks, 1);
+    EXPECT_EQ (box->getSelectedId(), 3);
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return ! box->listOpen && box->listViewport.getParentComponent() == nullptr; }));
+
+    // A press that scrolls the list leaves it open; a click elsewhere in the window closes it.
+    WidgetTest::realClick (window, { 15.0f, 15.0f });
+    ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return box->listOpen; }));
+    ASSERT_TRUE (WidgetTest::pumpUntil (settled));
+    realDrag (window, { 60.0f, 100.0f }, { 60.0f, 60.0f });
     WidgetTest::pump (60);
     EXPECT_TRUE (box->listOpen);
+    EXPECT_EQ (picks, 1);
     WidgetTest::realClick (window, { 600.0f, 300.0f });
     ASSERT_TRUE (WidgetTest::pumpUntil ([&] { return ! box->listOpen; }));
     EXPECT_EQ (box->listViewport.getParentComponent(), nullptr);
