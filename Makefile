@@ -39,31 +39,53 @@ build: configure
 # come and go all the time, so the server must not reset.
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
+# Every ctest run here fails when it selects no test: ctest itself passes on an empty selection, so a renamed test
+# or a label that went away would drop out of a run without a word. A selection of alternatives ("a|b|c") still
+# selects something when one of them has gone, so the runs that select by alternatives first check each one on its
+# own: $(call each_selects,-L or -R,ALTERNATIVES,OTHER SELECTION OPTIONS), run in the build folder (ctest -N lists the
+# tests it would run, and always passes).
+CTEST = ctest --output-on-failure --no-tests=error -j$(JOBS)
+each_selects = for s in $(subst |, ,$(2)); do ctest -N $(1) "$$s" $(3) | grep -q '^Total Tests: [1-9]' \
+    || { echo "ctest $(1) $$s selects no test" >&2; exit 1; }; done
+
 test: build
-	cd $(BUILD) && if [ -n "$${DISPLAY:-}" ]; then ctest --output-on-failure -j$(JOBS); \
-	    else $(XVFB) ctest --output-on-failure -j$(JOBS); fi
+	cd $(BUILD) && if [ -n "$${DISPLAY:-}" ]; then $(CTEST); else $(XVFB) $(CTEST); fi
 
 # The engine's sanitizer builds keep their assertions but are lightly optimised: its tuning and sound tables render
 # long stretches of audio, which unoptimised instrumented code takes minutes over.
 ENGINE_CHECK_FLAGS = -g -O1
+
+# The processor's sound and level checks of the shipped piano models, cabinets and programs: long single-threaded
+# renders, which the plug-in's sanitizer builds leave out.
+LONG_SOUND_CHECKS = PianoModelSound|ModelTouch|ShippedLevels
 
 # The engine alone under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(ENGINE_CHECK_FLAGS)" -DCORVALA_ENGINE_ONLY=ON \
 	    -DCORVALA_SANITIZE=ON -DCORVALA_BENCH=OFF
 	cmake --build $(BUILD)-asan -j$(JOBS)
-	cd $(BUILD)-asan && ctest --output-on-failure -j$(JOBS) -L engine
+	cd $(BUILD)-asan && $(CTEST) -L engine
 
-# The widget kit, the UI builder and the editor under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of the shared
-# code of their own, lightly optimised as the engine's (its window tests open and paint the editor many times). The framework's checks are kept there, and a test fails on any of them. Leak reports are off:
-# the desktop libraries the framework loads keep their caches to the end.
-SANITIZE_UI_CTEST = ctest --output-on-failure -j$(JOBS) -L "widgets|ui|editor"
+# The plug-in's shared code under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its own, lightly
+# optimised as the engine's (its window tests open and paint the editor many times): the widget kit, the UI builder
+# and the editor, the processor (programs, state, render path, the processor's threads) and the online code (the
+# transfers and their workers, the archive unpacking). The framework's checks are kept there, and a test fails on any
+# of them. Leak reports are off: the desktop libraries the framework loads keep their caches to the end.
+# The real-time proof (realtime_tests, label processor) runs here too: under a sanitizer, which owns malloc and the
+# locking functions, it counts the C++ allocations only (its host-thread test skips), as under ThreadSanitizer.
+# Left out by name: the sound and level checks of the shipped models, cabinets and programs, single-threaded renders
+# of the engine (whose code `make sanitize` checks) that take 20 to 90 s each here, 7 minutes of processor time.
+SANITIZE_UI_LABELS = widgets|ui|editor|processor|online
+SANITIZE_UI_LEFT_OUT = $(LONG_SOUND_CHECKS)
+SANITIZE_UI_CTEST = $(CTEST) -L "$(SANITIZE_UI_LABELS)" -E "$(SANITIZE_UI_LEFT_OUT)"
 
 sanitize-ui: deps
 	cmake -S . -B $(BUILD)-asan-ui -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(ENGINE_CHECK_FLAGS)" -DCORVALA_SANITIZE=ON \
 	    -DCORVALA_BENCH=OFF
-	cmake --build $(BUILD)-asan-ui -j$(JOBS) --target widgets_tests ui_tests editor_tests
+	cmake --build $(BUILD)-asan-ui -j$(JOBS) --target widgets_tests ui_tests editor_tests processor_tests \
+	    realtime_tests online_tests
 	cd $(BUILD)-asan-ui && export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1; \
+	    $(call each_selects,-L,$(SANITIZE_UI_LABELS),-E "$(SANITIZE_UI_LEFT_OUT)") && \
 	    if [ -n "$${DISPLAY:-}" ]; then $(SANITIZE_UI_CTEST); else $(XVFB) $(SANITIZE_UI_CTEST); fi
 
 # The engine's threaded tests under ThreadSanitizer.
@@ -71,7 +93,7 @@ tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(ENGINE_CHECK_FLAGS)" -DCORVALA_ENGINE_ONLY=ON \
 	    -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
 	cmake --build $(BUILD)-tsan -j$(JOBS)
-	cd $(BUILD)-tsan && ctest --output-on-failure -j$(JOBS) -L engine
+	cd $(BUILD)-tsan && $(CTEST) -L engine
 
 # The data-file loader and the render behind it under libFuzzer, for a bounded time (FUZZ_SECONDS).
 FUZZ_SECONDS ?= 60
@@ -79,24 +101,28 @@ fuzz: deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=Debug -DCORVALA_ENGINE_ONLY=ON -DCORVALA_FUZZ=ON -DCORVALA_BENCH=OFF \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVALA_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(BUILD)-fuzz -j$(JOBS) --target load_and_render_fuzz fuzz_seed_corpus notification_feed_fuzz
-	cd $(BUILD)-fuzz && ctest --output-on-failure -j$(JOBS) -L fuzz
+	cd $(BUILD)-fuzz && $(CTEST) -L fuzz
 
 # The whole plug-in under ThreadSanitizer: a full build of its own, running the engine's threaded tests, the processor's
-# tests (its threaded stress test among them; the sound and level checks of the shipped models, cabinets and programs are
-# single-threaded and long, so they stay out) and the host tests, which drive the built plug-in through the test
-# host as a real host would. Lightly optimised: it compiles the whole framework, and instrumented code at -O1
-# still runs the host tests' renders in reasonable time.
+# tests (the threaded stress test and the real-time proof among them; the long sound checks stay out, as under the
+# address checker) and the host tests, which drive the built plug-in through the test host as a real host would. The
+# online code's threads run under the address checker only (`make sanitize-ui`). Lightly optimised: it compiles the
+# whole framework, and instrumented code at -O1 still runs the host tests' renders in reasonable time.
 # Reports from inside the framework itself are listed in tests/tsan.supp.
-# Of the engine's tests, the ones that run threads (they name them: "Thread", "Stress", "HeldOff") run here; all of
-# them run under the address checker in `make sanitize`.
-TSAN_ENGINE_CTEST = ctest --output-on-failure -j$(JOBS) -L engine -R "Thread|Stress|HeldOff"
-TSAN_PROCESSOR_CTEST = ctest --output-on-failure -j$(JOBS) -L "processor|host" -E "PianoModelSound|ModelTouch|ShippedLevels"
+# Of the engine's tests, the ones that run threads (they name them: "Thread", "Stress", "HeldOff"; each name must
+# still select a test) run here; all of them run under the address checker in `make sanitize`.
+TSAN_ENGINE_NAMES = Thread|Stress|HeldOff
+TSAN_LABELS = processor|host
+TSAN_ENGINE_CTEST = $(CTEST) -L engine -R "$(TSAN_ENGINE_NAMES)"
+TSAN_PROCESSOR_CTEST = $(CTEST) -L "$(TSAN_LABELS)" -E "$(LONG_SOUND_CHECKS)"
 
 tsan-processor: deps
 	cmake -S . -B $(BUILD)-tsan-processor -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
 	    -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
 	cmake --build $(BUILD)-tsan-processor -j$(JOBS) --target engine_tests processor_tests realtime_tests host_tests
 	cd $(BUILD)-tsan-processor && export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"; \
+	    $(call each_selects,-R,$(TSAN_ENGINE_NAMES),-L engine) && \
+	    $(call each_selects,-L,$(TSAN_LABELS),-E "$(LONG_SOUND_CHECKS)") && \
 	    $(TSAN_ENGINE_CTEST) && \
 	    if [ -n "$${DISPLAY:-}" ]; then $(TSAN_PROCESSOR_CTEST); else $(XVFB) $(TSAN_PROCESSOR_CTEST); fi
 

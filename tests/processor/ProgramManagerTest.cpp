@@ -28,13 +28,15 @@ juce::MemoryBlock fileBytes (const juce::File& file)
     return block;
 }
 
-/** Program IDs of the bank file, in document order. */
+/** Program IDs of the bank file, in document order. The tag is matched exactly, as the loader does: the
+    framework's own tag lookup ignores case (and asserts on a match in another case). */
 std::vector<int> idsInFile (const juce::File& file)
 {
     std::vector<int> ids;
     if (auto root = juce::XmlDocument::parse (file))
-        for (auto* program : root->getChildWithTagNameIterator ("Program"))
-            ids.push_back (program->getIntAttribute ("ID"));
+        for (auto* program : root->getChildIterator())
+            if (program->getTagName() == "Program")
+                ids.push_back (program->getIntAttribute ("ID"));
     return ids;
 }
 
