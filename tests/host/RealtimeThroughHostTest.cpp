@@ -87,6 +87,8 @@ TEST (RealtimeThroughHost, TheRenderingThreadNeitherAllocatesNorWaitsNorLocksBey
         // The framework's plug-in wrapper keeps a per-thread flag for the host's setParameter; it allocates its
         // holder the first time a thread calls setParameter, once.
         { "--automate", 1 },
+        // A host that calls every thread its interface thread: the rendering thread still never waits for a model.
+        { "--automate --level 1", 1 },
     };
     for (const auto& c : cases)
     {
