@@ -167,12 +167,16 @@ TEST (EditorClicksWindow, APressHeldStillActsAndAPressDraggedOffDoesNothing)
             return acted();
         };
 
-        // The next program may bring another piano model, which a loaded machine takes a while over.
+        // The next program may bring another piano model, which a loaded machine takes a while over: a press is only
+        // held again once the first has had five seconds to land, so that one press never counts twice.
         const auto programMoved = [&]
         {
-            for (int attempt = 0; attempt < 10; ++attempt)
+            for (int attempt = 0; attempt < 50; ++attempt)
+            {
                 if (editor.ask ("program", "program") != "program 0")
                     return true;
+                editor.ask ("wait 100", "waited");
+            }
             return false;
         };
         EXPECT_TRUE (holdUntil (428, 36, programMoved)) << "a slow press on the next-program arrow did nothing";
