@@ -236,7 +236,7 @@ namespace WLF
     //==============================================================================
     namespace
     {
-        constexpr std::size_t kLargePage = std::size_t (2) << 20;
+        [[maybe_unused]] constexpr std::size_t kLargePage = std::size_t (2) << 20;
         constexpr std::size_t kBufferAlignment = 64;
 
         std::size_t roundUp (std::size_t bytes, std::size_t step) noexcept { return (bytes + step - 1) / step * step; }

@@ -280,11 +280,12 @@ namespace WLF
         FrameArena& operator= (const FrameArena&) = delete;
 
     private:
+        // The address-checked build takes a heap block instead of a mapping and hands nothing out of it.
         void* mapping = nullptr;
-        std::size_t mappedBytes = 0;
+        [[maybe_unused]] std::size_t mappedBytes = 0;
         std::uint8_t* start = nullptr;
         std::size_t capacity = 0;
-        std::size_t used = 0;
+        [[maybe_unused]] std::size_t used = 0;
     };
 
     /** Zeroed memory taken from the system for a buffer that no arena holds; never null (std::bad_alloc). */
