@@ -81,8 +81,9 @@ TEST (SharedInstruments, ANewerFileIsReadAnewAndTheOlderCopyPlaysOnUntilItsPlaye
     EXPECT_FLOAT_EQ (firstFrame (playing.player()), 0.25f);
     EXPECT_GT (playing.render (4410), 0.0f);
 
-    // Its player's next load takes the newer file.
+    // Its player's next load takes the newer file, once its render has taken it up (a note still sounds).
     ASSERT_TRUE (playing.synth->LoadInstrument (playing.file.path, {}).ok);
+    playing.render (1);
     EXPECT_EQ (playing.player().instrument, fresh.player->instrument);
 }
 
