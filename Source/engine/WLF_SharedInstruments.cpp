@@ -54,6 +54,22 @@ namespace
                 return compared == known.size() && stream.eof();
         }
     }
+
+    /** The instrument decoded from file, which it takes; null and the reason when the file is refused. */
+    std::shared_ptr<const WLF::DecodedInstrument> decode (WLF_FileImage& file, std::int32_t instrumentId, std::string& error)
+    {
+        auto decoded = std::make_shared<WLF::DecodedInstrument>();
+        const auto outcome = WLF_InstrumentLoader::Decode (file, instrumentId, *decoded);
+
+        if (! outcome.ok)
+        {
+            error = outcome.error;
+            return nullptr;
+        }
+
+        decoded->file = std::move (file);
+        return decoded;
+    }
 }
 
 WLF_SharedInstruments::Result WLF_SharedInstruments::Acquire (const std::string& path, std::int32_t instrumentId)
@@ -75,26 +91,30 @@ WLF_SharedInstruments::Result WLF_SharedInstruments::Acquire (const std::string&
         return result;
     }
 
+    // Decoded outside the lock, so that loads of other models go on meanwhile.
     WLF_FileImage file;
 
     if (! file.Read (path, result.error))
         return result;
 
-    // Decoded outside the lock, so that loads of other models go on meanwhile.
-    auto decoded = std::make_shared<WLF::DecodedInstrument>();
-    const auto outcome = WLF_InstrumentLoader::Decode (file, instrumentId, *decoded);
+    result.instrument = decode (file, instrumentId, result.error);
 
-    if (! outcome.ok)
-    {
-        result.error = outcome.error;
+    if (result.instrument == nullptr)
         return result;
-    }
-
-    decoded->file = std::move (file);
-    result.instrument = decoded;
 
     const std::lock_guard<std::mutex> guard (shared.lock);
-    shared.held[key] = std::move (decoded);
+    shared.held[key] = result.instrument;
+    return result;
+}
+
+WLF_SharedInstruments::Result WLF_SharedInstruments::DecodeUnshared (const std::string& path, std::int32_t instrumentId)
+{
+    Result result;
+    WLF_FileImage file;
+
+    if (file.Read (path, result.error))
+        result.instrument = decode (file, instrumentId, result.error);
+
     return result;
 }
 

@@ -50,6 +50,11 @@ public:
     /** The decoded instrument of the data file at path, which must carry instrumentId when that is > 0. */
     static Result Acquire (const std::string& path, std::int32_t instrumentId);
 
+    /** Reads and decodes the data file at path with the checks and reasons of Acquire, but neither takes nor
+        keeps a copy held here: for checking a file that no player will play from where it lies (a download
+        before it is moved into place). The copy goes with the Result. */
+    static Result DecodeUnshared (const std::string& path, std::int32_t instrumentId);
+
     /** Forgets every copy held here; players keep the ones they hold. */
     static void ReleaseAll();
 

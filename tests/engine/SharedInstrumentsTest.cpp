@@ -131,3 +131,26 @@ TEST (SharedInstruments, ARefusedFileIsNotHeldAndACopyOfTheFramesOutlivesItsInst
     EXPECT_FLOAT_EQ (copy.leftFrames[44099], 0.25f);
     EXPECT_EQ (copy.leftFrames.back(), 0.0f);
 }
+
+TEST (SharedInstruments, DecodingAFileUnsharedChecksItAsALoadDoesAndKeepsNothing)
+{
+    LoadedEngine playing;
+    ASSERT_TRUE (playing.load (constantInstrument (0.25f)));
+    ASSERT_EQ (WLF_SharedInstruments::heldCount(), 1);
+
+    TempFile other;
+    ASSERT_EQ (TestData::DataFileWriter::writeFile (other.path, constantInstrument (0.5f)), "");
+    const auto decoded = WLF_SharedInstruments::DecodeUnshared (other.path, WLF::DataKeys::instrumentId);
+    ASSERT_NE (decoded.instrument, nullptr) << decoded.error;
+    EXPECT_FLOAT_EQ (decoded.instrument->frames.at (0).leftFrames.at (0), 0.5f);
+
+    // Nor does it serve the copy held for the same path.
+    const auto again = WLF_SharedInstruments::DecodeUnshared (playing.file.path, WLF::DataKeys::instrumentId);
+    ASSERT_NE (again.instrument, nullptr);
+    EXPECT_NE (again.instrument, playing.player().instrument);
+    EXPECT_EQ (WLF_SharedInstruments::heldCount(), 1);
+
+    const auto refused = WLF_SharedInstruments::DecodeUnshared (other.path, WLF::DataKeys::instrumentId + 1);
+    EXPECT_EQ (refused.instrument, nullptr);
+    EXPECT_EQ (refused.error, "data file belongs to another instrument");
+}
