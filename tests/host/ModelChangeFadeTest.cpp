@@ -34,10 +34,7 @@ TEST (ModelChangeFade, NotesEndedByAModelChangeFadeOutWithoutAStep)
     // opens with) model 0.
     const auto home = makeScratchFolder ("model-change");
     ASSERT_FALSE (home.empty());
-    const auto dataFolder = std::filesystem::path (home) / ".config" / "Orvanta" / "Corvala";
-    std::filesystem::create_directories (dataFolder);
-    std::filesystem::copy (std::filesystem::path (CORVALA_DATA_DIR) / "ZanCorvalaDataFiles2025",
-                           dataFolder / "ZanCorvalaDataFiles2025", std::filesystem::copy_options::recursive);
+    installPianoModels (home);
 
     // A loud chord held across the change.
     constexpr double change = 0.7;
