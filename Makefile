@@ -55,9 +55,9 @@ test: build
 # long stretches of audio, which unoptimised instrumented code takes minutes over.
 ENGINE_CHECK_FLAGS = -g -O1
 
-# The processor's sound and level checks of the shipped piano models, cabinets and programs: long single-threaded
-# renders, which the plug-in's sanitizer builds leave out.
-LONG_SOUND_CHECKS = PianoModelSound|ModelTouch|ShippedLevels
+# The sound and level checks of the shipped piano models, cabinets and programs (the processor's, and the host
+# suite's first chord after a switch-on): long single-threaded renders, which the sanitizer builds leave out.
+LONG_SOUND_CHECKS = PianoModelSound|ModelTouch|ShippedLevels|SwitchOnChord
 
 # The engine alone under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
