@@ -19,12 +19,12 @@ if(TARGET host_tests)
     add_dependencies(host_tests corvala-host Corvala_VST corvala-realtime-counting)
 
     # The counting library's own proof: a program that loads the blocking calls as a plug-in is loaded and makes
-    # each one with counting on, run with the library preloaded.
+    # each one with counting on, then has another thread make it while it counts, run with the library preloaded.
     add_library(blocking_call_cases MODULE ${CMAKE_SOURCE_DIR}/tests/rtcount/BlockingCalls.cpp)
     target_link_libraries(blocking_call_cases PRIVATE Threads::Threads)
     add_executable(wait_count_probe ${CMAKE_SOURCE_DIR}/tests/rtcount/WaitCountProbe.cpp)
     target_include_directories(wait_count_probe PRIVATE ${CMAKE_SOURCE_DIR}/tests/rtcount)
-    target_link_libraries(wait_count_probe PRIVATE ${CMAKE_DL_LIBS})
+    target_link_libraries(wait_count_probe PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
     target_compile_definitions(host_tests PRIVATE
         CORVALA_WAIT_COUNT_PROBE="$<TARGET_FILE:wait_count_probe>"
         CORVALA_BLOCKING_CALL_CASES="$<TARGET_FILE:blocking_call_cases>")
