@@ -238,14 +238,16 @@ private:
     void runWithUnitsToItself (const std::function<void()>& work);
     /** True on a thread that may wait for a model load and read files; the first row that fits decides:
 
-        | the calling thread                                                          | may wait |
-        |-----------------------------------------------------------------------------|----------|
-        | is rendering, or has rendered before (any answer of the host)               | no       |
-        | is inside a host call never made while rendering (HostControlCall)          | yes      |
-        | is the framework's message thread                                           | yes      |
-        | the host answers 1 (its interface thread)                                   | yes      |
-        | the host answers 2 or 3, or it runs at real-time priority (rtkit's too)     | only if the host made a HostControlCall on it before |
-        | anything else                                                               | yes      |
+        | the calling thread                                                              | may wait |
+        |---------------------------------------------------------------------------------|----------|
+        | is inside a render call (an offline render waits at the start of its block)     | no       |
+        | the host calls it its audio or prefetch thread (2, 3), or it runs at real-time  | no       |
+        |   priority (rtkit's too), and it has rendered                                   |          |
+        | is inside a host call never made while rendering (HostControlCall)              | yes      |
+        | is the framework's message thread                                               | yes      |
+        | the host calls it its audio or prefetch thread, or it runs at real-time         | only if the host made a |
+        |   priority, and it has not rendered yet                                         | HostControlCall on it before |
+        | anything else: levels 0, 1 and 4 at normal priority, rendered or not            | yes      |
     */
     bool callerMayBlock() const noexcept;
     /** True on the message thread (read without the framework's lock). */

@@ -15,7 +15,6 @@ namespace
 {
 /** The VST2 host opcode that asks which kind of thread is calling, and its answers. */
 constexpr juce::int32 kGetCurrentProcessLevel = 23;
-constexpr int kLevelUser = 1;      // the host's interface thread
 constexpr int kLevelRealtime = 2;  // the host's audio thread
 constexpr int kLevelPrefetch = 3;  // a host thread that renders ahead
 } // namespace
@@ -58,8 +57,15 @@ void PluginProjectAudioProcessor::handleVstHostCallbackAvailable (std::function<
 
 bool PluginProjectAudioProcessor::callerMayBlock() const noexcept
 {
-    // A thread that renders, or has rendered, never waits: whatever the call, whatever the host says of it.
-    if (rendersOnThisThread != 0 || renderedOnThisThread)
+    // Nothing inside a render waits: an offline render waits for its model at the start of the block instead.
+    if (rendersOnThisThread != 0)
+        return false;
+
+    // A thread the host calls its audio thread, or that runs at real-time priority, never waits once it has
+    // rendered, whatever call it makes between blocks: a real-time host plays on through a model change.
+    const int level = hostProcessLevel();
+    const bool realtimeThread = level == kLevelRealtime || level == kLevelPrefetch || isRealtimeScheduled();
+    if (realtimeThread && renderedOnThisThread)
         return false;
 
     // A host call that is never made while rendering leaves the instrument ready, however fast the host then
@@ -68,13 +74,14 @@ bool PluginProjectAudioProcessor::callerMayBlock() const noexcept
     if (hostControlCallsInProgress != 0 || isMessageThread())
         return true;
 
-    // The host's own word where it gives one. A host that calls every thread its audio thread still opened and
-    // switched the plug-in on from its own, and such a thread that has not rendered yet is not rendering.
-    const int level = hostProcessLevel();
-    if (level == kLevelUser)
-        return true;
-    if (level == kLevelRealtime || level == kLevelPrefetch || isRealtimeScheduled())
+    // A host that calls every thread its audio thread still opened and switched the plug-in on from its own,
+    // and such a thread that has not rendered yet is not rendering.
+    if (realtimeThread)
         return madeHostControlCalls;
+
+    // Any other thread at normal priority (the host's interface thread, a thread the host says nothing of, an
+    // offline render's thread between blocks) is one the host controls the plug-in from: many hosts render on
+    // it too, and play the next note as soon as the call returns, so it returns with the model in place.
     return true;
 }
 

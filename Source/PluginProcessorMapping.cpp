@@ -168,6 +168,14 @@ std::uint64_t PluginProjectAudioProcessor::mapParameter (int index, float normal
 
 void PluginProjectAudioProcessor::queueSwitchAction (int setting, float value)
 {
+    // A rebuild's units have never passed sound, and the rebuild has them to itself: the settings it re-applies
+    // take effect at once, so a host that switches the plug-in on and plays straight away hears no fade cycle.
+    if (rebuildThreadId.load() == std::this_thread::get_id())
+    {
+        runSwitchAction (setting, value);
+        return;
+    }
+
     // A pointer, an int and a float: small enough for the callable's own storage, so queuing allocates nothing.
     auto* processor = this;
     mutingSystem->MuteQ ([processor, setting, value] { processor->runSwitchAction (setting, value); }, setting);

@@ -93,6 +93,15 @@ void CMutingSystem::runPendingActions()
 
 void CMutingSystem::Process (float& left, float& right)
 {
+    // Before its first sample the output has passed no sound, so there is nothing to fade: changes queued since
+    // the system was built (a host choosing a program right after switching on) take effect at once.
+    if (! passedSound)
+    {
+        passedSound = true;
+        if (hasPendingActions())
+            runPendingActions();
+    }
+
     if (state == kMuting)
     {
         if (gain > 0.0f)

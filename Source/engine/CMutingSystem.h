@@ -50,7 +50,8 @@ public:
     bool MuteQ (Action action, int setting);
 
     /** The per-sample step on the audio thread: scales the frame by the muting gain, advances the fade,
-        runs the waiting changes at silence and counts down the wait. */
+        runs the waiting changes at silence and counts down the wait. The first step of all runs the changes
+        queued so far at once, without a fade: no sound has passed yet. */
     void Process (float& left, float& right);
 
     /** True while at least one change waits. */
@@ -61,6 +62,7 @@ public:
     int state = 0;                  ///< 0 open (gain rising to 1), 1 muting (gain falling, then the changes run)
     std::atomic<int> countdown { 0 }; ///< samples left before waiting changes start a fade-out
     int countdownLength;            ///< the wait, 50 ms in samples
+    bool passedSound = false;       ///< true once the first sample has gone through
 
     static constexpr int kOpen = 0;
     static constexpr int kMuting = 1;

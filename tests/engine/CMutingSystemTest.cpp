@@ -94,9 +94,36 @@ TEST (CMutingSystem, OneChangeWaitsFadesRunsAtSilenceAndFadesIn)
     EXPECT_EQ (t.muting.state, CMutingSystem::kOpen);
 }
 
+TEST (CMutingSystem, ChangesMadeBeforeTheFirstSampleTakeEffectAtOnceAndLaterOnesFade)
+{
+    for (int changes : { 1, 5 })
+    {
+        SCOPED_TRACE (std::to_string (changes) + " changes before the first sample");
+        Timeline t;
+        for (int i = 0; i < changes; ++i)
+            t.queue ("switch " + std::to_string (i), i);
+        t.render (4 * kWait);
+
+        ASSERT_EQ ((int) t.log.size(), changes);
+        for (int i = 0; i < changes; ++i)
+            EXPECT_EQ (t.log[(size_t) i], std::make_pair ("switch " + std::to_string (i), 0)) << "in call order, before the first sample";
+        EXPECT_EQ (*std::min_element (t.output.begin(), t.output.end()), 1.0f) << "no sound has passed: nothing fades";
+        EXPECT_FALSE (t.muting.hasPendingActions());
+
+        // Once sound has passed, a change goes through the whole cycle.
+        t.queue ("later", 0);
+        const int call = t.frame();
+        t.render (4 * kWait);
+        ASSERT_EQ ((int) t.log.size(), changes + 1);
+        EXPECT_GE (t.log.back().second - call, 2 * kWait - 3);
+        EXPECT_EQ (*std::min_element (t.output.begin() + call, t.output.end()), 0.0f) << "the later change runs at silence";
+    }
+}
+
 TEST (CMutingSystem, TwoChangesTwentyMillisecondsApartGiveOneCycleInCallOrder)
 {
     Timeline t;
+    t.render (10);    // sound has passed
     t.queue ("tremolo", 3);
     t.render (882);   // 20 ms
     const int second = t.frame();
@@ -122,6 +149,7 @@ TEST (CMutingSystem, TwoChangesTwentyMillisecondsApartGiveOneCycleInCallOrder)
 TEST (CMutingSystem, ChangeDuringTheFadeOutJoinsTheCycleUnderWay)
 {
     Timeline t;
+    t.render (10);    // sound has passed
     t.queue ("first", 0);
     t.render (kWait + 1000);   // into the fade-out
     ASSERT_EQ (t.muting.state, CMutingSystem::kMuting);

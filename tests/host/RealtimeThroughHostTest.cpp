@@ -3,6 +3,7 @@
 
 #include "HostTestSupport.h"
 #include "PluginParameters.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -87,14 +88,18 @@ TEST (RealtimeThroughHost, TheRenderingThreadNeitherAllocatesNorWaitsNorLocksBey
         // The framework's plug-in wrapper keeps a per-thread flag for the host's setParameter; it allocates its
         // holder the first time a thread calls setParameter, once.
         { "--automate", 1 },
-        // A host that calls every thread its interface thread: the rendering thread still never waits for a model.
-        { "--automate --level 1", 1 },
+        // A host that says nothing of its threads but runs its audio thread at real-time priority.
+        { "--automate --level 0 --realtime-priority", 1 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.flags);
         const auto result = render (home, home + "/busy.mid", home + "/busy.wav",
                                     std::string ("--block 64 --count-realtime --render-thread ") + c.flags, countingSo);
+        if (result.exitCode == 3) // the user may not run a thread at real-time priority
+        {
+            CORVALA_REQUIRE_OR_SKIP (false, result.output);
+        }
         ASSERT_EQ (result.exitCode, 0) << result.output;
         const auto counts = parseKeyValues (result.output);
         const long blocks = std::stol (counts.at ("realtime-blocks"));

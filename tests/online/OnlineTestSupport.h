@@ -87,9 +87,19 @@ public:
         if (posix_spawn (&pid, python.c_str(), nullptr, nullptr, secure ? secureArgv : plainArgv, environ) != 0)
             pid = 0;
 
+        // The server writes its port once it listens. On a busy machine the interpreter alone can take seconds to
+        // start, so this waits for the file or for the server's end, bounded at a minute only against a hang.
         const auto portFile = root.getChildFile ("port");
-        for (int i = 0; i < 1000 && pid != 0 && ! portFile.existsAsFile(); ++i)
+        for (int i = 0; i < 6000 && pid != 0 && ! portFile.existsAsFile(); ++i)
+        {
+            int status = 0;
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                pid = 0;
+                break;
+            }
             juce::Thread::sleep (10);
+        }
         port = portFile.loadFileAsString().getIntValue();
     }
 

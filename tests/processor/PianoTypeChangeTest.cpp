@@ -2,10 +2,12 @@
 // notification has returned, so a host thread that sets the same parameter meanwhile never waits behind it.
 
 #include "ProcessorTestSupport.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <iostream>
 #include <pthread.h>
@@ -77,17 +79,20 @@ TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMess
     PluginProjectAudioProcessor processor;
     prepare (processor, hostRate, hostBlockSize);
     ASSERT_FALSE (processor.isPianoLoadPending());
+    answerProcessLevelPerThread (processor);
     auto* pianoType = &parameterById (processor, "cmb_PianoType");
 
     constexpr int hostCalls = 20;
     std::atomic<int> returnedWhileHeld { 0 };
     std::atomic<bool> released { false };
+    std::atomic<std::chrono::steady_clock::time_point> releasedAt {};
     juce::WaitableEvent hostDone;
 
     // The host's audio thread: once the loader has taken the message thread's request (it makes the model current
     // just before it opens the file, and now waits at the pipe), it renders and sets the piano type between
     // blocks, as the VST2 wrapper does, ending on type 0; only then does it let the held load go on.
     std::thread host ([&] {
+        hostLevelOnThisThread = 2; // the host calls it its audio thread
         while (processor.currentPianoType.load() != 1)
             std::this_thread::yield();
 
@@ -105,7 +110,10 @@ TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMess
 
         hostDone.signal();
         if (! released.exchange (true))
+        {
             releasePipe (heldFile);
+            releasedAt = std::chrono::steady_clock::now();
+        }
     });
 
     std::thread guard ([&] {
@@ -116,6 +124,7 @@ TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMess
     // The editor's way of choosing a model: the framework's notification, then the wait for the model.
     pianoType->setValueNotifyingHost (0.5f);
     processor.FinishPianoTypeChange();
+    const auto returnedAt = std::chrono::steady_clock::now();
     const bool waitedForTheLoad = released.load();
 
     host.join();
@@ -123,49 +132,83 @@ TEST (PianoTypeChange, AHostThreadSettingThePianoTypeNeverWaitsForTheLoadTheMess
 
     EXPECT_EQ (returnedWhileHeld.load(), hostCalls) << "host calls returned only once the held load was let go";
     EXPECT_TRUE (waitedForTheLoad) << "the message thread returned before the model it chose had loaded";
+    // The waiter is woken by the load's end, not by its own deadline a minute later. Loading the small test
+    // instrument takes milliseconds; the bound only has to lie well below the deadline.
+    EXPECT_LT (returnedAt - releasedAt.load(), std::chrono::seconds (20))
+        << "the waiting thread slept on after the load had ended";
 
     // The host's last wish wins once the held load is over.
     EXPECT_TRUE (waitForPianoType (processor, 0));
 }
 
-// Which host threads wait for the model they choose: a thread that renders or has rendered never, whatever the
-// host says; otherwise the host's word on its threads where it gives one, else the thread's priority. A thread
-// that waits returns only once the held load is let go; one that must not wait returns while it is still held.
-TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
+// Which host threads wait for the model they choose. A thread inside a render never does; one the host calls its
+// audio thread, or that runs at real-time priority, never does once it has rendered; any other thread (levels 0,
+// 1 and 4 at normal priority) returns from a host control call with the model in place, also after rendering,
+// since many hosts render on the thread they make their control calls from. A thread that waits returns only once
+// the held load is let go; one that must not wait returns while it is still held.
+TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItIsARealtimeThreadThatHasRendered)
 {
     enum class Before { nothing, renders, restoresState, waitsOutALoad };
-    enum class Act { setsPianoType, switchesOn };
-    struct Case
+    enum class Act { setsPianoType, switchesOffAndOn, restoresState, choosesProgram };
+    struct Kind
     {
         const char* name;
         int hostLevel;          // the host's answer to the process-level question; 0 for none
         Before before;          // what the thread does first
         Scheduling scheduling;
+    };
+    struct Case
+    {
+        Kind kind;
         Act act;                // the call that chooses piano type 1
         bool waits;
     };
     constexpr auto normal = Scheduling::normal;
-    constexpr auto setsPianoType = Act::setsPianoType;
+    const Kind saysNothing { "a thread of a host that says nothing", 0, Before::nothing, normal };
+    const Kind renderedAt0 { "a thread that has rendered, the host saying nothing", 0, Before::renders, normal };
+    const Kind renderedAt1 { "a thread that has rendered, the host calling it its interface thread", 1, Before::renders, normal };
+    const Kind renderedAt2 { "the host's audio thread after rendering", 2, Before::renders, normal };
+    const Kind renderedAt4 { "a thread that has rendered offline", 4, Before::renders, normal };
+    const Kind renderedRealtime { "a real-time thread that has rendered", 0, Before::renders, Scheduling::realtime };
+    const Kind renderedRtkit { "a thread made real-time by the desktop's service, after rendering", 0, Before::renders,
+                               Scheduling::realtimeResetOnFork };
     const Case cases[] = {
-        { "a thread of a host that says nothing",                          0, Before::nothing,  normal, setsPianoType, true },
-        { "a thread that has rendered, the host saying nothing",           0, Before::renders,  normal, setsPianoType, false },
-        { "the host's audio thread before its first block",                2, Before::nothing,  normal, setsPianoType, false },
-        { "a real-time thread before its first block",                     0, Before::nothing,  Scheduling::realtime, setsPianoType, false },
-        { "a thread made real-time by the desktop's service",              0, Before::nothing,  Scheduling::realtimeResetOnFork, setsPianoType, false },
-        { "the host's interface thread",                                   1, Before::nothing,  normal, setsPianoType, true },
-        { "a thread that has rendered, though the host calls it its interface thread", 1, Before::renders, normal, setsPianoType, false },
-        { "a thread the host calls its audio thread but restored a state from",   2, Before::restoresState, normal, setsPianoType, true },
-        { "the host switching the plug-in on again from its own thread",   0, Before::nothing,  normal, Act::switchesOn, true },
-        { "a switch-on again from a thread that has rendered",             2, Before::renders,  normal, Act::switchesOn, false },
-        { "a later call while a load that ran out its time is still held", 0, Before::waitsOutALoad, normal, setsPianoType, false },
+        { saysNothing, Act::setsPianoType, true },
+        { { "the host's audio thread before its first block", 2, Before::nothing, normal }, Act::setsPianoType, false },
+        { { "a real-time thread before its first block", 0, Before::nothing, Scheduling::realtime }, Act::setsPianoType, false },
+        { { "a thread made real-time by the desktop's service", 0, Before::nothing, Scheduling::realtimeResetOnFork }, Act::setsPianoType, false },
+        { { "the host's interface thread", 1, Before::nothing, normal }, Act::setsPianoType, true },
+        { { "the host's audio thread that restored a state before", 2, Before::restoresState, normal }, Act::setsPianoType, true },
+        { saysNothing, Act::switchesOffAndOn, true },
+        { { "a later call while a load that ran out its time is still held", 0, Before::waitsOutALoad, normal }, Act::setsPianoType, false },
+
+        // After rendering, for each host call that chooses a model.
+        { renderedAt0, Act::setsPianoType, true },     { renderedAt0, Act::switchesOffAndOn, true },
+        { renderedAt0, Act::restoresState, true },     { renderedAt0, Act::choosesProgram, true },
+        { renderedAt1, Act::setsPianoType, true },     { renderedAt1, Act::switchesOffAndOn, true },
+        { renderedAt1, Act::restoresState, true },     { renderedAt1, Act::choosesProgram, true },
+        { renderedAt4, Act::setsPianoType, true },     { renderedAt4, Act::switchesOffAndOn, true },
+        { renderedAt4, Act::restoresState, true },     { renderedAt4, Act::choosesProgram, true },
+        { renderedAt2, Act::setsPianoType, false },    { renderedAt2, Act::switchesOffAndOn, false },
+        { renderedAt2, Act::restoresState, false },    { renderedAt2, Act::choosesProgram, false },
+        { renderedRealtime, Act::setsPianoType, false }, { renderedRealtime, Act::switchesOffAndOn, false },
+        { renderedRealtime, Act::restoresState, false }, { renderedRealtime, Act::choosesProgram, false },
+        { renderedRtkit, Act::setsPianoType, false },  { renderedRtkit, Act::restoresState, false },
     };
+    const char* const actNames[] = { "sets the piano type", "switches off and on", "restores a state", "chooses a program" };
+
+    // Program 7 of the factory bank plays piano type 1.
+    constexpr int programWithTypeOne = 7;
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        if (! canRunWith (c.scheduling))
+        SCOPED_TRACE (std::string (c.kind.name) + ", then " + actNames[(int) c.act]);
+        if (! canRunWith (c.kind.scheduling))
         {
-            std::cout << "skipped \"" << c.name << "\": this user may not run a thread at real-time priority\n";
+            if (TestSupport::runningUnderCi())
+                ADD_FAILURE() << "this user may not run a thread at real-time priority";
+            else
+                std::cout << "skipped \"" << c.kind.name << "\": this user may not run a thread at real-time priority\n";
             continue;
         }
         ScratchHome home;
@@ -175,29 +218,30 @@ TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
 
         PluginProjectAudioProcessor processor;
         prepare (processor, hostRate, hostBlockSize);
-        const int level = c.hostLevel;
-        processor.handleVstHostCallbackAvailable ([level] (juce::int32 opcode, juce::int32, juce::pointer_sized_int, void*, float) {
-            return (juce::pointer_sized_int) (opcode == 23 ? level : 0); // 23: the process-level question
-        });
+        answerProcessLevelPerThread (processor);
         auto* pianoType = &parameterById (processor, "cmb_PianoType");
 
+        // A state that chooses piano type 1, saved without telling anyone, so nothing loads yet; a switch-on
+        // applies the stored value.
+        pianoType->setValue (0.5f);
+        juce::MemoryBlock stateWithTypeOne;
+        processor.getStateInformation (stateWithTypeOne);
+        if (c.act != Act::switchesOffAndOn)
+            pianoType->setValue (0.0f);
         juce::MemoryBlock state;
         processor.getStateInformation (state);
 
-        // A switch-on applies the stored value: stored here without telling anyone, so nothing loads yet.
-        if (c.act == Act::switchesOn)
-            pianoType->setValue (0.5f);
-
         std::atomic<bool> released { false }, returned { false }, returnedWhileHeld { false };
         std::thread host ([&] {
-            runWith (c.scheduling);
+            runWith (c.kind.scheduling);
+            hostLevelOnThisThread = c.kind.hostLevel;
             juce::AudioBuffer<float> buffer (2, hostBlockSize);
             juce::MidiBuffer midi;
-            if (c.before == Before::renders)
+            if (c.kind.before == Before::renders)
                 processor.processBlock (buffer, midi);
-            if (c.before == Before::restoresState)
+            if (c.kind.before == Before::restoresState)
                 processor.setStateInformation (state.getData(), (int) state.getSize());
-            if (c.before == Before::waitsOutALoad)
+            if (c.kind.before == Before::waitsOutALoad)
             {
                 // Gives up on the held load after a moment; the next call must not wait for it again.
                 processor.longestModelWait = std::chrono::milliseconds (100);
@@ -205,10 +249,22 @@ TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItRenders)
                 processor.longestModelWait = std::chrono::milliseconds (giveUpMs);
             }
 
-            if (c.act == Act::switchesOn)
-                processor.prepareToPlay (hostRate, hostBlockSize);
-            else
-                pianoType->setValueNotifyingHost (c.before == Before::waitsOutALoad ? 0.0f : 0.5f); // as the VST2 wrapper sets a host's value
+            switch (c.act)
+            {
+                case Act::setsPianoType: // as the VST2 wrapper sets a host's value
+                    pianoType->setValueNotifyingHost (c.kind.before == Before::waitsOutALoad ? 0.0f : 0.5f);
+                    break;
+                case Act::switchesOffAndOn: // effMainsChanged 0, then 1
+                    processor.releaseResources();
+                    processor.prepareToPlay (hostRate, hostBlockSize);
+                    break;
+                case Act::restoresState:
+                    processor.setStateInformation (stateWithTypeOne.getData(), (int) stateWithTypeOne.getSize());
+                    break;
+                case Act::choosesProgram:
+                    processor.setCurrentProgram (programWithTypeOne);
+                    break;
+            }
             returnedWhileHeld = ! released.load();
             returned = true;
         });

@@ -157,6 +157,18 @@ namespace ProcessorTest
         });
     }
 
+    /** The answer a test host gives to the VST2 process-level question on the calling thread (0: says nothing). */
+    inline thread_local int hostLevelOnThisThread = 0;
+
+    /** Gives the processor a host that answers the process-level question with hostLevelOnThisThread. */
+    inline void answerProcessLevelPerThread (PluginProjectAudioProcessor& processor)
+    {
+        constexpr juce::int32 getCurrentProcessLevel = 23;
+        processor.handleVstHostCallbackAvailable ([] (juce::int32 opcode, juce::int32, juce::pointer_sized_int, void*, float) {
+            return (juce::pointer_sized_int) (opcode == getCurrentProcessLevel ? hostLevelOnThisThread : 0);
+        });
+    }
+
     /** Samples that cover one whole fade cycle of switch changes (wait, fade-out, fade-in) with room. */
     inline int fadeCycleSamples (double sampleRate) { return (int) (0.2 * sampleRate); }
 

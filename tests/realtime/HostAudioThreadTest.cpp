@@ -8,8 +8,10 @@
 #include "processor/ProcessorTestSupport.h"
 #include "realtime/AllocationCounter.h"
 #include "ZanProgramManager.h"
+#include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <thread>
 
 using namespace ProcessorTest;
@@ -78,12 +80,43 @@ Counts takeCounts()
 {
     return { AllocationCounter::total(), AllocationCounter::locks(), AllocationCounter::allowedLocks(), AllocationCounter::waits() };
 }
+
+/** How the host marks its audio threads: by its answer to the process-level question, or by running them at
+    real-time priority while saying nothing. */
+enum class AudioThreadKind { hostSaysAudioThread, realtimePriority };
+
+/** Moves the calling thread to real-time priority; false when this user may not. */
+bool runAtRealtimePriority()
+{
+    sched_param priority {};
+    priority.sched_priority = sched_get_priority_min (SCHED_FIFO);
+    return sched_setscheduler (0, SCHED_FIFO, &priority) == 0;
+}
+
+class HostAudioThread : public ::testing::TestWithParam<AudioThreadKind>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (Kinds, HostAudioThread,
+                          ::testing::Values (AudioThreadKind::hostSaysAudioThread, AudioThreadKind::realtimePriority),
+                          [] (const ::testing::TestParamInfo<AudioThreadKind>& kindInfo) {
+                              return kindInfo.param == AudioThreadKind::hostSaysAudioThread ? "HostSaysAudioThread"
+                                                                                        : "RealtimePriority";
+                          });
 } // namespace
 
-TEST (HostAudioThread, NothingAllocatesOrFreesAndRenderingNeitherLocksNorWaitsWhateverTheHostDoesThere)
+TEST_P (HostAudioThread, NothingAllocatesOrFreesAndRenderingNeitherLocksNorWaitsWhateverTheHostDoesThere)
 {
     if (! AllocationCounter::countsLocksAndWaits())
         GTEST_SKIP() << "a sanitizer owns the allocation and locking functions in this build";
+    const auto kind = GetParam();
+    if (kind == AudioThreadKind::realtimePriority)
+    {
+        bool allowed = false;
+        std::thread probe ([&allowed] { allowed = runAtRealtimePriority(); });
+        probe.join();
+        CORVALA_REQUIRE_OR_SKIP (allowed, "this user may not run a thread at real-time priority");
+    }
 
     ScratchHome home;
     for (auto* file : { "ZanCorvala2025_Type1.bin", "ZanCorvala2025_Type2.bin", "ZanCorvala2025_Type5.bin" })
@@ -91,6 +124,7 @@ TEST (HostAudioThread, NothingAllocatesOrFreesAndRenderingNeitherLocksNorWaitsWh
 
     PluginProjectAudioProcessor processor;
     prepare (processor, rate, hostBlockSize);
+    answerProcessLevelPerThread (processor);
 
     // A program that selects another piano model and other switch settings, saved on the message thread.
     setParameter (processor, "cmb_PianoType", 0.5f);
@@ -137,15 +171,20 @@ TEST (HostAudioThread, NothingAllocatesOrFreesAndRenderingNeitherLocksNorWaitsWh
     EXPECT_EQ (beforeFirstBlock.heap, 0) << "automation before the first block";
     if (beforeFirstBlock.heap != 0)
         AllocationCounter::printFirstStack();
-    // This host never says which thread is its audio thread, and the automation thread has not rendered and does
-    // not run at real-time priority: the processor cannot tell it from the host's interface thread, so it may wait
-    // for the model it chose, and waiting takes the lock of the loader's signal. The rendering threads never wait.
+    // The automation thread is none the host calls its audio thread, and it does not run at real-time priority:
+    // the processor cannot tell it from the host's interface thread, so it may wait for the model it chose, and
+    // waiting takes the lock of the loader's signal. The rendering threads never wait.
     AllocationCounter::reset();
 
     // Two host threads render in turn; between blocks each sets one parameter (every one in turn, piano type
-    // included), as hosts deliver automation on the audio thread.
+    // included), as hosts deliver automation on the audio thread. The host calls them its audio threads, or runs
+    // them at real-time priority and says nothing.
     float peak = 0.0f;
     const auto renderBlocks = [&] (int first, int last) {
+        if (kind == AudioThreadKind::realtimePriority)
+            runAtRealtimePriority();
+        else
+            hostLevelOnThisThread = 2;
         juce::AudioBuffer<float> buffer (2, hostBlockSize);
         AllocationCounter::ScopedCount counting;
         for (int b = first; b < last; ++b)

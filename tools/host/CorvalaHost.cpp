@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <map>
 #include <string>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -27,7 +28,7 @@ int usage()
                   "  corvala-host info PLUGIN.so [--end close|quit|unload]\n"
                   "  corvala-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate HZ] [--block N]\n"
                   "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N] [--stats]\n"
-                  "                      [--offline] [--automate] [--count-realtime] [--render-thread]\n"
+                  "                      [--offline] [--automate] [--count-realtime] [--render-thread [--realtime-priority]]\n"
                   "                      [--level N] [--switch-from HZ] [--model-state]\n"
                   "  corvala-host validate PLUGIN.so [--only GROUP]\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
@@ -190,6 +191,7 @@ struct RenderOptions
     bool automate = false;      // set one parameter (each in turn) before every block, on the rendering thread
     bool countRealtime = false; // count heap, lock and wait calls on the rendering thread (needs the counting library)
     bool renderThread = false;  // render on a thread of its own, started for the render
+    bool realtimePriority = false; // run that thread at real-time priority, as hosts run their audio threads
     int level = -1;             // what the host answers for its process level on every thread (0: no answer)
     double switchFrom = 0.0;    // switch on at this rate first, then off, and on again at the render rate
     bool modelState = false;    // print the plug-in's model state once the calls before the render return
@@ -212,6 +214,9 @@ struct RealtimeCounting
         return setCounting != nullptr && heapCalls != nullptr && lockCalls != nullptr && waitCalls != nullptr;
     }
 };
+
+// The exit status of a render asked to run at real-time priority by a user who may not.
+constexpr int kNoRealtimePriority = 3;
 
 // The plug-in's vendor-specific request for the most voices it has had sounding at once.
 constexpr int kVoiceStatisticsRequest = 0x43765663;   // 'CvVc'
@@ -345,7 +350,17 @@ int commandRender (const RenderOptions& o)
     int status = 0;
     if (o.renderThread)
     {
-        std::thread audio ([&] { status = renderAll(); });
+        std::thread audio ([&] {
+            sched_param priority {};
+            priority.sched_priority = sched_get_priority_min (SCHED_FIFO);
+            if (o.realtimePriority && sched_setscheduler (0, SCHED_FIFO, &priority) != 0)
+            {
+                std::fprintf (stderr, "error: this user may not run a thread at real-time priority\n");
+                status = kNoRealtimePriority;
+                return;
+            }
+            status = renderAll();
+        });
         audio.join();
     }
     else
@@ -421,6 +436,11 @@ int main (int argc, char** argv)
             if (a == "--stats" || a == "--model-state")
             {
                 (a == "--stats" ? o.stats : o.modelState) = true;
+                continue;
+            }
+            if (a == "--realtime-priority")
+            {
+                o.realtimePriority = true;
                 continue;
             }
             if (a == "--offline" || a == "--automate" || a == "--count-realtime" || a == "--render-thread")
