@@ -1101,6 +1101,12 @@ private:
 
 int runValidation (const std::string& pluginPath, const std::string& groupFilter)
 {
+    // Most steps open, switch on and render on one thread, as fast as they can, as a batch renderer does; so the
+    // battery answers the process-level question as such hosts do, with nothing (0). Were it to call that thread
+    // its audio thread, an instrument would rightly not wait for its model there once it had rendered, and every
+    // instance after the first would start its unpaced render in silence. Steps that need another answer give it
+    // for their own threads.
+    VstPlugin::processLevel = 0;
     Runner runner (pluginPath, groupFilter);
     // Nothing else can be learnt from a library that does not even give an instance.
     if (! runner.run ("load", loadStep, true))
