@@ -94,7 +94,7 @@ if(CORVALA_REALTIME_TESTS)
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_include_directories(realtime_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(realtime_tests PRIVATE corvala_shared corvala_test_support GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(realtime_tests PROPERTIES LABELS processor DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(realtime_tests PROPERTIES LABELS processor TIMEOUT ${CORVALA_TEST_TIMEOUT} DISCOVERY_TIMEOUT 60)
 endif()
 
 # Two of these save, rename and delete programs in one bank file at once for the processor tests.
