@@ -76,7 +76,7 @@ inline UnprivilegedRun runCurrentTestAsUnprivilegedUser()
         run.output = "no test is running";
         return run;
     }
-    const std::string filter = std::string ("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    const std::string fullName = std::string (info->test_suite_name()) + "." + info->name();
 
     std::error_code error;
     std::string pattern = (std::filesystem::temp_directory_path (error) / "corvala-unprivileged-XXXXXX").string();
@@ -112,8 +112,8 @@ inline UnprivilegedRun runCurrentTestAsUnprivilegedUser()
         envp.push_back (entry.data());
     envp.push_back (nullptr);
     std::string name = "unprivileged-test";
-    std::string filterArgument = filter;
-    char* const argv[] = { name.data(), filterArgument.data(), nullptr };
+    std::string filter = "--gtest_filter=" + fullName;
+    char* const argv[] = { name.data(), filter.data(), nullptr };
 
     // The child reports a failure to become the user or to start the program on its output, then leaves with this.
     constexpr int setUpFailed = 125;
@@ -179,7 +179,6 @@ inline UnprivilegedRun runCurrentTestAsUnprivilegedUser()
 
     const bool exited = WIFEXITED (status);
     run.started = ! (exited && WEXITSTATUS (status) == setUpFailed);
-    const std::string fullName = std::string (info->test_suite_name()) + "." + info->name();
     run.skipped = run.output.find ("[  SKIPPED ] " + fullName) != std::string::npos;
     run.passed = exited && WEXITSTATUS (status) == 0 && run.output.find ("[       OK ] " + fullName) != std::string::npos;
     return run;
