@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Renders the same dense passage (pedalled chords, about 64 and then 192 voices sounding at the peaks) through Corvala
 # with its effects off and on, and through FluidSynth with General MIDI program 5 (reverb and chorus off), and
-# prints the CPU seconds of each and their ratios. Corvala's file carries no program change, so its own state and
-# the parameters below decide what plays; FluidSynth's file starts with the program change. Start-up (loading the
-# plug-in and its data file, or the sound font) is measured apart with a one-note file and taken off, so the
-# figures compare rendering. The most Corvala voices sounding at once in each render is printed too.
+# prints the CPU seconds each takes to render it and their ratios. Corvala's file carries no program change, so its
+# own state and the parameters below decide what plays; FluidSynth's file starts with the program change.
+#
+# Start-up (loading the plug-in and its data file, or the sound font) is measured apart with a one-note file and
+# taken off, so the figures compare rendering. FluidSynth's start-up (reading a 148 MB sound font) costs about as
+# much as its render of the passage and varies more, so each timed file plays the passage four times in a row: the
+# render outweighs the start-up, and the figures are per passage. On a shared machine one run still swings widely,
+# so the measurement runs in rounds: each round runs the one-note file and the passage through each renderer in
+# turn, the renderers' order turning from round to round, so that every round sees them all under much the same
+# load. Each round gives each renderer's render CPU and the ratios between them; the script prints every round and
+# the median of each figure over the rounds, with the machine's cores and load. The most Corvala voices sounding
+# at once in the passage is printed too.
 #
 # usage: bench/peer_benchmark.sh [BUILD_FOLDER]     (default: build)
+#        PEER_ROUNDS=N sets the number of rounds (7 by default, at least 1).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,9 +25,13 @@ host=$build/corvala-host
 plugin=${CORVALA_PLUGIN:-$(ls "$build"/Corvala_artefacts/*/VST/Corvala.so 2>/dev/null | head -n 1)}
 [ -f "$plugin" ] || plugin=$HOME/.vst/Corvala.so
 soundfont=${SOUNDFONT:-/usr/share/sounds/sf2/FluidR3_GM.sf2}
+rounds=${PEER_ROUNDS:-7}
+passes=4   # the passage's plays in each timed file
 work=$build/bench
 mkdir -p "$work"
 
+[[ "$rounds" =~ ^[1-9][0-9]*$ ]] \
+    || { echo "PEER_ROUNDS must be a whole number of at least 1, not '$rounds'" >&2; exit 1; }
 for tool in "$host" /usr/bin/time fluidsynth python3; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
@@ -27,7 +40,8 @@ done
     || { echo "the piano models are not installed: run 'make demo' first" >&2; exit 1; }
 
 python3 "$root/tools/midi/make_midi.py" bench "$work/dense.mid"
-python3 "$root/tools/midi/make_midi.py" bench-peer "$work/dense-peer.mid"
+python3 "$root/tools/midi/make_midi.py" bench "$work/dense-timed.mid" "$passes"
+python3 "$root/tools/midi/make_midi.py" bench-peer "$work/dense-peer-timed.mid" "$passes"
 python3 "$root/tools/midi/make_midi.py" bench-first "$work/dense-first.mid"
 python3 - "$work/one-note.mid" <<'EOF'
 import struct, sys
@@ -43,14 +57,13 @@ effects_off=(--param 1=0 --param 15=0 --param 19=0 --param 23=0 --param 24=0 --p
 effects_on=(--param 1=0 --param 15=1 --param 17=0.4 --param 19=1 --param 20=0.25 --param 23=0.3 --param 24=0.2
             --param 25=0.3 --param 26=0.4 --param 27=0.3 --param 31=0.4)
 
-# CPU seconds (user + system) of one command: the least of three runs, so a busy moment does not count.
+# CPU seconds (user + system) of one run of a command, or "failed".
 cpu() {
-    local best=""
-    for _ in 1 2 3; do
-        /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >/dev/null 2>&1
-        best=$(awk -v best="$best" '{ t = $1 + $2; if (best == "" || t < best) best = t; printf "%.3f", best }' "$work/time.txt")
-    done
-    echo "$best"
+    if /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >/dev/null 2>&1; then
+        awk '{ printf "%.3f", $1 + $2 }' "$work/time.txt"
+    else
+        echo failed
+    fi
 }
 
 corvala() { cpu "$host" render "$plugin" --midi "$1" --out "$2" --tail 2 --offline "${@:3}"; }
@@ -58,31 +71,64 @@ corvala() { cpu "$host" render "$plugin" --midi "$1" --out "$2" --tail 2 --offli
 voices() { "$host" render "$plugin" --midi "$1" --out "$work/voices.wav" --tail 2 --offline --stats "${@:2}" | awk -F': ' '/^peak sounding voices/ { print $2 }'; }
 fluid() { cpu fluidsynth -ni -q -F "$2" -r 44100 -R 0 -C 0 -o synth.polyphony=256 "$soundfont" "$1"; }
 
-start_off=$(corvala "$work/one-note.mid" "$work/start.wav" "${effects_off[@]}")
-start_on=$(corvala "$work/one-note.mid" "$work/start.wav" "${effects_on[@]}")
-start_fluid=$(fluid "$work/one-note.mid" "$work/start-fluid.wav")
+# One renderer's start-up and passage in one round: "start total".
+measure() {
+    case $1 in
+        off) echo "$(corvala "$work/one-note.mid" "$work/start.wav" "${effects_off[@]}")" \
+                  "$(corvala "$work/dense-timed.mid" "$work/corvala-dry.wav" "${effects_off[@]}")" ;;
+        on) echo "$(corvala "$work/one-note.mid" "$work/start.wav" "${effects_on[@]}")" \
+                 "$(corvala "$work/dense-timed.mid" "$work/corvala-fx.wav" "${effects_on[@]}")" ;;
+        fluid) echo "$(fluid "$work/one-note.mid" "$work/start-fluid.wav")" \
+                    "$(fluid "$work/dense-peer-timed.mid" "$work/fluidsynth.wav")" ;;
+    esac
+}
 
-total_off=$(corvala "$work/dense.mid" "$work/corvala-dry.wav" "${effects_off[@]}")
-total_on=$(corvala "$work/dense.mid" "$work/corvala-fx.wav" "${effects_on[@]}")
-total_fluid=$(fluid "$work/dense-peer.mid" "$work/fluidsynth.wav")
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+renderers=(off on fluid)
+: >"$work/rounds.txt"   # "round renderer start total", one line per measurement
+for ((round = 1; round <= rounds; ++round)); do
+    for ((i = 0; i < ${#renderers[@]}; ++i)); do
+        renderer=${renderers[(i + round - 1) % ${#renderers[@]}]}
+        measured=$(measure "$renderer")
+        [[ "$measured" != *failed* ]] || { echo "a render failed ($renderer, round $round)" >&2; exit 1; }
+        echo "$round $renderer $measured" >>"$work/rounds.txt"
+    done
+    echo "round $round of $rounds done" >&2
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 voices_first=$(voices "$work/dense-first.mid" "${effects_off[@]}")
 voices_all=$(voices "$work/dense.mid" "${effects_off[@]}")
+# The passage once, as the voices were counted on it.
+seconds=$(soxi -D "$work/voices.wav" 2>/dev/null | awk '{ printf "%.1f", $1 }' || echo "?")
+cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 
-seconds=$(soxi -D "$work/corvala-dry.wav" 2>/dev/null || echo "?")
+python3 - "$work/rounds.txt" "$rounds" "$passes" "$seconds" "$voices_first" "$voices_all" "$(nproc)" "$cpu_model" \
+    "$load_before" "$load_after" <<'EOF'
+import statistics, sys
+rounds, passes = int(sys.argv[2]), int(sys.argv[3])
+seconds, voices_first, voices_all, cores, model, load_before, load_after = sys.argv[4:11]
+render = {}  # (renderer, round) -> render CPU s of one passage, never below a millisecond
+for line in open(sys.argv[1]):
+    round_, renderer, start, total = line.split()
+    render[(renderer, int(round_))] = max((float(total) - float(start)) / passes, 1e-3)
+numbers = range(1, rounds + 1)
+rows = [("Corvala, effects off", [render[("off", r)] for r in numbers]),
+        ("Corvala, effects on", [render[("on", r)] for r in numbers]),
+        ("FluidSynth, GM program 5", [render[("fluid", r)] for r in numbers])]
+ratios = [("ratio effects off / FluidSynth", [render[("off", r)] / render[("fluid", r)] for r in numbers]),
+          ("ratio effects on / FluidSynth", [render[("on", r)] / render[("fluid", r)] for r in numbers])]
 
-python3 - "$seconds" "$voices_first" "$voices_all" "$start_off" "$total_off" "$start_on" "$total_on" "$start_fluid" "$total_fluid" <<'EOF'
-import sys
-seconds, voices_first, voices_all = sys.argv[1:4]
-s_off, t_off, s_on, t_on, s_fl, t_fl = map(float, sys.argv[4:])
-r_off, r_on, r_fl = max(t_off - s_off, 1e-3), max(t_on - s_on, 1e-3), max(t_fl - s_fl, 1e-3)
-print(f"passage: {seconds} s of audio at 44100 Hz")
+print(f"machine: {cores} cores, {model}; load average {load_before} before, {load_after} after")
+print(f"passage: {seconds} s of audio at 44100 Hz, played {passes} times in a row in each timed render")
 print(f"Corvala voices sounding at once, at most: {voices_first} in the first part, {voices_all} in the whole passage")
-print(f"{'renderer':<28}{'total CPU s':>12}{'start-up s':>12}{'render CPU s':>14}")
-for name, total, start, render in (("Corvala, effects off", t_off, s_off, r_off),
-                                   ("Corvala, effects on", t_on, s_on, r_on),
-                                   ("FluidSynth, GM program 5", t_fl, s_fl, r_fl)):
-    print(f"{name:<28}{total:>12.3f}{start:>12.3f}{render:>14.3f}")
-print(f"render CPU ratio Corvala effects off / FluidSynth: {r_off / r_fl:.2f}")
-print(f"render CPU ratio Corvala effects on  / FluidSynth: {r_on / r_fl:.2f}")
+print(f"render CPU s of one passage (user + system, start-up taken off) in {rounds} interleaved rounds, "
+      "and their median:")
+width = 32
+print(f"  {'round':<{width}}" + "".join(f"{r:>6}" for r in numbers) + f"{'median':>8}")
+for name, values in rows + ratios:
+    print(f"  {name:<{width}}" + "".join(f"{v:>6.2f}" for v in values) + f"{statistics.median(values):>8.2f}")
+for label, (_, values) in (("effects off", ratios[0]), ("effects on ", ratios[1])):
+    print(f"render CPU ratio Corvala {label} / FluidSynth: {statistics.median(values):.2f} "
+          f"(median of {rounds} rounds, {min(values):.2f} to {max(values):.2f})")
 EOF

@@ -124,12 +124,13 @@ if(TARGET online_tests)
         add_dependencies(online_tests corvala-data-archive)
     endif()
 
-    # The good and the hostile archives of the unpacking tests, made once from the built data files.
+    # The good and the hostile archives of the unpacking tests, made from the built data files whenever they change
+    # (through the models' stamp: see cmake/Tools.cmake).
     set(CORVALA_TEST_ARCHIVES ${CMAKE_BINARY_DIR}/online-archives)
     add_custom_command(OUTPUT ${CORVALA_TEST_ARCHIVES}/good.zip
         COMMAND ${CORVALA_PYTHON} ${CMAKE_SOURCE_DIR}/tests/online/make_test_archives.py
                 ${CORVALA_DATA_DIR}/ZanCorvalaDataFiles2025 ${CORVALA_TEST_ARCHIVES}
-        DEPENDS ${CMAKE_SOURCE_DIR}/tests/online/make_test_archives.py corvala-instruments
+        DEPENDS ${CMAKE_SOURCE_DIR}/tests/online/make_test_archives.py corvala-instruments ${CORVALA_DATA_STAMP}
         COMMENT "Writing the test archives")
     add_custom_target(corvala-test-archives DEPENDS ${CORVALA_TEST_ARCHIVES}/good.zip)
     add_dependencies(online_tests corvala-test-archives)

@@ -28,27 +28,41 @@ set(CORVALA_DATA_FILES
     ${CORVALA_DATA_FOLDER}/ZanCorvala2025_Type2.bin
     ${CORVALA_DATA_FOLDER}/ZanCorvala2025_Type5.bin
     ${CORVALA_DATA_FOLDER}/CorvalaDataVers.txt)
+# The one rule that synthesises the models, owned by corvala-instruments alone. A make build copies a custom
+# command into every target of this folder whose own commands depend on one of its outputs, where two copies
+# then run at once and write the same files; so the commands that use the models depend on the stamp instead, a
+# by-product, which brings no copy along, and on the target corvala-instruments, which runs the rule first.
+set(CORVALA_DATA_STAMP ${CORVALA_DATA_DIR}/models.stamp)
 add_custom_command(OUTPUT ${CORVALA_DATA_FILES}
+    BYPRODUCTS ${CORVALA_DATA_STAMP}
     COMMAND corvala-build-instruments ${CORVALA_DATA_DIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${CORVALA_DATA_STAMP}
     DEPENDS corvala-build-instruments
     COMMENT "Synthesising the piano models")
 add_custom_target(corvala-instruments ALL DEPENDS ${CORVALA_DATA_FILES})
 
 # The data archive exactly as the download delivers it: the data-file folder with its files. Fixed file
-# times, a fixed entry order and no extra attributes keep the archive the same from build to build.
+# times, a fixed entry order and no extra attributes keep the archive the same from build to build. The times
+# are set on copies, so that the models themselves keep theirs and a build with nothing changed makes nothing.
 find_program(CORVALA_ZIP zip)
 if(CORVALA_ZIP)
     set(CORVALA_DATA_ARCHIVE ${CORVALA_DATA_DIR}/CorvalaData.zip)
+    set(CORVALA_ARCHIVE_STAGING ${CMAKE_BINARY_DIR}/data-archive-staging)
+    set(CORVALA_ARCHIVE_ENTRIES ZanCorvalaDataFiles2025/CorvalaDataVers.txt ZanCorvalaDataFiles2025/ZanCorvala2025_Type1.bin
+                                ZanCorvalaDataFiles2025/ZanCorvala2025_Type2.bin ZanCorvalaDataFiles2025/ZanCorvala2025_Type5.bin)
+    file(MAKE_DIRECTORY ${CORVALA_ARCHIVE_STAGING})
     add_custom_command(OUTPUT ${CORVALA_DATA_ARCHIVE}
-        COMMAND ${CMAKE_COMMAND} -E rm -f ${CORVALA_DATA_ARCHIVE}
-        COMMAND touch -d "2025-01-01 00:00:00 UTC" ${CORVALA_DATA_FOLDER} ${CORVALA_DATA_FILES}
-        COMMAND ${CORVALA_ZIP} -X -q ${CORVALA_DATA_ARCHIVE} ZanCorvalaDataFiles2025/
-                ZanCorvalaDataFiles2025/CorvalaDataVers.txt ZanCorvalaDataFiles2025/ZanCorvala2025_Type1.bin
-                ZanCorvalaDataFiles2025/ZanCorvala2025_Type2.bin ZanCorvalaDataFiles2025/ZanCorvala2025_Type5.bin
-        WORKING_DIRECTORY ${CORVALA_DATA_DIR}
-        DEPENDS ${CORVALA_DATA_FILES}
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${CORVALA_DATA_ARCHIVE} ZanCorvalaDataFiles2025
+        COMMAND ${CMAKE_COMMAND} -E make_directory ZanCorvalaDataFiles2025
+        COMMAND ${CMAKE_COMMAND} -E copy ${CORVALA_DATA_FILES} ZanCorvalaDataFiles2025
+        COMMAND touch -d "2025-01-01 00:00:00 UTC" ZanCorvalaDataFiles2025 ${CORVALA_ARCHIVE_ENTRIES}
+        COMMAND ${CORVALA_ZIP} -X -q ${CORVALA_DATA_ARCHIVE} ZanCorvalaDataFiles2025/ ${CORVALA_ARCHIVE_ENTRIES}
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ZanCorvalaDataFiles2025
+        WORKING_DIRECTORY ${CORVALA_ARCHIVE_STAGING}
+        DEPENDS ${CORVALA_DATA_STAMP}
         COMMENT "Packing the data archive")
     add_custom_target(corvala-data-archive ALL DEPENDS ${CORVALA_DATA_ARCHIVE})
+    add_dependencies(corvala-data-archive corvala-instruments)
 endif()
 
 # corvala-ui-art: draws the icons and the panel background that the UI description uses. Its pictures are

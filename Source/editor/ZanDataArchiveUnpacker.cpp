@@ -1,8 +1,7 @@
 #include "ZanDataArchiveUnpacker.h"
 
 #include "WLF_DataKeys.h"
-#include "WLF_InstrumentLoader.h"
-#include "WLF_Player.h"
+#include "WLF_SharedInstruments.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -179,7 +178,10 @@ juce::Result ZanDataArchiveUnpacker::unpack (const juce::File& archive, const ju
 
 juce::String ZanDataArchiveUnpacker::checkWithEngineLoader (const juce::File& dataFile)
 {
-    WLF_Player player (44100.0f, WLF::DataKeys::instrumentId);
-    const auto result = WLF_InstrumentLoader::Load (player, dataFile.getFullPathName().toStdString(), {});
-    return result.ok ? juce::String() : juce::String (result.error.empty() ? std::string ("unknown fault") : result.error);
+    // Decoded as a load decodes it, but kept by nobody: the file is about to move, and a copy held under the
+    // unpacking folder's path would stay in memory until the process's last player goes.
+    const auto result = WLF_SharedInstruments::DecodeUnshared (dataFile.getFullPathName().toStdString(),
+                                                               WLF::DataKeys::instrumentId);
+    return result.instrument != nullptr ? juce::String()
+                                        : juce::String (result.error.empty() ? std::string ("unknown fault") : result.error);
 }

@@ -31,7 +31,8 @@ public:
     static juce::Result unpack (const juce::File& archive, const juce::File& userDataFolder, const Layout& layout,
                                 const FileCheck& checkDataFile);
 
-    /** Loads a data file into a scratch engine player: empty when it loads, otherwise the loader's reason. */
+    /** Decodes a data file with the engine loader's checks, keeping nothing: empty when it would load,
+        otherwise the loader's reason. */
     static juce::String checkWithEngineLoader (const juce::File& dataFile);
 
     /** Size limits: one entry, all entries together, the version text. */

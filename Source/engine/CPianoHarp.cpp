@@ -100,7 +100,7 @@ void CPianoHarp::Clear() noexcept
     toneFilterA[2] = toneFilterB[2] = 0.0f;
 }
 
-void CPianoHarp::SetBodyDelay (bool on)
+void CPianoHarp::SetBodyDelay (bool on) noexcept
 {
     const uint8_t flag = on ? 1 : 0;
 

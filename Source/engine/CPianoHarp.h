@@ -51,10 +51,12 @@ public:
     /** Silences everything: every record's write index, states and the body line zeroed. */
     void Clear() noexcept;
 
-    /** Turns the body delay on or off; when the flag changes the line is rebuilt (allocates) with
-        0.007 x sampleRate samples when on, 1 when off, and its position and state restart.
+    /** Turns the body delay on or off; when the flag changes the line is rebuilt with 0.007 x sampleRate
+        samples when on, 1 when off, and its position and state restart. The constructor makes the line at its
+        longest and it only ever shrinks and grows within that room, so this never allocates: a new instrument
+        may set it on the render thread.
     */
-    void SetBodyDelay (bool on);
+    void SetBodyDelay (bool on) noexcept;
 
     /** Retunes the frequency table to A4 = hz with the engine's octave stretch centred on key 64, and the
         strings' delays with it.

@@ -32,6 +32,12 @@ namespace
     };
 }
 
+namespace
+{
+    // Made before any render, so the render thread never builds it.
+    const std::string kKeyTrackField = "KeyTrack";
+}
+
 const std::array<const char*, 7> CSynth::engineParameterIds = {
     "sld_AttackLevel", "sld_AttackPitch", "sld_AttackFilter", "sld_ReleaseLevel",
     "sld_ReleasePitch", "sld_PedalLevel", "sld_BodyOffset"
@@ -100,22 +106,30 @@ WLF_LoadResult CSynth::LoadInstrument (const std::string& path, const ParameterV
     sustain.store (false, std::memory_order_relaxed);
     loading.store (true, std::memory_order_release);
 
-    auto result = WLF_InstrumentLoader::Load (*player, path, [&] (WLF_Player& p)
-    {
-        if (! p.stereoSamples().empty() && currentValue)
-        {
-            for (const char* id : engineParameterIds)
-            {
-                int entry = 0;
-                float control = 0.0f;
+    // The engine parameters' values are read here, off the render thread: the new tables may be put in place by
+    // the render. A change made from now on waits for the new tables and follows these values there.
+    player->HoldUserParameterChanges();
 
-                if (MapEngineParameter (id, currentValue (id), entry, control))
-                    p.ApplyUserParameterNow (entry, control);
-            }
-        }
+    struct EngineControl
+    {
+        int entry = -1;
+        float control = 0.0f;
+    };
+    std::array<EngineControl, engineParameterIds.size()> controls {};
+
+    if (currentValue)
+        for (size_t i = 0; i < engineParameterIds.size(); ++i)
+            MapEngineParameter (engineParameterIds[i], currentValue (engineParameterIds[i]), controls[i].entry, controls[i].control);
+
+    auto result = WLF_InstrumentLoader::Load (*player, path, [controls] (WLF_Player& p)
+    {
+        if (! p.stereoSamples().empty())
+            for (const auto& c : controls)
+                if (c.entry >= 0)
+                    p.ApplyUserParameterNow (c.entry, c.control);
 
         for (int zone = 0; zone < stretchedZoneCount; ++zone)
-            p.AlterZoneParameter (zone, "KeyTrack", stretchedKeyTrack);
+            p.AlterZoneParameter (zone, kKeyTrackField, stretchedKeyTrack);
     });
 
     loading.store (false, std::memory_order_release);

@@ -11,10 +11,6 @@
 
 namespace
 {
-    using WLF::HeaderWord::resonanceMode;
-
-    constexpr double kPortamentoLn = 4.6051702;
-
     // Ranges the engine relies on. Files made for this instrument stay well inside them; a value outside
     // would be used as an out-of-range index, a negative root of a logarithm, a runaway exponential or an
     // undefined conversion later on, so the whole file is refused.
@@ -431,103 +427,40 @@ WLF_LoadResult WLF_InstrumentLoader::Load (WLF_Player& player, const std::string
         return { false, "a data file cannot be loaded on the thread that renders it" };
 
     std::lock_guard<std::mutex> lock (player.tableMutex);
+    auto& tables = player.BeginTableChange();
 
     // Read (or found among the copies this process holds) while the old instrument still plays.
     auto acquired = WLF_SharedInstruments::Acquire (path, player.instrumentId);
-
-    // Stop the render before touching anything it reads, and wait until it has left the player.
-    player.ready.store (0, std::memory_order_seq_cst);
-
-    while (player.renderersInside.load (std::memory_order_seq_cst) != 0)
-        std::this_thread::yield();
-
-    // Silence the old instrument: pedal up, every key up, every voice stopped and unbound.
-    player.damperDown = false;
-    player.harp->SetPedal (false);
-
-    for (int note = 0; note < WLF_Player::numKeys; ++note)
-        player.NoteOff (note, 0);
-
-    player.FreeAllVoices();
-
-    for (auto& voice : player.voices)
-    {
-        voice->dataFilePath.clear();
-        voice->masked = false;
-        voice->loadMode = player.loadMode;
-    }
-
-    player.resonanceAmount = 0.5f;
-    player.harp->setResonanceLevel (0.5f);
-    player.pedalNoiseLevel = 0.5f;
-    player.pressureSmoothing = 0.5f;
-    const float a = std::exp ((1.35f - 0.5f) * player.pressureCutoffScale);
-    player.pressureSmoother[0] = a;
-    player.pressureSmoother[1] = 1.0f - a;
-    player.pressureSmoother[2] = a;
-
-    // The old tables go; no voice refers to them any more.
-    player.header = nullptr;
-    player.zones = &player.zoneStorage;
-    player.samples = &player.sampleStorage;
-    player.zoneStorage.clear();
-    player.loadedZones.clear();
-    player.sampleStorage.clear();
-    player.instrument.reset();
-    player.dataFilePath = path;
 
     WLF_LoadResult result;
     result.ok = acquired.instrument != nullptr;
     result.error = acquired.error;
 
+    bool masked = false;
+
     if (result.ok)
     {
         const WLF::DecodedInstrument& decoded = *acquired.instrument;
-        const WLF::HeaderStruct& h = decoded.header;
-
-        player.headerBlock = h;
-        player.loadedHeader = h;
-        player.header = &player.headerBlock;
-        player.zoneStorage = decoded.zones;
-        player.loadedZones = decoded.zones;
-        player.sampleStorage = decoded.samples;
-        player.instrument = std::move (acquired.instrument);
-        player.lfo1.setWaveform (h.getInt (WLF::HeaderWord::lfo1Waveform));
-        player.lfo2.setWaveform (h.getInt (WLF::HeaderWord::lfo2Waveform));
-        player.harp->SetBodyDelay (h.getInt (resonanceMode) == 2);
-        player.harp->setResonanceLevel (h.getFloat (WLF::HeaderWord::resonanceLevel));
-
-        const double glideSeconds = h.getFloat (WLF::HeaderWord::portamentoTime);
-        player.glideCoefficient = glideSeconds > 0.0 ? static_cast<float> (std::exp (-kPortamentoLn / (glideSeconds * player.controlRate)))
-                                                     : 0.0f;
-        player.bendUpRange = static_cast<float> (h.getInt (WLF::HeaderWord::bendUpRange)) / 12.0f;
-        player.bendDownRange = static_cast<float> (h.getInt (WLF::HeaderWord::bendDownRange)) / 12.0f;
-        player.instrumentLevelGain = std::pow (10.0f, h.getFloat (WLF::HeaderWord::levelDb) / 20.0f);
-
-        const bool masked = h.getInt (WLF::HeaderWord::masked) > 0;
-
-        for (auto& voice : player.voices)
-        {
-            voice->dataFilePath = path;
-            voice->masked = masked;
-            voice->loadMode = player.loadMode;
-        }
-
-        player.ReserveVoiceLists();
+        tables.ok = true;
+        tables.header = decoded.header;
+        tables.zones = decoded.zones;
+        tables.loadedZones = decoded.zones;
+        tables.samples = decoded.samples;
+        tables.instrument = std::move (acquired.instrument);
+        tables.dataFilePath = path;
+        masked = decoded.header.getInt (WLF::HeaderWord::masked) > 0;
     }
-    else
+
+    tables.finish = finish;
+
+    // What each voice says of the data file; the render never reads it.
+    for (auto& voice : player.voices)
     {
-        player.dataFilePath.clear();
+        voice->dataFilePath = result.ok ? path : std::string();
+        voice->masked = masked;
+        voice->loadMode = player.loadMode;
     }
 
-    if (finish)
-        finish (player);
-
-    // Changes asked for from other threads while the load ran.
-    player.ApplyPendingChanges();
-
-    if (result.ok)
-        player.ready.store (1, std::memory_order_seq_cst);
-
+    player.HandOverTables (tables);
     return result;
 }

@@ -42,28 +42,30 @@ struct WLF_LoadResult
     Data files come from the network and carry no checksum, so nothing in them is trusted: every count,
     offset and frame range is checked against the file's size, and every field the engine later uses as an
     index, a divisor or a loop bound is checked against its range, before any table is replaced. A file
-    that fails leaves the player with no instrument and `ready` at 0; memory taken never exceeds what the
-    file's own size justifies (sample frames of all records together cannot exceed the file).
+    that fails leaves the player with no instrument and, once the voices that were sounding have faded out,
+    `ready` at 0; memory taken never exceeds what the file's own size justifies (sample frames of all records
+    together cannot exceed the file).
 
     The decoded instrument is shared: a load takes the copy of the file that this process already holds when
     the file's bytes are the same (WLF_SharedInstruments), and the player keeps its own copies of the header
     and zones only, which it alters.
 
-    Threads: a load may run on any thread except one that is rendering the same player (that is refused,
-    since the load would wait for itself). It stops the render first (`ready` = 0, then waits until no
-    render is inside the player), frees every voice and clears its pointers, and only then replaces the
-    tables. Loads of one player are serialised.
+    Threads: a load may run on any thread except one that is rendering the same player (that is refused). It
+    builds the new tables apart while the old instrument plays on and hands them to the player
+    (WLF_Player::HandOverTables): with nothing sounding they are in place when Load returns, else the render
+    takes them up at its next call and fades the sounding voices out. A load never waits for a render to
+    come. Loads of one player are serialised.
 */
 class WLF_InstrumentLoader
 {
 public:
-    /** Work done with the engine to itself after the tables are in place and before the player is
-        published as ready (re-applying the engine parameters, the zones' key tracking).
+    /** Work done on the player as the new tables go in place (re-applying the engine parameters, the zones'
+        key tracking), whether or not the load succeeded. It may run on the render thread, at the start of its
+        next call: it must neither allocate nor wait.
     */
     using FinishFunction = std::function<void (WLF_Player&)>;
 
-    /** Loads the data file at path into player. finish runs after the tables are built, whether or not
-        the load succeeded, while nothing renders.
+    /** Loads the data file at path into player (see the class notes); finish runs as the tables go in place.
     */
     static WLF_LoadResult Load (WLF_Player& player, const std::string& path, const FinishFunction& finish);
 

@@ -27,10 +27,6 @@ namespace
     // Release of every sample zone under a fully pressed half pedal, seconds.
     constexpr float kHalfPedalReleaseSeconds = 4.0f;
 
-    // Start sizes of PlayVoice's lists before an instrument tells the largest size it can need.
-    constexpr size_t kInitialZoneListSize = 4;
-    constexpr size_t kInitialSampleListSize = 8;
-
     // Only keys of the damped part of the sympathetic-string bank follow keys and pedal.
     constexpr int kBankLowestKey = CPianoHarp::lowestKey;
     constexpr int kBankHighestKey = CPianoHarp::lowestKey + CPianoHarp::numDampedStrings - 1;
@@ -114,8 +110,8 @@ WLF_Player::WLF_Player (float rate, int32_t identifier)
     laneFrames.assign (laneGroups * lanes, 0);
     laneOutput.assign (laneGroups * lanes * static_cast<size_t> (WLF_VoiceLanes::maxFrames), 0.0f);
 
-    zoneList.reserve (kInitialZoneListSize);
-    sampleList.reserve (kInitialSampleListSize);
+    zoneList.reserve (initialZoneListSize);
+    sampleList.reserve (initialSampleListSize);
 
     std::fill (std::begin (voiceOfKey), std::end (voiceOfKey), -1);
     std::fill (std::begin (roundRobinCounters), std::end (roundRobinCounters), -1);
@@ -157,6 +153,7 @@ WLF_Player::RenderScope::RenderScope (WLF_Player& player) noexcept
     }
     isInside = true;
     renderingPlayer = &owner;
+    owner.takeUpTables();
 }
 
 WLF_Player::RenderScope::~RenderScope()
@@ -196,7 +193,7 @@ bool WLF_Player::RunWhileRenderStopped (const std::function<void()>& work)
 
 bool WLF_Player::renderMayEnter() const noexcept
 {
-    return ready.load (std::memory_order_seq_cst) == 1 && ! renderHeldOff.load (std::memory_order_seq_cst);
+    return (ready.load (std::memory_order_seq_cst) == 1 || hasTablesToTakeUp()) && ! renderHeldOff.load (std::memory_order_seq_cst);
 }
 
 bool WLF_Player::enterRender() noexcept
@@ -212,6 +209,7 @@ bool WLF_Player::enterRender() noexcept
         return false;
     }
 
+    takeUpTables();
     return true;
 }
 
@@ -260,6 +258,10 @@ void WLF_Player::ApplyPendingChanges()
 
 void WLF_Player::applyPendingNow()
 {
+    // Changes made while new tables are on their way wait for them: the tables in use are about to go.
+    if (tablesPending.load (std::memory_order_seq_cst))
+        return;
+
     const uint32_t bits = pendingChanges.exchange (0, std::memory_order_acq_rel);
 
     if (bits == 0)
@@ -406,6 +408,7 @@ void WLF_Player::ProcessMidi (const unsigned char* message, int)
             break;
     }
 
+    activeVoices.store (countActiveVoices(), std::memory_order_relaxed);
     leaveRender();
 }
 
@@ -479,7 +482,7 @@ void WLF_Player::NoteOn (int note, int velocity)
             glideRatio = static_cast<float> (std::pow (2.0, (monoNote - note) / 12.0));
 
             for (auto& voice : voices)
-                if (voice->note >= 0)
+                if (voice->note >= 0 && ! voice->fadingOut)
                     voice->NoteOn (note, velocity, false);
 
             monoNote = note;
@@ -583,7 +586,7 @@ void WLF_Player::Damper (int velocity)
         {
             for (auto& voice : voices)
             {
-                if (! isValidKey (voice->note) || keyDown[voice->note] || voice->zone == nullptr)
+                if (! isValidKey (voice->note) || keyDown[voice->note] || voice->zone == nullptr || voice->fadingOut)
                     continue;
 
                 if (voice->zone->zoneKind <= 0 || voice->zone->stringsOn != 0)
@@ -618,7 +621,7 @@ void WLF_Player::Damper (int velocity)
 
             for (auto& voice : voices)
             {
-                if (voice->triggerType != triggerAttack || voice->note != k)
+                if (voice->triggerType != triggerAttack || voice->note != k || voice->fadingOut)
                     continue;
 
                 ReleaseVoice (*voice);
@@ -662,7 +665,7 @@ void WLF_Player::SetContinuousDamper (float depth)
 
     for (auto& voice : voices)
     {
-        if (voice->zone == nullptr)
+        if (voice->zone == nullptr || voice->fadingOut)
             continue;
 
         voice->ampEnvelope.release = voice->zone->AmpEnvR;
@@ -675,6 +678,9 @@ void WLF_Player::SetContinuousDamper (float depth)
 //==============================================================================
 void WLF_Player::ReleaseVoice (WLF_Voice& voice) noexcept
 {
+    if (voice.fadingOut)
+        return;
+
     voice.ampEnvelope.Release();
     voice.filterEnvelope.Release();
     voice.pulse.Release();
@@ -682,6 +688,10 @@ void WLF_Player::ReleaseVoice (WLF_Voice& voice) noexcept
 
 void WLF_Player::FastRelease (WLF_Voice& voice, float seconds) noexcept
 {
+    // A voice fading out after a change of instrument is already on its way out, and no faster than this.
+    if (voice.fadingOut)
+        return;
+
     if (voice.ampEnvelope.curveType == CAHDSRenv::curveFlat)
     {
         voice.ampEnvelope.Stop();
@@ -947,33 +957,4 @@ void WLF_Player::AllSoundsOff()
         playable = playable || std::any_of (zones->begin(), zones->end(), [] (const WLF::KeyZoneStruct& z) { return z.zoneKind > 0; });
 
     ready.store (playable ? 1 : 0, std::memory_order_seq_cst);
-}
-
-void WLF_Player::FreeAllVoices()
-{
-    for (auto& voice : voices)
-    {
-        voice->EndVoice();
-        voice->filter->Reset();
-        voice->zone = nullptr;
-        voice->sample = nullptr;
-        voice->loadedFrames = nullptr;
-        voice->triggerType = 0;
-        voice->exclusiveGroup = 0;
-    }
-
-    std::fill (std::begin (keyDown), std::end (keyDown), false);
-    std::fill (std::begin (voiceOfKey), std::end (voiceOfKey), -1);
-    std::fill (std::begin (roundRobinCounters), std::end (roundRobinCounters), -1);
-    harp->Clear();
-    damperDown = false;
-    damperTarget = false;
-    monoNote = -1;
-    glideRatio = 1.0f;
-}
-
-void WLF_Player::ReserveVoiceLists()
-{
-    zoneList.reserve (std::max (kInitialZoneListSize, static_cast<size_t> (getZoneCount()) + 1));
-    sampleList.reserve (std::max (kInitialSampleListSize, static_cast<size_t> (getSampleCount())));
 }

@@ -6,6 +6,7 @@
 #include "WLF_SharedInstruments.h"
 #include "WLF_Voice.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -23,8 +24,13 @@
     Threads. The render thread is whichever thread calls ProcessMidi and RenderFrame (the host's audio
     thread); the MIDI and pedal handlers, PlayVoice and AllSoundsOff belong to it too, or to a caller that
     knows nothing renders. Both entry points register themselves while they run and do nothing unless
-    `ready` is 1 and RunWhileRenderStopped is not holding them off, which lets WLF_InstrumentLoader stop the
-    render, wait until it has left, and rebuild the tables without any render reading them. setUserParameter
+    `ready` is 1 (or new tables wait to be taken up) and RunWhileRenderStopped is not holding them off.
+
+    A new instrument never stops the render: WLF_InstrumentLoader builds its tables apart and hands them over
+    (HandOverTables). While voices sound, the render takes them up at the start of its next call: the
+    sounding voices fade out over a few milliseconds on the tables they started with, which are kept until the
+    last of them has ended, and the next note already plays the new instrument. With nothing sounding the
+    loader puts them in place itself, holding the render off for that moment. setUserParameter
     may be called from any thread: the request is stored and applied at once when nothing can be rendering,
     otherwise by the render thread at the start of its next call, so that every field the render reads is
     written by one thread at a time. SetTuning writes only values that are atomic or that the render never
@@ -54,6 +60,10 @@ public:
     /** Release times of a cut (same note, voice mode, exclusive group) and of a steal. */
     static constexpr float cutReleaseSeconds = 0.05f;
     static constexpr float stealReleaseSeconds = 0.005f;
+
+    /** Release of the fade that ends the voices still sounding when another instrument is taken up: an
+        almost even fall, silent within twice this time. */
+    static constexpr float modelChangeFadeSeconds = 0.005f;
 
     /** Trigger types of sample records and voices. */
     enum TriggerType : int32_t
@@ -291,15 +301,42 @@ public:
     */
     std::mutex tableMutex;
 
-    /** Grows the PlayVoice lists to the largest size the loaded instrument can need, so that no note
-        allocates. Called by the loader.
+    /** The tables of one instrument, built off the render thread by a load and handed over with
+        HandOverTables; once taken up, the same object keeps the tables they replaced until no voice reads them.
     */
-    void ReserveVoiceLists();
+    struct InstrumentTables
+    {
+        bool ok = false;                                    ///< an instrument was loaded; false leaves the player empty
+        WLF::HeaderStruct header;                           ///< the header as loaded
+        std::vector<WLF::KeyZoneStruct> zones;              ///< the zones to play (altered by finish)
+        std::vector<WLF::KeyZoneStruct> loadedZones;        ///< the zones as loaded
+        std::vector<WLF::SingleSampleStruct> samples;       ///< the sample records
+        std::shared_ptr<const WLF::DecodedInstrument> instrument;   ///< the frames, shared read-only
+        std::string dataFilePath;                           ///< the data file; empty when nothing was loaded
+        std::vector<WLF::KeyZoneStruct*> zoneList;          ///< PlayVoice's lists, with room for this instrument
+        std::vector<const WLF::SingleSampleStruct*> sampleList;
+        /** Work done once the tables are in place, on whichever thread puts them there (the render thread
+            included): it must neither allocate nor wait. */
+        std::function<void (WLF_Player&)> finish;
+    };
 
-    /** Stops every voice without sound and clears its zone, sample and frame pointers; keys, pedal and
-        round robin are forgotten. Used by the loader before it replaces the tables; `ready` is untouched.
+    /** From now until the next tables handed over are in place, user-parameter changes wait for them instead
+        of reaching the tables in use: a loader that reads the values its finish applies calls this first, so
+        that no change made meanwhile is lost. BeginTableChange does it too. Any thread.
     */
-    void FreeAllVoices();
+    void HoldUserParameterChanges() noexcept { tablesPending.store (true, std::memory_order_seq_cst); }
+
+    /** The loader's first step, with tableMutex held: empty tables to fill. From this call until the tables
+        are taken up, user-parameter changes wait for them instead of reaching the tables in use. A newer load
+        replaces tables handed over but not yet taken up. Never waits for a render to come.
+    */
+    InstrumentTables& BeginTableChange();
+
+    /** The loader's last step, with tableMutex held: the filled tables go in place at once when no voice
+        sounds (the render is held off for that moment, and `ready` then says whether they hold an instrument),
+        else at the start of the render's next call. Never waits for a render to come.
+    */
+    void HandOverTables (InstrumentTables& tables);
 
     /** The user-parameter change itself, for a caller that has the engine to itself. */
     void ApplyUserParameterNow (int index, float value);
@@ -311,6 +348,13 @@ public:
     WLF_Player& operator= (const WLF_Player&) = delete;
 
 private:
+    // ln (100): a glide's pitch ratio falls to a hundredth of its distance in the portamento time.
+    static constexpr double portamentoLn = 4.6051702;
+
+    // Start sizes of PlayVoice's lists before an instrument tells the largest size it can need.
+    static constexpr size_t initialZoneListSize = 4;
+    static constexpr size_t initialSampleListSize = 8;
+
     std::vector<WLF::KeyZoneStruct*> zoneList;         // PlayVoice's zones for one request
     std::vector<const WLF::SingleSampleStruct*> sampleList;   // PlayVoice's samples for one request
 
@@ -321,9 +365,35 @@ private:
 
     void requestChange (int bit, bool needsSamples);
     void applyPendingNow();
-    bool renderMayEnter() const noexcept;   // something playable is loaded and nobody holds the render off
+    bool renderMayEnter() const noexcept;   // something to play or to take up, and nobody holds the render off
     bool enterRender() noexcept;
     void leaveRender() noexcept;
+
+    // The hand-over of new tables (WLF_PlayerTables.cpp). A slot is free (the loader's), being filled, handed
+    // over, being taken up by the render, or retired: holding the tables it replaced while voices fading out
+    // still read them. Two slots let a load go on while the voices of the previous change still fade.
+    enum TableSlotState : int { slotFree, slotFilling, slotHandedOver, slotTakingUp, slotRetired };
+    struct TableSlot
+    {
+        std::atomic<int> state { slotFree };
+        InstrumentTables tables;
+    };
+    std::array<TableSlot, 2> tableSlots;
+    std::atomic<bool> tablesPending { false };   // user-parameter changes wait for tables being handed over
+    std::atomic<int> activeVoices { 0 };         // voices sounding after the last render call (may overstate)
+
+    /** Render thread, inside a render: takes up tables handed over and lets go of retired ones. */
+    void takeUpTables() noexcept;
+    /** Puts tables in place, swapping the ones in use into `tables`; fade: sounding voices fade out on them. */
+    void installTables (InstrumentTables& tables, bool fade) noexcept;
+    /** Marks retired slots free once no voice fading out is left (render thread, or with the render held off). */
+    void releaseRetiredTables() noexcept;
+    /** Holds the render off until no render is inside (the caller holds tableMutex); releaseRender ends it. */
+    void holdRender() noexcept;
+    void releaseRender() noexcept;
+    void FadeOutVoice (WLF_Voice& voice) noexcept;
+    int countActiveVoices() const noexcept;
+    bool hasTablesToTakeUp() const noexcept;
 
     int32_t getVoiceMode() const noexcept;
     int32_t getResonanceMode() const noexcept;

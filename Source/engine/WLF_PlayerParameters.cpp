@@ -19,7 +19,6 @@ namespace
     constexpr int kCodeWord = 9;
     constexpr int kTwoSidedCurve = 1;
 
-    constexpr double kPortamentoLn = 4.6051702;
 
     // The scaling of a control value u (0..1) around the loaded value L of a target.
     float scaleControl (const WLF::UserParameterStruct& row, bool twoSided, float u, float loaded)
@@ -172,7 +171,7 @@ void WLF_Player::ApplyUserParameterNow (int index, float u)
         case FourCharCode ("upor"):
         {
             const float seconds = setHeaderFloat (WLF::HeaderWord::portamentoTime);
-            glideCoefficient = seconds > 0.0f ? static_cast<float> (std::exp (-kPortamentoLn / (static_cast<double> (seconds) * controlRate)))
+            glideCoefficient = seconds > 0.0f ? static_cast<float> (std::exp (-portamentoLn / (static_cast<double> (seconds) * controlRate)))
                                               : 0.0f;
             return;
         }

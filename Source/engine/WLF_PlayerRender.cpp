@@ -83,6 +83,7 @@ void WLF_Player::RenderFrame (OutputBus* buses)
     }
 
     peakSoundingVoices = std::max (peakSoundingVoices, sounding);
+    activeVoices.store (sounding, std::memory_order_relaxed);
     leaveRender();
 }
 
@@ -121,6 +122,7 @@ void WLF_Player::RenderBlock (float* const* busLeft, int numBuses, int numFrames
             renderVoices (busLeft, numBuses, done + start, std::min (WLF_VoiceLanes::maxFrames, segment - start));
 
         peakSoundingVoices = std::max (peakSoundingVoices, sounding);
+        activeVoices.store (sounding, std::memory_order_relaxed);
         leaveRender();
         done += segment;
     }

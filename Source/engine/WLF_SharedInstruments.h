@@ -4,6 +4,7 @@
 #include "WLF_InstrumentLoader.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,12 @@ namespace WLF
     one still playing is never freed under it; the copies held here are dropped when the process's last player
     is destroyed (ReleaseAll).
 
-    Threads: any thread but a rendering one (it reads files and allocates); acquires may run at the same time.
+    Acquires of one file that arrive while its decode is under way (a program change sent to several instances
+    at once) wait for that decode and take its outcome, the copy or the reason it failed, as long as the file
+    still holds the bytes it decoded; a failure is not remembered, so the next acquire tries again.
+
+    Threads: any thread but a rendering one (it reads files, allocates and may wait for another's decode);
+    acquires may run at the same time. No file is read and nothing is decoded under the store's lock.
 */
 class WLF_SharedInstruments
 {
@@ -50,6 +56,11 @@ public:
     /** The decoded instrument of the data file at path, which must carry instrumentId when that is > 0. */
     static Result Acquire (const std::string& path, std::int32_t instrumentId);
 
+    /** Reads and decodes the data file at path with the checks and reasons of Acquire, but neither takes nor
+        keeps a copy held here: for checking a file that no player will play from where it lies (a download
+        before it is moved into place). The copy goes with the Result. */
+    static Result DecodeUnshared (const std::string& path, std::int32_t instrumentId);
+
     /** Forgets every copy held here; players keep the ones they hold. */
     static void ReleaseAll();
 
@@ -59,4 +70,17 @@ public:
     /** Bookkeeping of the players alive: the copies held here go with the last one. */
     static void PlayerCreated() noexcept;
     static void PlayerDestroyed();
+
+    /** Where an acquire that does not find a copy goes: it decodes the file itself (called once the file is
+        read, before the decode), or it waits for the decode of the same file under way (called before it
+        waits). */
+    enum class Step
+    {
+        decoding,
+        joining
+    };
+
+    /** Lets a test see each Step as it is taken, on the acquiring thread and outside the store's lock, and
+        hold a decode there until the acquires it waits for have arrived; an empty function for none. */
+    static void SetStepObserver (std::function<void (Step)> observer);
 };

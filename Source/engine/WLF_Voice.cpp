@@ -90,6 +90,7 @@ void WLF_Voice::setZoneAndSample (WLF::KeyZoneStruct* newZone, const WLF::Single
     zone = newZone;
     sample = newSample;
     loadedFrames = frames;
+    fadingOut = false;
 
     const auto& z = *zone;
     const auto& s = *sample;

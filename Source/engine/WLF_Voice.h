@@ -88,6 +88,7 @@ public:
     float sampleRate;                                   /**< output sample rate */
     std::string dataFilePath;                           /**< path of the loaded data file */
     bool masked = false;                                /**< the data file's sample bytes are masked */
+    bool fadingOut = false;                             /**< fading out on tables the player has replaced */
 
     StereoSVF12 svf;                                    /**< filter types 1..3 and any unknown type */
     ResonantLowPass1Pole onePole;                       /**< filter type 4 */

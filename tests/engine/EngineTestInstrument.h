@@ -130,6 +130,21 @@ namespace EngineTest
             return total;
         }
 
+        /** Renders one frame and returns the sum of the left channels of bus 0 to 3 (the engine's mono mix). */
+        float renderFrame()
+        {
+            float buses[WLF_Player::numOutputBuses][2] = {};
+            synth->player->RenderFrame (buses);
+            return buses[0][0] + buses[1][0] + buses[2][0] + buses[3][0];
+        }
+
+        /** Renders well past the fade with which voices end when another instrument is taken up; the sum of
+            |left| over bus 0 to 3, as render gives. */
+        float renderPastModelChangeFade()
+        {
+            return render (static_cast<int> (4.0f * WLF_Player::modelChangeFadeSeconds * synth->player->sampleRate) + 2);
+        }
+
         /** Index of the sample record a voice plays, -1 for none. */
         int sampleIndexOf (const WLF_Voice& voice)
         {

@@ -315,6 +315,7 @@ TEST_P (LoaderBadFileTest, RefusedWithoutCrashingAndLeavesNothingHalfLoaded)
     const auto result = engine.synth->LoadInstrument (engine.file.path, [] (const std::string&) { return 0.5f; });
     EXPECT_FALSE (result.ok);
     EXPECT_FALSE (result.error.empty());
+    engine.renderPastModelChangeFade(); // the note that sounded fades out
     expectEmptyAndSilent (engine);
 
     // The engine recovers with the next good file.
@@ -366,7 +367,9 @@ TEST (LoaderTest, HeaderSettingsAreApplied)
     EXPECT_EQ (player.voices[3]->dataFilePath, engine.file.path);
 }
 
-TEST (LoaderTest, ReloadWhileNotesSoundFreesEveryVoiceFirst)
+// Another instrument taken up while notes sound: they fade out over a few milliseconds on the tables they
+// started with (no step, no cut), then nothing of the old instrument is left, and the next note plays the new one.
+TEST (LoaderTest, AReloadWhileNotesSoundFadesThemOutAndThenLetsGoOfTheOldTables)
 {
     LoadedEngine engine;
     ASSERT_TRUE (engine.load (EngineTest::makeBasicInstrument()));
@@ -375,15 +378,36 @@ TEST (LoaderTest, ReloadWhileNotesSoundFreesEveryVoiceFirst)
         engine.midi (0x90, note, 100);
 
     engine.midi (0xB0, 64, 127);
-    ASSERT_GT (engine.render (100), 0.0f);
+    ASSERT_GT (engine.render (4000), 0.0f);
+    const float before = engine.renderFrame();
+    ASSERT_GT (std::abs (before), 0.1f);
 
-    ASSERT_TRUE (engine.load (EngineTest::makeBasicInstrument()));
+    // The new instrument's frames differ, so its tables are not the old ones.
+    auto newer = EngineTest::makeBasicInstrument();
+    newer.samples[0].leftFloat.assign (newer.samples[0].leftFloat.size(), -0.125f);
+    ASSERT_TRUE (engine.load (newer));
 
-    // Nothing of the old instrument survives: no voice points into the replaced tables, keys and pedal
-    // are up, and the new instrument starts in silence.
+    const int fadeFrames = static_cast<int> (WLF_Player::modelChangeFadeSeconds * EngineTest::testSampleRate);
+    float previous = before, largestStep = 0.0f;
+    int lastSounding = -1;
+    for (int i = 0; i < 4 * fadeFrames; ++i)
+    {
+        const float now = engine.renderFrame();
+        largestStep = std::max (largestStep, std::abs (now - previous));
+        if (now != 0.0f)
+            lastSounding = i;
+        previous = now;
+    }
+
+    EXPECT_LE (largestStep, 0.05f * std::abs (before)) << "the notes were cut, not faded";
+    EXPECT_GE (lastSounding, fadeFrames / 2) << "the fade is too short to be one";
+    EXPECT_LT (lastSounding, 4 * fadeFrames - 1) << "the old notes went on sounding";
+
+    // Nothing of the old instrument survives: no voice points into the replaced tables, keys and pedal are up.
     for (auto& voice : engine.player().voices)
     {
         EXPECT_LT (voice->note, 0);
+        EXPECT_FALSE (voice->fadingOut);
         EXPECT_EQ (voice->zone, nullptr);
         EXPECT_EQ (voice->sample, nullptr);
         EXPECT_EQ (voice->loadedFrames, nullptr);
@@ -394,7 +418,41 @@ TEST (LoaderTest, ReloadWhileNotesSoundFreesEveryVoiceFirst)
     EXPECT_EQ (engine.render (100), 0.0f);
 
     engine.midi (0x90, 60, 100);
-    EXPECT_GT (engine.render (100), 0.0f);
+    engine.render (200);
+    EXPECT_LT (engine.renderFrame(), 0.0f) << "the next note plays the new instrument";
+}
+
+// Changes of instrument in quick succession while notes sound, each taken up before the previous one's voices
+// have faded (and one never taken up at all): each load returns at once, nothing reads freed tables (the
+// address checker watches), and the last instrument is the one that plays.
+TEST (LoaderTest, LoadsInQuickSuccessionWhileNotesSoundLeaveTheLastInstrumentPlaying)
+{
+    LoadedEngine engine;
+    ASSERT_TRUE (engine.load (EngineTest::makeBasicInstrument()));
+
+    const float values[] = { 0.5f, -0.25f, 0.125f, -0.375f, 0.0625f };
+    for (float value : values)
+    {
+        SCOPED_TRACE (value);
+        for (unsigned char note = 50; note < 60; ++note)
+            engine.midi (0x90, note, 100);
+        engine.render (3);
+
+        auto next = EngineTest::makeBasicInstrument();
+        next.samples[0].leftFloat.assign (next.samples[0].leftFloat.size(), value);
+        ASSERT_TRUE (engine.load (next));
+        if (value != values[2])
+            engine.render (1); // taken up; the previous voices are still fading
+    }
+
+    engine.renderPastModelChangeFade();
+    for (auto& voice : engine.player().voices)
+        EXPECT_EQ (voice->zone, nullptr);
+
+    engine.midi (0x90, 60, 100);
+    engine.render (200);
+    EXPECT_GT (engine.renderFrame(), 0.0f) << "the last instrument plays";
+    EXPECT_EQ (engine.player().getZoneCount(), 1);
 }
 
 //==============================================================================

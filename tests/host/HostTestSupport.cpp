@@ -194,3 +194,11 @@ std::string makeHomeWithTestInstruments (const std::string& name)
             return {};
     return home;
 }
+
+void installPianoModels (const std::string& home)
+{
+    const auto folder = std::filesystem::path (home) / ".config/Orvanta/Corvala/ZanCorvalaDataFiles2025";
+    std::filesystem::create_directories (folder);
+    std::filesystem::copy (std::filesystem::path (CORVALA_DATA_DIR) / "ZanCorvalaDataFiles2025", folder,
+                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}

@@ -46,3 +46,7 @@ std::string makeScratchFolder (const std::string& name);
 /** A scratch folder made a home in which every piano model has a small playable test instrument (a sine); empty
     when it could not be made. */
 std::string makeHomeWithTestInstruments (const std::string& name);
+
+/** Copies the piano models the build made into the plug-in's user data folder under home: full-size models, whose
+    loads take what real ones take. */
+void installPianoModels (const std::string& home);

@@ -27,10 +27,7 @@ TEST (SwitchOnChord, AChordInTheFirstBlockHasNoHoleAtAnyRateRealtimeOrOffline)
     // The shipped piano models and the factory's first program, its effects included, as a musician hears it.
     const auto home = makeScratchFolder ("switch-on");
     ASSERT_FALSE (home.empty());
-    const auto dataFolder = std::filesystem::path (home) / ".config" / "Orvanta" / "Corvala";
-    std::filesystem::create_directories (dataFolder);
-    std::filesystem::copy (std::filesystem::path (CORVALA_DATA_DIR) / "ZanCorvalaDataFiles2025",
-                           dataFolder / "ZanCorvalaDataFiles2025", std::filesystem::copy_options::recursive);
+    installPianoModels (home);
 
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> events;
     for (uint8_t key : { 48, 55, 60, 64, 67 })

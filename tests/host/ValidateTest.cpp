@@ -132,16 +132,6 @@ void installInstrument (const std::string& home)
         ASSERT_EQ (TestData::DataFileWriter::writeFile (folder + "/" + name, description), "");
 }
 
-/** The piano models the build made, in the plug-in's user data folder: each a full-size model, whose load takes
-    what a real one takes. */
-void installPianoModels (const std::string& home)
-{
-    const auto folder = std::filesystem::path (home) / ".config/Orvanta/Corvala/ZanCorvalaDataFiles2025";
-    std::filesystem::create_directories (folder);
-    std::filesystem::copy (std::filesystem::path (CORVALA_DATA_DIR) / "ZanCorvalaDataFiles2025", folder,
-                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-}
-
 void expectWellFormed (const Validation& v)
 {
     EXPECT_EQ (v.passed, v.passLines) << v.output;

@@ -3,6 +3,10 @@
 
 #include "OnlineTestSupport.h"
 
+#include "WLF_DataKeys.h"
+#include "WLF_InstrumentLoader.h"
+#include "WLF_Player.h"
+#include "WLF_SharedInstruments.h"
 #include "ZanDataArchiveUnpacker.h"
 
 #include <atomic>
@@ -58,8 +62,19 @@ protected:
         return names;
     }
 
+    // An instance open with a model, as while a download is installed: the copies the process holds live as long
+    // as a player does, so a check that left one behind would show only then.
+    void openAnInstance()
+    {
+        openInstance = std::make_unique<WLF_Player> (44100.0f, WLF::DataKeys::instrumentId);
+        const auto model = builtDataFolder().getChildFile (dataFileNames[0]).getFullPathName().toStdString();
+        ASSERT_TRUE (WLF_InstrumentLoader::Load (*openInstance, model, {}).ok);
+        ASSERT_EQ (WLF_SharedInstruments::heldCount(), 1);
+    }
+
     ScratchHome home;
     juce::File userData, dataFolder;
+    std::unique_ptr<WLF_Player> openInstance;
 };
 
 struct HostileCase
@@ -80,7 +95,7 @@ const HostileCase hostileCases[] = {
     { "repeated_name", "twice" },
     { "oversized", "too large" },
     { "oversized_version", "too large" },
-    { "not_loadable", "does not load" },
+    { "not_loadable", "does not load: not an instrument data file" },
     { "truncated", "damaged" },
     { "not_a_zip", "damaged" },
     { "does_not_exist", "missing" },
@@ -93,11 +108,13 @@ TEST_P (HostileArchiveTest, RefusedWholeWithTheOldDataIntact)
 {
     writeOldData();
     const auto before = userDataContent();
+    openAnInstance();
 
     const auto result = ZanDataArchiveUnpacker::unpack (archives.getChildFile (juce::String (GetParam().archive) + ".zip"),
                                                         userData, layout(), ZanDataArchiveUnpacker::checkWithEngineLoader);
 
     ASSERT_TRUE (result.failed());
+    EXPECT_EQ (WLF_SharedInstruments::heldCount(), 1) << "a file checked before the refusal stays in memory";
     EXPECT_TRUE (result.getErrorMessage().containsIgnoreCase (GetParam().reason)) << result.getErrorMessage();
     expectOldDataIntact();
     EXPECT_EQ (userDataContent(), before); // no temporary folder, no stray file
@@ -110,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P (Archives, HostileArchiveTest, ::testing::ValuesIn (hos
 
 TEST_F (UnpackTest, GoodArchiveReplacesTheOldDataAndLeavesNothingElse)
 {
+    openAnInstance();
     for (bool withOldData : { false, true })
     {
         dataFolder.deleteRecursively();
@@ -124,6 +142,8 @@ TEST_F (UnpackTest, GoodArchiveReplacesTheOldDataAndLeavesNothingElse)
         const auto result = ZanDataArchiveUnpacker::unpack (archives.getChildFile ("good.zip"), userData, layout(),
                                                             ZanDataArchiveUnpacker::checkWithEngineLoader);
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        // The check decodes each file where it is unpacked, a folder that goes: no copy of it may stay in memory.
+        EXPECT_EQ (WLF_SharedInstruments::heldCount(), 1);
 
         for (const auto& name : dataFileNames)
         {
@@ -140,6 +160,7 @@ TEST_F (UnpackTest, GoodArchiveReplacesTheOldDataAndLeavesNothingElse)
         expected.sort (false);
         EXPECT_EQ (userDataContent(), expected);
     }
+    EXPECT_EQ (WLF_SharedInstruments::heldCount(), 1);
 }
 
 TEST_F (UnpackTest, DataFolderThatIsALinkIsNotFollowed)

@@ -78,8 +78,9 @@ wait "$host_pid"
 # The notification bell with a full feed of 100 unread notifications, from the project's loopback test server. The
 # bell shows only in an editor that is open when the feed answers, so the server answers a second late.
 # This session runs in a home of its own, holding a copy of the installed piano models, so that nothing it marks
-# as read reaches the user's own files.
-user_data="${XDG_CONFIG_HOME:-$HOME/.config}/Orvanta/Corvala"
+# as read reaches the user's own files. The plug-in's user data folder is under $HOME/.config whatever
+# XDG_CONFIG_HOME says (the framework does not read that variable).
+user_data="$HOME/.config/Orvanta/Corvala"
 bell_home="$work/bell-home"
 mkdir -p "$bell_home/.config/Orvanta/Corvala" "$bell_home/tmp" "$work/server"
 cp -r "$user_data/ZanCorvalaDataFiles2025" "$bell_home/.config/Orvanta/Corvala/"
@@ -96,7 +97,7 @@ for _ in $(seq 100); do [ -s "$work/server/port" ] && break; sleep 0.1; done
 [ -s "$work/server/port" ] || { echo "the test server did not start" >&2; exit 1; }
 
 : >"$work/out"
-HOME="$bell_home" XDG_CONFIG_HOME="$bell_home/.config" TMPDIR="$bell_home/tmp" \
+HOME="$bell_home" TMPDIR="$bell_home/tmp" \
     CORVALA_SERVER_URL="http://127.0.0.1:$(cat "$work/server/port")/late/1" \
     "$host" editor "$plugin" <"$work/in" >"$work/out" 2>"$work/err" &
 host_pid=$!

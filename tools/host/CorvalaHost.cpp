@@ -6,6 +6,7 @@
 #include "VstPlugin.h"
 #include "WavWriter.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,7 +30,8 @@ int usage()
                   "  corvala-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate HZ] [--block N]\n"
                   "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N] [--stats]\n"
                   "                      [--offline] [--automate] [--count-realtime] [--render-thread [--realtime-priority]]\n"
-                  "                      [--level N] [--switch-from HZ] [--model-state]\n"
+                  "                      [--level N] [--switch-from HZ] [--model-state] [--paced]\n"
+                  "                      [--program-at SECONDS=N]...\n"
                   "  corvala-host validate PLUGIN.so [--only GROUP]\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
     return 2;
@@ -195,6 +197,8 @@ struct RenderOptions
     int level = -1;             // what the host answers for its process level on every thread (0: no answer)
     double switchFrom = 0.0;    // switch on at this rate first, then off, and on again at the render rate
     bool modelState = false;    // print the plug-in's model state once the calls before the render return
+    bool paced = false;         // render no faster than the audio plays, as a live host's audio thread does
+    std::vector<std::pair<double, int>> programsAt; // programs the host's interface thread chooses while it plays
 };
 
 /** The counting library's entry points, found in the process when it was preloaded. */
@@ -294,9 +298,14 @@ int commandRender (const RenderOptions& o)
     if (o.countRealtime)
         VstPlugin::countingSwitch = counting.setCounting;
     // The blocks, with the automation before each: on this thread, or on a fresh one as a host's audio thread.
+    std::atomic<int64_t> framesRendered { 0 };
+    const auto startedAt = std::chrono::steady_clock::now();
     const auto renderAll = [&]() -> int {
         for (int64_t start = 0; start < totalFrames; start += o.block)
         {
+            if (o.paced)
+                std::this_thread::sleep_until (startedAt + std::chrono::duration<double> ((double) start / o.rate));
+
             if (o.automate && e->numParams > 0)
             {
                 // Each parameter in turn, as a host's automation lane plays, on the thread that renders.
@@ -344,10 +353,26 @@ int commandRender (const RenderOptions& o)
                     interleaved.push_back (v);
                 }
             wav.write (interleaved.data(), frames);
+            framesRendered.store (start + frames);
         }
         return 0;
     };
+
+    // The host's interface thread (this one) chooses each program once the audio thread has played up to its
+    // time, while it goes on playing.
+    const auto choosePrograms = [&] {
+        VstPlugin::processLevelOnThisThread = 1;
+        for (auto [seconds, program] : o.programsAt)
+        {
+            const auto frame = (int64_t) std::llround (seconds * o.rate);
+            while (framesRendered.load() < std::min (frame, totalFrames))
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            plugin.dispatch (effSetProgram, 0, program);
+        }
+    };
     int status = 0;
+    if (! o.programsAt.empty() && ! o.renderThread)
+        return std::fprintf (stderr, "error: --program-at needs --render-thread\n"), 1;
     if (o.renderThread)
     {
         std::thread audio ([&] {
@@ -361,6 +386,7 @@ int commandRender (const RenderOptions& o)
             }
             status = renderAll();
         });
+        choosePrograms();
         audio.join();
     }
     else
@@ -438,9 +464,9 @@ int main (int argc, char** argv)
                 (a == "--stats" ? o.stats : o.modelState) = true;
                 continue;
             }
-            if (a == "--realtime-priority")
+            if (a == "--realtime-priority" || a == "--paced")
             {
-                o.realtimePriority = true;
+                (a == "--paced" ? o.paced : o.realtimePriority) = true;
                 continue;
             }
             if (a == "--offline" || a == "--automate" || a == "--count-realtime" || a == "--render-thread")
@@ -460,6 +486,13 @@ int main (int argc, char** argv)
             else if (a == "--program") o.program = std::atoi (v);
             else if (a == "--level") o.level = std::atoi (v);
             else if (a == "--switch-from") o.switchFrom = std::atof (v);
+            else if (a == "--program-at")
+            {
+                const char* eq = std::strchr (v, '=');
+                if (eq == nullptr)
+                    return usage();
+                o.programsAt.push_back ({ std::atof (v), std::atoi (eq + 1) });
+            }
             else if (a == "--param")
             {
                 const char* eq = std::strchr (v, '=');

@@ -2,8 +2,9 @@
 """Writes the MIDI files the demo and the peer benchmark play.
 
   make_midi.py demo OUT.mid    a short piece: chords, a melody over them, soft to hard playing, sustain pedal
-  make_midi.py bench OUT.mid   a dense passage of pedalled chords: about 64, then 192 voices sounding at the peaks
-  make_midi.py bench-peer OUT.mid   the same passage led by General MIDI program 5, for a General MIDI peer
+  make_midi.py bench OUT.mid [TIMES]   a dense passage of pedalled chords: about 64, then 192 voices sounding at
+                                       the peaks; played TIMES times in a row (once by default)
+  make_midi.py bench-peer OUT.mid [TIMES]   the same passage led by General MIDI program 5, for a General MIDI peer
   make_midi.py bench-first OUT.mid  the passage's first, lighter part alone (to count the voices it reaches)
 
 Deterministic: the same call writes the same bytes.
@@ -105,7 +106,7 @@ def demo():
     return t
 
 
-def bench(peer=False, parts=2):
+def bench(peer=False, parts=2, times=1):
     """Pedal down, four-note chords struck in quick succession, a hold, pedal up; twice, the second time denser
     (keys are struck again while their earlier notes still ring). Corvala's file carries no program change
     (Corvala would recall a factory program and its effects); the peer's starts with General MIDI program 5
@@ -118,7 +119,7 @@ def bench(peer=False, parts=2):
     beat = 0.5
     # (notes, beats between chords, beats held): each note is a body voice for seconds and a strike voice for
     # a fraction of one, so 56 notes peak at about 64 voices; 240 notes struck faster fill all 192 voices.
-    for notes, step, hold in ((56, 0.25, 6.0), (240, 0.125, 6.0))[:parts]:
+    for notes, step, hold in ((56, 0.25, 6.0), (240, 0.125, 6.0))[:parts] * times:
         t.pedal(beat - 0.1, True)
         for chord in range(notes // 4):
             root = roots[chord % len(roots)]
@@ -133,12 +134,16 @@ def bench(peer=False, parts=2):
 
 
 def main():
-    makers = {"demo": demo, "bench": bench, "bench-peer": lambda: bench(peer=True),
+    makers = {"demo": demo, "bench": bench, "bench-peer": lambda times: bench(peer=True, times=times),
               "bench-first": lambda: bench(parts=1)}
-    if len(sys.argv) != 3 or sys.argv[1] not in makers:
+    repeatable = ("bench", "bench-peer")
+    times = sys.argv[3] if len(sys.argv) == 4 else "1"
+    if not (len(sys.argv) == 3 or (len(sys.argv) == 4 and sys.argv[1] in repeatable)) or sys.argv[1] not in makers \
+            or not times.isdigit() or int(times) < 1:
         sys.stderr.write(__doc__)
         return 2
-    write(sys.argv[2], makers[sys.argv[1]]())
+    maker = makers[sys.argv[1]]
+    write(sys.argv[2], maker(times=int(times)) if sys.argv[1] in repeatable else maker())
     return 0
 
 
