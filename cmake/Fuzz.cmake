@@ -24,7 +24,7 @@ target_link_libraries(fuzz_seed_corpus PRIVATE corvala_test_support)
 set(CORVALA_FUZZ_SECONDS 60 CACHE STRING "Seconds the fuzz run takes in CTest")
 set(CORVALA_FUZZ_CORPUS ${CMAKE_BINARY_DIR}/fuzz-corpus)
 add_test(NAME fuzz_seed_corpus COMMAND fuzz_seed_corpus ${CORVALA_FUZZ_CORPUS})
-set_tests_properties(fuzz_seed_corpus PROPERTIES LABELS fuzz FIXTURES_SETUP fuzz_corpus)
+set_tests_properties(fuzz_seed_corpus PROPERTIES LABELS fuzz FIXTURES_SETUP fuzz_corpus TIMEOUT ${CORVALA_TEST_TIMEOUT})
 add_test(NAME load_and_render_fuzz
          COMMAND load_and_render_fuzz -max_total_time=${CORVALA_FUZZ_SECONDS} -rss_limit_mb=2048 -max_len=65536
                  ${CORVALA_FUZZ_CORPUS})

@@ -19,12 +19,12 @@ if(TARGET host_tests)
     add_dependencies(host_tests corvala-host Corvala_VST corvala-realtime-counting)
 
     # The counting library's own proof: a program that loads the blocking calls as a plug-in is loaded and makes
-    # each one with counting on, run with the library preloaded.
+    # each one with counting on, then has another thread make it while it counts, run with the library preloaded.
     add_library(blocking_call_cases MODULE ${CMAKE_SOURCE_DIR}/tests/rtcount/BlockingCalls.cpp)
     target_link_libraries(blocking_call_cases PRIVATE Threads::Threads)
     add_executable(wait_count_probe ${CMAKE_SOURCE_DIR}/tests/rtcount/WaitCountProbe.cpp)
     target_include_directories(wait_count_probe PRIVATE ${CMAKE_SOURCE_DIR}/tests/rtcount)
-    target_link_libraries(wait_count_probe PRIVATE ${CMAKE_DL_LIBS})
+    target_link_libraries(wait_count_probe PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
     target_compile_definitions(host_tests PRIVATE
         CORVALA_WAIT_COUNT_PROBE="$<TARGET_FILE:wait_count_probe>"
         CORVALA_BLOCKING_CALL_CASES="$<TARGET_FILE:blocking_call_cases>")
@@ -94,7 +94,7 @@ if(CORVALA_REALTIME_TESTS)
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_include_directories(realtime_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(realtime_tests PRIVATE corvala_shared corvala_test_support GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(realtime_tests PROPERTIES LABELS processor DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(realtime_tests PROPERTIES LABELS processor TIMEOUT ${CORVALA_TEST_TIMEOUT} DISCOVERY_TIMEOUT 60)
 endif()
 
 # Two of these save, rename and delete programs in one bank file at once for the processor tests.

@@ -1,3 +1,16 @@
+# Every test has a time limit, so that a wait that never ends fails its test instead of only making the run slower.
+# The default is three times the slowest test's time under the thread checker with two busy cores (300 s, for the
+# host quitting in mid-download, 100 s in a release build; the address checker's runs are quicker): a limit no
+# correct test comes near, however loaded the machine.
+set(CORVALA_TEST_TIMEOUT 900)
+# Suites whose tests only wait for other threads' events (a model load, a file lock held elsewhere) take a few
+# seconds each, 6 s at most under the thread checker with two busy cores; their waits are bounded at a minute each
+# only against a hang, so there a waiter that never wakes, which runs out two of them, fails on this limit.
+set(CORVALA_EVENT_WAIT_SUITES PianoTypeChange ControlCallsOnARenderingThread ProgramChangeTiming UserFileHeldElsewhere)
+set(CORVALA_EVENT_WAIT_TIMEOUT 90)
+list(TRANSFORM CORVALA_EVENT_WAIT_SUITES APPEND ".*" OUTPUT_VARIABLE corvala_event_wait_patterns)
+list(JOIN corvala_event_wait_patterns ":" CORVALA_EVENT_WAIT_FILTER)
+
 # One test executable per subsystem, labelled by it, so one label runs in seconds.
 function(corvala_add_test_suite name label)
     file(GLOB suite_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${label}/*.cpp)
@@ -11,9 +24,13 @@ function(corvala_add_test_suite name label)
     # Tests of a suite named "...Window" put real windows on the one shared display and move its keyboard focus,
     # so no two of them run at once; every other test runs in parallel. Their one-at-a-time chain is the longest
     # path of a run, so a run with no timings of its own yet (a fresh clone) starts them first.
-    gtest_discover_tests(${name} TEST_FILTER "-*Window.*" PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_FILTER "-*Window.*:${CORVALA_EVENT_WAIT_FILTER}"
+                         PROPERTIES LABELS ${label} TIMEOUT ${CORVALA_TEST_TIMEOUT} DISCOVERY_TIMEOUT 60)
     gtest_discover_tests(${name} TEST_FILTER "*Window.*"
-                         PROPERTIES LABELS ${label} RESOURCE_LOCK display COST 1000 DISCOVERY_TIMEOUT 60)
+                         PROPERTIES LABELS ${label} RESOURCE_LOCK display COST 1000 TIMEOUT ${CORVALA_TEST_TIMEOUT}
+                         DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_FILTER "${CORVALA_EVENT_WAIT_FILTER}"
+                         PROPERTIES LABELS ${label} TIMEOUT ${CORVALA_EVENT_WAIT_TIMEOUT} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Shared test helpers that know nothing of JUCE (the instrument data-file writer).

@@ -1,7 +1,9 @@
 // Render cost of the whole processor: a test instrument with every effect on, 1 to 192 sounding voices, two
 // sample rates and two block sizes. Prints the real-time factor and the cost per voice per sample (above the
 // cost of the chain with no voice sounding). Times are the rendering thread's own processor time, best of a
-// few rounds, so that other work on a shared machine does not count against the render.
+// few rounds, so that other work on a shared machine does not count against the render. A row that plays voices
+// and finds none sounding (the engine had no model when the notes came) is refused, and the benchmark fails: its
+// figures would be those of silence.
 
 #include "processor/ProcessorTestSupport.h"
 
@@ -94,6 +96,7 @@ int main()
 
     std::printf ("%-8s %-6s %-7s %-9s %-12s %-14s %s\n", "rate", "block", "voices", "sounding", "RT factor",
                  "ns/sample", "ns/voice/sample");
+    int refused = 0;
     for (double rate : { 44100.0, 96000.0 })
         for (int block : { 64, 512 })
         {
@@ -102,6 +105,15 @@ int main()
             {
                 auto processor = makeProcessor (rate, block, voices);
                 const int sounding = soundingVoices (*processor->synth->player);
+                if (voices > 0 && sounding == 0)
+                {
+                    std::printf ("%-8.0f %-6d %-7d %-9d refused\n", rate, block, voices, sounding);
+                    std::fflush (stdout);
+                    std::fprintf (stderr, "error: %.0f Hz, block %d: %d notes struck and no voice sounding; nothing measured\n",
+                                  rate, block, voices);
+                    ++refused;
+                    continue;
+                }
                 const double busy = timeRender (*processor, rate, block, measuredSeconds);
                 const double samples = measuredSeconds * rate;
                 const double nanosPerSample = busy * 1.0e9 / samples;
@@ -116,5 +128,12 @@ int main()
                 std::fflush (stdout);
             }
         }
+
+    if (refused > 0)
+    {
+        std::fprintf (stderr, "error: %d row%s refused: a row with no voice sounding measures silence\n", refused,
+                      refused == 1 ? "" : "s");
+        return 1;
+    }
     return 0;
 }

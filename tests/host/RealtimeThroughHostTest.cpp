@@ -123,7 +123,8 @@ TEST (RealtimeThroughHost, TheRenderingThreadNeitherAllocatesNorWaitsNorLocksBey
 }
 
 // The counting library sees each call by which a thread can sleep or block when a library loaded as a plug-in makes
-// it, and none of the calls that never block.
+// it, and none of the calls that never block; while the counting thread counts and another thread makes the same
+// call, it sees nothing at all.
 TEST (RealtimeThroughHost, TheCountingLibrarySeesEveryWaitOfALoadedLibrary)
 {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
@@ -139,15 +140,21 @@ TEST (RealtimeThroughHost, TheCountingLibrarySeesEveryWaitOfALoadedLibrary)
         if (line.rfind ("case ", 0) != 0)
             continue;
         ++numCases;
-        const auto firstBar = line.find ('|'), secondBar = line.rfind ('|');
-        ASSERT_NE (firstBar, secondBar) << line;
-        const auto name = line.substr (5, firstBar - 5);
-        const long least = std::stol (line.substr (firstBar + 1, secondBar - firstBar - 1));
-        const long counted = std::stol (line.substr (secondBar + 1));
+        // name|least|counted|elsewhere
+        std::vector<std::string> fields;
+        std::istringstream parts (line.substr (5));
+        for (std::string field; std::getline (parts, field, '|');)
+            fields.push_back (field);
+        ASSERT_EQ (fields.size(), 4u) << line;
+        const auto& name = fields[0];
+        const long least = std::stol (fields[1]);
+        const long counted = std::stol (fields[2]);
+        const long elsewhere = std::stol (fields[3]);
         if (least == 0)
             EXPECT_EQ (counted, 0) << name << " never blocks";
         else
             EXPECT_GE (counted, least) << name;
+        EXPECT_EQ (elsewhere, 0) << name << ": calls of another thread were counted";
     }
     ASSERT_GT (numCases, 0) << result.output;
     EXPECT_NE (result.output.find ("cases: " + std::to_string (numCases) + "\n"), std::string::npos) << result.output;

@@ -157,6 +157,27 @@ TEST (Validate, CorvalaPassesTheWholeBattery)
     std::filesystem::remove_all (folder);
 }
 
+// An instrument that plays the chord and gives back silence fails each render step, saying so: here the plug-in
+// without any instrument data file, which has nothing to sound with.
+TEST (Validate, AnInstrumentThatStaysSilentFailsTheRenderSteps)
+{
+    const auto folder = makeScratchFolder ("validate-silent");
+    ASSERT_FALSE (folder.empty());
+
+    const auto v = validate (pluginSo, folder, "render 44100 Hz");
+    EXPECT_NE (v.exitCode, 0) << v.output;
+    EXPECT_EQ (v.passed, 1) << "only the load passes\n" << v.output;
+    EXPECT_EQ (v.failed, 8) << v.output;
+    for (const char* block : { "block 1", "block 512", "block 4096", "block size changing between calls" })
+    {
+        const auto step = std::string ("render 44100 Hz, ") + block;
+        ASSERT_EQ (v.steps.count (step), 1u) << v.output;
+        EXPECT_NE (v.steps.at (step).find ("with the chord (keys 36, 60, 64 and 91) came back silent"), std::string::npos)
+            << step << ": " << v.steps.at (step);
+    }
+    std::filesystem::remove_all (folder);
+}
+
 // The strict validator's parameter test alone: a host's interface thread sets every parameter to 500 random values,
 // one after another, while its audio thread renders; each value is applied at once, and the whole run ends well
 // within the step's bound (a minute, only there to turn a hang into a failure). The home holds the built piano

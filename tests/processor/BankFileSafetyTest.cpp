@@ -6,6 +6,8 @@
 #include "ScratchHome.h"
 #include "UserFile.h"
 #include "ZanProgramManager.h"
+#include "support/RequireOrSkip.h"
+#include "support/UnprivilegedRun.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -174,12 +176,13 @@ TEST (BankSharing, TwoInstancesKeepEachOthersOptions)
 
 //==============================================================================
 // Ways a bank file can be there and still not be readable; each makes the file unreadable (false when this
-// machine cannot show the case, such as permissions for the superuser) and later puts the bytes back.
+// machine cannot show the case) and later puts the bytes back.
 struct UnreadableCase
 {
     const char* name;
     std::function<bool (const juce::File& file)> makeUnreadable;
     std::function<void (const juce::File& file, const juce::MemoryBlock& bytes)> restore;
+    bool restsOnPermissions = false; ///< the superuser passes over it: run as an unprivileged user instead
 };
 
 void PrintTo (const UnreadableCase& c, std::ostream* os) { *os << c.name; }
@@ -200,7 +203,7 @@ bool stillUnreadable (const juce::File& file) { return UserFile::readWhole (file
 const UnreadableCase unreadableCases[] = {
     { "no permission to read",
       [] (const juce::File& f) { return ::chmod (f.getFullPathName().toRawUTF8(), 0) == 0 && stillUnreadable (f); },
-      [] (const juce::File& f, const juce::MemoryBlock&) { ::chmod (f.getFullPathName().toRawUTF8(), 0644); } },
+      [] (const juce::File& f, const juce::MemoryBlock&) { ::chmod (f.getFullPathName().toRawUTF8(), 0644); }, true },
     { "an input-output error",
       // Reading the start of a process's own memory file fails with EIO, for the superuser too.
       [] (const juce::File& f) { return f.deleteFile() && juce::File ("/proc/self/mem").createSymbolicLink (f, true) && stillUnreadable (f); },
@@ -216,6 +219,8 @@ class UnreadableBank : public ::testing::TestWithParam<UnreadableCase> {};
 TEST_P (UnreadableBank, IsNeverReplacedAndTheFactoryBankPlaysMeanwhile)
 {
     const auto& c = GetParam();
+    if (c.restsOnPermissions && TestSupport::ranAsUnprivilegedUserInstead())
+        return;
     ScratchHome home;
     makeUserBank();
 
@@ -225,11 +230,10 @@ TEST_P (UnreadableBank, IsNeverReplacedAndTheFactoryBankPlaysMeanwhile)
     const auto userNames = namesInBank (bank);
     const auto backupBytes = bytesOf (backup);
 
-    if (! c.makeUnreadable (bank))
-    {
+    const bool unreadable = c.makeUnreadable (bank);
+    if (! unreadable)
         c.restore (bank, userBytes);
-        GTEST_SKIP() << "this machine cannot make the bank unreadable that way";
-    }
+    CORVALA_REQUIRE_OR_SKIP (unreadable, "this machine cannot make the bank unreadable that way");
 
     PluginProjectAudioProcessor processor;
     auto& manager = *processor.programManager;
@@ -298,6 +302,7 @@ struct FailedWriteCase
     std::function<void (const ScratchHome&)> mend;
     bool editsFail;     ///< renames and deletes (which make no backup) fail too
     bool optionsFail;   ///< the options file cannot be written either
+    bool restsOnPermissions = false; ///< the superuser passes over it: run as an unprivileged user instead
 };
 
 void PrintTo (const FailedWriteCase& c, std::ostream* os) { *os << c.name; }
@@ -340,7 +345,7 @@ const FailedWriteCase failedWriteCases[] = {
           return ::chmod (path.toRawUTF8(), 0555) == 0 && ::access (path.toRawUTF8(), W_OK) != 0;
       },
       [] (const ScratchHome& h) { ::chmod (userFolder (h).getFullPathName().toRawUTF8(), 0755); },
-      true, true },
+      true, true, true },
 };
 } // namespace
 
@@ -349,6 +354,8 @@ class FailedWrite : public ::testing::TestWithParam<FailedWriteCase> {};
 TEST_P (FailedWrite, IsReportedAndChangesNothing)
 {
     const auto& c = GetParam();
+    if (c.restsOnPermissions && TestSupport::ranAsUnprivilegedUserInstead())
+        return;
     ScratchHome home;
     makeUserBank();
 
@@ -362,11 +369,10 @@ TEST_P (FailedWrite, IsReportedAndChangesNothing)
     const auto optionBytes = bytesOf (options);
     const int count = processor.getNumPrograms();
 
-    if (! c.breakWrites (home))
-    {
+    const bool broken = c.breakWrites (home);
+    if (! broken)
         c.mend (home);
-        GTEST_SKIP() << "this machine cannot make writes fail that way";
-    }
+    CORVALA_REQUIRE_OR_SKIP (broken, "this machine cannot make writes fail that way");
 
     const int saved = manager.SaveProgram ("New");
     const bool factory = manager.ReloadFactoryBank();

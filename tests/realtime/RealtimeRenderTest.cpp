@@ -3,8 +3,10 @@
 
 #include "processor/ProcessorTestSupport.h"
 #include "realtime/AllocationCounter.h"
+#include "rtcount/CountingOverlap.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 using namespace ProcessorTest;
@@ -123,26 +125,34 @@ TEST (RealtimeRender, TheCounterSeesAllocationsOnTheCountingThreadOnly)
     static int* volatile keptObject = nullptr;
     static void* volatile keptBlock = nullptr;
 
+    // This thread allocates an object and a C block while another thread allocates and frees the same, many times
+    // over, all of it while this one counts: only this thread's allocations are seen.
+    constexpr int othersRounds = 100;
     AllocationCounter::reset();
-    std::thread other ([] { keptObject = new int (1); });
-    other.join();
+    std::optional<AllocationCounter::ScopedCount> counting;
+    CountingOverlap::whileAnotherThreadCalls ([&] { counting.emplace(); },
+                                              [] {
+                                                  keptObject = new int (2);
+                                                  keptBlock = std::malloc (16);
+                                              },
+                                              [&] { counting.reset(); },
+                                              [] {
+                                                  static int* volatile othersObject = nullptr;
+                                                  static void* volatile othersBlock = nullptr;
+                                                  for (int i = 0; i < othersRounds; ++i)
+                                                  {
+                                                      othersObject = new int (1);
+                                                      delete othersObject;
+                                                      othersBlock = std::malloc (16);
+                                                      std::free (othersBlock);
+                                                  }
+                                              });
     delete keptObject;
-    EXPECT_EQ (AllocationCounter::total(), 0);
-
-    {
-        AllocationCounter::ScopedCount counting;
-        keptObject = new int (2);
-    }
-    delete keptObject;
-    EXPECT_EQ (AllocationCounter::total(), 1);
-
-    {
-        AllocationCounter::ScopedCount counting;
-        keptBlock = std::malloc (16);
-    }
     std::free (keptBlock);
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
-    EXPECT_EQ (AllocationCounter::total(), 2) << "C allocations are counted as well";
+    EXPECT_EQ (AllocationCounter::total(), 2) << "the object and the C block, which is counted as well, and nothing else";
+#else
+    EXPECT_EQ (AllocationCounter::total(), 1) << "the object alone (C allocations are not counted here)";
 #endif
 }
 

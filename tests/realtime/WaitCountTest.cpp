@@ -3,10 +3,10 @@
 
 #include "realtime/AllocationCounter.h"
 #include "rtcount/BlockingCalls.h"
+#include "rtcount/CountingOverlap.h"
 
 #include <gtest/gtest.h>
 #include <optional>
-#include <thread>
 
 TEST (WaitCount, EveryBlockingCallIsCountedOnTheCountingThreadOnly)
 {
@@ -20,31 +20,34 @@ TEST (WaitCount, EveryBlockingCallIsCountedOnTheCountingThreadOnly)
     {
         const auto& c = cases[i];
         SCOPED_TRACE (c.name);
-        const auto run = [&c] (bool counted) {
-            if (c.before != nullptr)
-                c.before();
-            AllocationCounter::reset();
-            {
-                std::optional<AllocationCounter::ScopedCount> counting;
-                if (counted)
-                    counting.emplace();
-                c.call();
-            }
-            const long waits = AllocationCounter::waits();
-            if (c.after != nullptr)
-                c.after();
-            return waits;
-        };
 
-        const long onCountingThread = run (true);
+        // The call on the counting thread, alone.
+        if (c.before != nullptr)
+            c.before();
+        AllocationCounter::reset();
+        {
+            AllocationCounter::ScopedCount counting;
+            c.call();
+        }
+        const long own = AllocationCounter::waits();
+        if (c.after != nullptr)
+            c.after();
         if (c.waits == 0)
-            EXPECT_EQ (onCountingThread, 0);
+            EXPECT_EQ (own, 0);
         else
-            EXPECT_GE (onCountingThread, c.waits);
+            EXPECT_GE (own, c.waits);
 
-        long elsewhere = -1;
-        std::thread other ([&] { elsewhere = run (false); });
-        other.join();
-        EXPECT_EQ (elsewhere, 0) << "a thread that does not count";
+        // The same call, with what it needs before and after, made by another thread while this one counts: the
+        // count stays what this thread's own call made. A case's set-up is shared, so the two calls take turns.
+        std::optional<AllocationCounter::ScopedCount> counting;
+        CountingOverlap::whileAnotherThreadCalls ([&] { counting.emplace(); }, [] {}, [&] { counting.reset(); },
+                                                  [&c] {
+                                                      if (c.before != nullptr)
+                                                          c.before();
+                                                      c.call();
+                                                      if (c.after != nullptr)
+                                                          c.after();
+                                                  });
+        EXPECT_EQ (AllocationCounter::waits(), own) << "calls of another thread were counted";
     }
 }

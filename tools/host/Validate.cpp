@@ -121,6 +121,8 @@ std::vector<VstMidiEvent> chord (bool on)
     return events;
 }
 
+const char* const chordKeys = "keys 36, 60, 64 and 91";
+
 /** One event that will reach the plug-in at an absolute frame of a span. */
 struct Scheduled
 {
@@ -283,6 +285,18 @@ private:
     std::vector<float*> inPtrs, outPtrs;
 };
 
+/**
+    Why a render that played notes is unacceptable for its silence: an instrument (a plug-in that calls itself a
+    synth) must sound when it plays the chord. `what` says what was rendered; `peak` is the render's loudest sample.
+    Empty when it sounded, or when the plug-in is no instrument.
+*/
+std::string silentWhilePlaying (const Instance& inst, float peak, const std::string& what)
+{
+    if ((inst.effect()->flags & effFlagsIsSynth) == 0 || peak > silenceLimit)
+        return {};
+    return what + " with the chord (" + chordKeys + ") came back silent (peak " + decibels (peak) + ")";
+}
+
 /** A value getParameter may report: a number within 0..1. */
 std::string checkReportedValue (Instance& inst, int index)
 {
@@ -348,7 +362,10 @@ std::string settleListenAndPlay (Instance& inst, const std::function<int()>& nex
     if (inst.spanPeak > silenceLimit)
         return "silence in gave " + decibels (inst.spanPeak) + " out with no notes playing";
 
-    return inst.renderSpan (frames (0.5), nextBlock, at (0, chord (true)) + at (frames (0.25), chord (false)));
+    if (auto why = inst.renderSpan (frames (0.5), nextBlock, at (0, chord (true)) + at (frames (0.25), chord (false)));
+        ! why.empty())
+        return why;
+    return silentWhilePlaying (inst, inst.spanPeak, "0.5 s");
 }
 
 //==============================================================================
@@ -382,6 +399,8 @@ void lifecycleSteps (const std::string& path, Report& report)
             if (! inst.open (path, 44100.0, 512, why))
                 break;
             why = inst.renderSeconds (0.02, 512, at (0, chord (true)));
+            if (why.empty())
+                why = silentWhilePlaying (inst, inst.spanPeak, "the first 0.02 s of a fresh instance");
             if (! why.empty())
                 why = "round " + std::to_string (round + 1) + ": " + why;
             inst.plugin.close();
@@ -398,6 +417,7 @@ void lifecycleSteps (const std::string& path, Report& report)
             // Interleaved block by block, as one host thread serving two tracks does.
             auto both = [&] (int blocks, bool notesToA, bool notesToB, bool bMustBeSilent) -> std::string
             {
+                float peakA = 0.0f, peakB = 0.0f;
                 for (int i = 0; i < blocks; ++i)
                 {
                     const bool first = i == 0;
@@ -408,8 +428,13 @@ void lifecycleSteps (const std::string& path, Report& report)
                     if (bMustBeSilent && b.peak > silenceLimit)
                         return "the second instance, given no notes, sounded at " + decibels (b.peak)
                                + " while the first one played";
+                    peakA = std::max (peakA, a.peak);
+                    peakB = std::max (peakB, b.peak);
                 }
-                return {};
+                const auto span = std::to_string (blocks) + " blocks of the ";
+                if (auto w = notesToA ? silentWhilePlaying (a, peakA, span + "first instance") : std::string(); ! w.empty())
+                    return w;
+                return notesToB ? silentWhilePlaying (b, peakB, span + "second instance") : std::string();
             };
             why = both (43, false, false, false);
             if (why.empty())
@@ -909,6 +934,8 @@ void suspendSteps (const std::string& path, Report& report)
             inst.plugin.resume();
             why = inst.renderSeconds (0.25, block, at (0, chord (false)) + at (0, chord (true))
                                                        + at ((int64_t) (0.15 * rate), chord (false)));
+            if (why.empty())
+                why = silentWhilePlaying (inst, inst.spanPeak, "0.25 s in blocks of " + std::to_string (block));
             if (! why.empty())
             {
                 why = "after resuming at " + number (rate) + " Hz: " + why;
@@ -1074,6 +1101,12 @@ private:
 
 int runValidation (const std::string& pluginPath, const std::string& groupFilter)
 {
+    // Most steps open, switch on and render on one thread, as fast as they can, as a batch renderer does; so the
+    // battery answers the process-level question as such hosts do, with nothing (0). Were it to call that thread
+    // its audio thread, an instrument would rightly not wait for its model there once it had rendered, and every
+    // instance after the first would start its unpaced render in silence. Steps that need another answer give it
+    // for their own threads.
+    VstPlugin::processLevel = 0;
     Runner runner (pluginPath, groupFilter);
     // Nothing else can be learnt from a library that does not even give an instance.
     if (! runner.run ("load", loadStep, true))
