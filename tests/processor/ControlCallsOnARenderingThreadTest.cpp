@@ -95,19 +95,24 @@ TEST (ControlCallsOnARenderingThread, TheNextNoteSoundsAtOnceOnTheChosenModelAnd
         for (const auto& c : acts)
         {
             SCOPED_TRACE (std::string (level.name) + ", after rendering, " + c.name);
+
+            // Made and destroyed on the message thread, as the framework's plug-in client does; the host's thread
+            // switches it on, plays and makes its call.
+            auto processor = std::make_unique<PluginProjectAudioProcessor>();
+            std::unique_ptr<PluginProjectAudioProcessor> another;
+            answerProcessLevelPerThread (*processor);
+            auto* pianoType = &parameterById (*processor, "cmb_PianoType");
+
+            // The state to restore, saved with piano type 2 without loading it.
+            pianoType->setValue (1.0f);
+            juce::MemoryBlock stateWithTypeTwo;
+            processor->getStateInformation (stateWithTypeTwo);
+            pianoType->setValue (0.0f);
+
             Heard heard;
             std::thread host ([&] {
                 hostLevelOnThisThread = level.level;
-                auto processor = std::make_unique<PluginProjectAudioProcessor>();
-                answerProcessLevelPerThread (*processor);
                 prepare (*processor, renderingHostRate, renderingHostBlock);
-                auto* pianoType = &parameterById (*processor, "cmb_PianoType");
-
-                // The state to restore, saved with piano type 2 without loading it.
-                pianoType->setValue (1.0f);
-                juce::MemoryBlock stateWithTypeTwo;
-                processor->getStateInformation (stateWithTypeTwo);
-                pianoType->setValue (0.0f);
 
                 // The host plays a while on this thread first, a chord sounding when the call comes.
                 playChordAtOnce (*processor);
@@ -129,18 +134,19 @@ TEST (ControlCallsOnARenderingThread, TheNextNoteSoundsAtOnceOnTheChosenModelAnd
                         pianoType->setValueNotifyingHost (0.5f);
                         break;
                     case Act::opensAnotherInstance:
-                    {
-                        auto another = std::make_unique<PluginProjectAudioProcessor>();
+                        // The framework's plug-in client makes the host's thread its message thread while it
+                        // creates an instance.
+                        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+                        another = std::make_unique<PluginProjectAudioProcessor>();
                         answerProcessLevelPerThread (*another);
                         prepare (*another, renderingHostRate, renderingHostBlock);
-                        processor = std::move (another);
                         break;
-                    }
                 }
 
-                heard = playChordAtOnce (*processor);
+                heard = playChordAtOnce (another != nullptr ? *another : *processor);
             });
             host.join();
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
             EXPECT_EQ (heard.pianoType, c.model);
             EXPECT_NE (heard.modelFile.find (pianoModelFiles[c.model]), std::string::npos)
