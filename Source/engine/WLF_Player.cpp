@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -178,16 +177,13 @@ bool WLF_Player::RunWhileRenderStopped (const std::function<void()>& work)
 
     // Held off by a flag of its own, not through `ready`: the work may say what is playable (AllSoundsOff
     // sets `ready`), and no render may come in before the work and the changes it leaves pending are done.
-    renderHeldOff.store (true, std::memory_order_seq_cst);
-
-    while (renderersInside.load (std::memory_order_seq_cst) != 0)
-        std::this_thread::yield();
+    holdRender();
 
     if (work)
         work();
 
     applyPendingNow();
-    renderHeldOff.store (false, std::memory_order_seq_cst);
+    releaseRender();
     return true;
 }
 

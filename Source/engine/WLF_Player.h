@@ -380,7 +380,8 @@ private:
     };
     std::array<TableSlot, 2> tableSlots;
     std::atomic<bool> tablesPending { false };   // user-parameter changes wait for tables being handed over
-    std::atomic<int> activeVoices { 0 };         // voices sounding after the last render call (may overstate)
+    std::atomic<int> activeVoices { 0 };         // voices sounding after the last render call: a hint only,
+                                                 // the loader counts again with the render held off
 
     /** Render thread, inside a render: takes up tables handed over and lets go of retired ones. */
     void takeUpTables() noexcept;
