@@ -41,13 +41,7 @@ TEST (WaitCount, EveryBlockingCallIsCountedOnTheCountingThreadOnly)
         // count stays what this thread's own call made. A case's set-up is shared, so the two calls take turns.
         std::optional<AllocationCounter::ScopedCount> counting;
         CountingOverlap::whileAnotherThreadCalls ([&] { counting.emplace(); }, [] {}, [&] { counting.reset(); },
-                                                  [&c] {
-                                                      if (c.before != nullptr)
-                                                          c.before();
-                                                      c.call();
-                                                      if (c.after != nullptr)
-                                                          c.after();
-                                                  });
+                                                  [&c] { c.callWithSetUp(); });
         EXPECT_EQ (AllocationCounter::waits(), own) << "calls of another thread were counted";
     }
 }

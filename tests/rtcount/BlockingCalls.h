@@ -11,6 +11,16 @@ struct Case
     void (*before)();       // run uncounted before the call, when not null
     void (*call)();         // the call to count
     void (*after)();        // run uncounted after the call, when not null
+
+    /** The call with what it needs before and after, as another thread makes it while one counts. */
+    void callWithSetUp() const
+    {
+        if (before != nullptr)
+            before();
+        call();
+        if (after != nullptr)
+            after();
+    }
 };
 
 /** The cases; count receives how many there are. */

@@ -49,13 +49,7 @@ int main (int argc, char** argv)
         // A case's set-up is shared, so the other thread's call follows this thread's rather than running beside it.
         const long before = allCalls();
         CountingOverlap::whileAnotherThreadCalls ([&] { setCounting (1); }, [] {}, [&] { setCounting (0); },
-                                                  [&c] {
-                                                      if (c.before != nullptr)
-                                                          c.before();
-                                                      c.call();
-                                                      if (c.after != nullptr)
-                                                          c.after();
-                                                  });
+                                                  [&c] { c.callWithSetUp(); });
         const long elsewhere = allCalls() - before;
         std::printf ("case %s|%d|%ld|%ld\n", c.name, c.waits, counted, elsewhere);
     }
