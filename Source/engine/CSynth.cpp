@@ -96,14 +96,13 @@ float CSynth::ProcessOutputHighPass (float mono) noexcept
     return outputHighPass->Process (mono);
 }
 
-WLF_LoadResult CSynth::LoadInstrument (const std::string& path, const ParameterValueFunction& currentValue)
+WLF_LoadResult CSynth::LoadInstrument (const std::string& path, const ParameterValueFunction& currentValue, int modelTag)
 {
     if (player->isRenderingOnThisThread())
         return { false, "a data file cannot be loaded on the thread that renders it" };
 
     std::lock_guard<std::mutex> lock (loadMutex);
 
-    sustain.store (false, std::memory_order_relaxed);
     loading.store (true, std::memory_order_release);
 
     // The engine parameters' values are read here, off the render thread: the new tables may be put in place by
@@ -121,8 +120,10 @@ WLF_LoadResult CSynth::LoadInstrument (const std::string& path, const ParameterV
         for (size_t i = 0; i < engineParameterIds.size(); ++i)
             MapEngineParameter (engineParameterIds[i], currentValue (engineParameterIds[i]), controls[i].entry, controls[i].control);
 
-    auto result = WLF_InstrumentLoader::Load (*player, path, [controls] (WLF_Player& p)
+    auto result = WLF_InstrumentLoader::Load (*player, path, [this, controls, modelTag] (WLF_Player& p)
     {
+        modelInPlace.store (p.header != nullptr ? modelTag : -1, std::memory_order_release);
+
         if (! p.stereoSamples().empty())
             for (const auto& c : controls)
                 if (c.entry >= 0)

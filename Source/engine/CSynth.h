@@ -49,12 +49,14 @@ public:
     */
     void SetParameter (const std::string& id, float value);
 
-    /** Loads the instrument data file at path (see the class comment). While it runs `loading` is true, so
-        the render path drops notes and the damper. currentValue gives the seven engine parameters' current
-        values, re-applied before the instrument is published; the first three zones get the stretched key
-        tracking. Loads are serialised; safe while another thread renders.
+    /** Loads the instrument data file at path (see the class comment); `loading` is true while it runs. The
+        instrument in use plays on meanwhile and the damper keeps its state through the change. currentValue
+        gives the seven engine parameters' current values, re-applied as the instrument goes in place; the
+        first three zones get the stretched key tracking. modelTag names the model: `modelInPlace` takes it
+        when these tables go in place (-1 when the load failed). Loads are serialised; safe while another
+        thread renders.
     */
-    WLF_LoadResult LoadInstrument (const std::string& path, const ParameterValueFunction& currentValue);
+    WLF_LoadResult LoadInstrument (const std::string& path, const ParameterValueFunction& currentValue, int modelTag = -1);
 
     /** Runs the engine's mono mix through the output high-pass, taking up a corner change made on another
         thread. Render thread.
@@ -68,8 +70,9 @@ public:
     static constexpr int stretchedZoneCount = 3;
 
     std::unique_ptr<WLF_Player> player;             /**< the engine */
-    std::atomic<bool> loading { false };            /**< a data file is being read: no notes, no damper */
+    std::atomic<bool> loading { false };            /**< a data file is being read */
     std::atomic<bool> sustain { false };            /**< damper as last passed to the engine */
+    std::atomic<int> modelInPlace { -1 };           /**< tag of the model whose tables the engine has in place */
     std::atomic<float> bodyLevel { 1.0f };          /**< gain of engine bus 1 in the mono mix */
     std::unique_ptr<OnePoleHighPass> outputHighPass;   /**< high-pass on the engine's mono mix */
 

@@ -427,7 +427,7 @@ WLF_LoadResult WLF_InstrumentLoader::Load (WLF_Player& player, const std::string
         return { false, "a data file cannot be loaded on the thread that renders it" };
 
     std::lock_guard<std::mutex> lock (player.tableMutex);
-    auto& tables = player.BeginTableChange();
+    auto tables = player.BeginTableChange();
 
     // Read (or found among the copies this process holds) while the old instrument still plays.
     auto acquired = WLF_SharedInstruments::Acquire (path, player.instrumentId);
@@ -441,17 +441,17 @@ WLF_LoadResult WLF_InstrumentLoader::Load (WLF_Player& player, const std::string
     if (result.ok)
     {
         const WLF::DecodedInstrument& decoded = *acquired.instrument;
-        tables.ok = true;
-        tables.header = decoded.header;
-        tables.zones = decoded.zones;
-        tables.loadedZones = decoded.zones;
-        tables.samples = decoded.samples;
-        tables.instrument = std::move (acquired.instrument);
-        tables.dataFilePath = path;
+        tables->ok = true;
+        tables->header = decoded.header;
+        tables->zones = decoded.zones;
+        tables->loadedZones = decoded.zones;
+        tables->samples = decoded.samples;
+        tables->instrument = std::move (acquired.instrument);
+        tables->dataFilePath = path;
         masked = decoded.header.getInt (WLF::HeaderWord::masked) > 0;
     }
 
-    tables.finish = finish;
+    tables->finish = finish;
 
     // What each voice says of the data file; the render never reads it.
     for (auto& voice : player.voices)
@@ -461,6 +461,6 @@ WLF_LoadResult WLF_InstrumentLoader::Load (WLF_Player& player, const std::string
         voice->loadMode = player.loadMode;
     }
 
-    player.HandOverTables (tables);
+    player.HandOverTables (std::move (tables));
     return result;
 }

@@ -122,6 +122,15 @@ WLF_Player::WLF_Player (float rate, int32_t identifier)
 
 WLF_Player::~WLF_Player()
 {
+    // Nothing renders now: every set of tables still held, waiting or replaced, goes with the player.
+    delete handedOverTables.exchange (nullptr);
+    while (replacedTables != nullptr)
+    {
+        auto* next = replacedTables->next;
+        delete replacedTables;
+        replacedTables = next;
+    }
+    DeleteDiscardedTables();
     instrument.reset();
     WLF_SharedInstruments::PlayerDestroyed();
 }
@@ -255,7 +264,7 @@ void WLF_Player::ApplyPendingChanges()
 void WLF_Player::applyPendingNow()
 {
     // Changes made while new tables are on their way wait for them: the tables in use are about to go.
-    if (tablesPending.load (std::memory_order_seq_cst))
+    if (userParameterChangesHeld())
         return;
 
     const uint32_t bits = pendingChanges.exchange (0, std::memory_order_acq_rel);

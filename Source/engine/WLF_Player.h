@@ -30,7 +30,10 @@
     (HandOverTables). While voices sound, the render takes them up at the start of its next call: the
     sounding voices fade out over a few milliseconds on the tables they started with, which are kept until the
     last of them has ended, and the next note already plays the new instrument. With nothing sounding the
-    loader puts them in place itself, holding the render off for that moment. setUserParameter
+    loader puts them in place itself, holding the render off for that moment. Whatever the timing, the tables
+    handed over last are the ones that end in place: a newer change replaces tables still waiting, and voices
+    faded out by several changes in a row each keep the tables they started with until they have ended. The
+    damper keeps its state through a change. setUserParameter
     may be called from any thread: the request is stored and applied at once when nothing can be rendering,
     otherwise by the render thread at the start of its next call, so that every field the render reads is
     written by one thread at a time. SetTuning writes only values that are atomic or that the render never
@@ -318,25 +321,41 @@ public:
         /** Work done once the tables are in place, on whichever thread puts them there (the render thread
             included): it must neither allocate nor wait. */
         std::function<void (WLF_Player&)> finish;
+
+        // The player's bookkeeping.
+        std::uint64_t serial = 0;                 ///< which change these tables answer (see HoldUserParameterChanges)
+        std::uint32_t fadeGeneration = 0;         ///< once replaced: the voices fading out on them carry this
+        InstrumentTables* next = nullptr;         ///< the list of replaced tables it is on
     };
 
-    /** From now until the next tables handed over are in place, user-parameter changes wait for them instead
-        of reaching the tables in use: a loader that reads the values its finish applies calls this first, so
-        that no change made meanwhile is lost. BeginTableChange does it too. Any thread.
+    /** From now until the tables of this change or a later one are in place, user-parameter changes wait for
+        them instead of reaching the tables in use: a loader that reads the values its finish applies calls this
+        first, so that no change made meanwhile is lost, and must then hand tables over. BeginTableChange does
+        it too. Any thread.
     */
-    void HoldUserParameterChanges() noexcept { tablesPending.store (true, std::memory_order_seq_cst); }
+    void HoldUserParameterChanges() noexcept { heldSerial.fetch_add (1, std::memory_order_seq_cst); }
 
-    /** The loader's first step, with tableMutex held: empty tables to fill. From this call until the tables
-        are taken up, user-parameter changes wait for them instead of reaching the tables in use. A newer load
-        replaces tables handed over but not yet taken up. Never waits for a render to come.
+    /** The loader's first step, with tableMutex held: empty tables to fill, which belong to the loader until it
+        hands them over. It also lets go of tables replaced earlier that no voice reads any more. Never waits
+        for a render to come.
     */
-    InstrumentTables& BeginTableChange();
+    std::unique_ptr<InstrumentTables> BeginTableChange();
 
-    /** The loader's last step, with tableMutex held: the filled tables go in place at once when no voice
-        sounds (the render is held off for that moment, and `ready` then says whether they hold an instrument),
-        else at the start of the render's next call. Never waits for a render to come.
+    /** The loader's last step, with tableMutex held. With nothing sounding the tables go in place at once (the
+        render is held off for that moment, and `ready` then says whether they hold an instrument). Otherwise
+        the render takes them up at the start of its next call; tables handed over earlier that no render has
+        taken up yet are dropped unused, so that the last change made is always the one that plays. Never
+        waits for a render to come.
     */
-    void HandOverTables (InstrumentTables& tables);
+    void HandOverTables (std::unique_ptr<InstrumentTables> tables);
+
+    /** True while tables handed over wait for the render to take them up. Any thread. */
+    bool hasTablesToTakeUp() const noexcept;
+
+    /** Lets go of replaced tables that no voice reads any more; never the render thread (it frees them).
+        The loader does this at each change; a caller that wants the memory back sooner may call it too.
+    */
+    void DeleteDiscardedTables() noexcept;
 
     /** The user-parameter change itself, for a caller that has the engine to itself. */
     void ApplyUserParameterNow (int index, float value);
@@ -369,32 +388,37 @@ private:
     bool enterRender() noexcept;
     void leaveRender() noexcept;
 
-    // The hand-over of new tables (WLF_PlayerTables.cpp). A slot is free (the loader's), being filled, handed
-    // over, being taken up by the render, or retired: holding the tables it replaced while voices fading out
-    // still read them. Two slots let a load go on while the voices of the previous change still fade.
-    enum TableSlotState : int { slotFree, slotFilling, slotHandedOver, slotTakingUp, slotRetired };
-    struct TableSlot
-    {
-        std::atomic<int> state { slotFree };
-        InstrumentTables tables;
-    };
-    std::array<TableSlot, 2> tableSlots;
-    std::atomic<bool> tablesPending { false };   // user-parameter changes wait for tables being handed over
+    // The hand-over of new tables (WLF_PlayerTables.cpp). Ownership moves with atomic exchanges, so each
+    // object has one owner at any moment: the loader while it fills them; `handedOverTables` until the render
+    // takes them or a newer change replaces them (the loader then deletes them); the render's list of replaced
+    // tables while voices fade out on them; `discardedTables` until a thread other than the render deletes them.
+    std::atomic<InstrumentTables*> handedOverTables { nullptr };
+    std::atomic<InstrumentTables*> discardedTables { nullptr };   // a stack: pushed by the render, emptied whole
+    InstrumentTables* replacedTables = nullptr;   // render thread (or with the render held off) only
+    std::uint32_t lastFadeGeneration = 0;
+    std::atomic<std::uint64_t> heldSerial { 0 };       // changes begun (HoldUserParameterChanges)
+    std::atomic<std::uint64_t> installedSerial { 0 };  // the latest change whose tables are in place
     std::atomic<int> activeVoices { 0 };         // voices sounding after the last render call: a hint only,
                                                  // the loader counts again with the render held off
 
-    /** Render thread, inside a render: takes up tables handed over and lets go of retired ones. */
+    /** Render thread, inside a render: takes up tables handed over and lets go of replaced ones. */
     void takeUpTables() noexcept;
-    /** Puts tables in place, swapping the ones in use into `tables`; fade: sounding voices fade out on them. */
-    void installTables (InstrumentTables& tables, bool fade) noexcept;
-    /** Marks retired slots free once no voice fading out is left (render thread, or with the render held off). */
+    /** Puts tables in place, swapping the ones in use into `tables`; fade: sounding voices fade out on them and
+        are marked with the generation given. Returns how many voices fade. */
+    int installTables (InstrumentTables& tables, bool fade, std::uint32_t generation) noexcept;
+    /** Moves replaced tables that no fading voice reads any more to the discarded ones (render thread, or with
+        the render held off). */
     void releaseRetiredTables() noexcept;
+    /** Puts tables on the discarded stack, for a thread other than the render to delete. */
+    void discardTables (InstrumentTables* tables) noexcept;
+    /** True while user-parameter changes wait for tables on their way. */
+    bool userParameterChangesHeld() const noexcept;
     /** Holds the render off until no render is inside (the caller holds tableMutex); releaseRender ends it. */
     void holdRender() noexcept;
     void releaseRender() noexcept;
-    void FadeOutVoice (WLF_Voice& voice) noexcept;
+    void FadeOutVoice (WLF_Voice& voice, std::uint32_t generation) noexcept;
     int countActiveVoices() const noexcept;
-    bool hasTablesToTakeUp() const noexcept;
+    int countFadingVoices() const noexcept;
 
     int32_t getVoiceMode() const noexcept;
     int32_t getResonanceMode() const noexcept;

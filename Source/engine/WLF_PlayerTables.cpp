@@ -7,6 +7,10 @@
 // The hand-over of a new instrument's tables from the loader to the render. The loader builds them apart and
 // never stops a render that has sound to play: the render takes them up at the start of its next call, fading
 // the sounding voices out on the tables they started with, and the loader waits for no render to come.
+//
+// However fast changes come, the last one made is the one that plays: only one set of tables ever waits to be
+// taken up, and a newer set replaces it. Every take-up keeps the tables it replaced for as long as voices fade
+// out on them, one generation each, so no voice ever ends without its fade.
 
 namespace
 {
@@ -15,110 +19,107 @@ namespace
     constexpr int32_t kEvenFallCurve = 1;
 
     bool isActive (const WLF_Voice& voice) noexcept { return voice.note >= 0; }
+
+    void deleteChain (WLF_Player::InstrumentTables* tables) noexcept
+    {
+        while (tables != nullptr)
+        {
+            auto* next = tables->next;
+            delete tables;
+            tables = next;
+        }
+    }
+
+    void forgetTables (WLF_Voice& voice) noexcept
+    {
+        voice.fadingOut = false;
+        voice.fadeGeneration = 0;
+        voice.zone = nullptr;
+        voice.sample = nullptr;
+        voice.loadedFrames = nullptr;
+    }
 }
 
 //==============================================================================
-WLF_Player::InstrumentTables& WLF_Player::BeginTableChange()
+std::unique_ptr<WLF_Player::InstrumentTables> WLF_Player::BeginTableChange()
 {
-    tablesPending.store (true, std::memory_order_seq_cst);
+    auto tables = std::make_unique<InstrumentTables>();
+    tables->serial = heldSerial.fetch_add (1, std::memory_order_seq_cst) + 1;
 
-    const auto claim = [] (TableSlot& slot) -> InstrumentTables& {
-        // What a free slot still holds (tables retired earlier) goes here, off the render thread.
-        slot.tables = InstrumentTables();
-        return slot.tables;
-    };
-
-    for (auto& slot : tableSlots)
-    {
-        int expected = slotFree;
-        if (slot.state.compare_exchange_strong (expected, slotFilling, std::memory_order_acq_rel))
-            return claim (slot);
-    }
-
-    // Tables handed over that no render has taken up yet are replaced by the newer ones.
-    for (auto& slot : tableSlots)
-    {
-        int expected = slotHandedOver;
-        if (slot.state.compare_exchange_strong (expected, slotFilling, std::memory_order_acq_rel))
-            return claim (slot);
-    }
-
-    // Both slots hold tables that voices still fade out on (two changes within a few milliseconds of
-    // rendering): those voices end now.
-    holdRender();
-    for (auto& voice : voices)
-        if (voice->fadingOut && isActive (*voice))
-            voice->EndVoice();
-    releaseRetiredTables();
-    releaseRender();
-
-    tableSlots[0].state.store (slotFilling, std::memory_order_release);
-    return claim (tableSlots[0]);
+    // What the render has let go of since the last change goes here, off the render thread.
+    DeleteDiscardedTables();
+    return tables;
 }
 
-void WLF_Player::HandOverTables (InstrumentTables& tables)
+void WLF_Player::HandOverTables (std::unique_ptr<InstrumentTables> tables)
 {
-    TableSlot* slot = nullptr;
-    for (auto& candidate : tableSlots)
-        if (&candidate.tables == &tables)
-            slot = &candidate;
-
-    if (slot == nullptr)
+    if (tables == nullptr)
         return;
 
     // Room in PlayVoice's lists for the largest request this instrument can make, so no note allocates.
-    tables.zoneList.reserve (std::max (initialZoneListSize, tables.zones.size() + 1));
-    tables.sampleList.reserve (std::max (initialSampleListSize, tables.samples.size()));
+    tables->zoneList.reserve (std::max (initialZoneListSize, tables->zones.size() + 1));
+    tables->sampleList.reserve (std::max (initialSampleListSize, tables->samples.size()));
 
     // Nothing sounding: the tables go in place now, so whoever loaded finds them there. The render is held off
     // only for that moment, and only when it had nothing to play the last time it looked.
     if (activeVoices.load (std::memory_order_relaxed) == 0)
     {
         holdRender();
-        const bool silent = countActiveVoices() == 0;
 
-        if (silent)
+        if (countActiveVoices() == 0)
         {
-            releaseRetiredTables();
-            installTables (tables, false);
-            slot->state.store (slotFree, std::memory_order_release);
+            // Older tables still waiting are never to play, and no voice reads any of the replaced ones.
+            std::unique_ptr<InstrumentTables> stale (handedOverTables.exchange (nullptr, std::memory_order_acq_rel));
+            for (auto& voice : voices)
+                if (voice->fadingOut)
+                    forgetTables (*voice);
+            InstrumentTables* replaced = replacedTables;
+            replacedTables = nullptr;
+
+            installTables (*tables, false, 0);
+            releaseRender();
+
+            // The replaced tables go now, on this thread.
+            deleteChain (replaced);
+            tables.reset();
+            DeleteDiscardedTables();
+            return;
         }
 
         releaseRender();
-
-        if (silent)
-        {
-            // The replaced tables go now, on this thread.
-            tables = InstrumentTables();
-            return;
-        }
     }
 
-    slot->state.store (slotHandedOver, std::memory_order_seq_cst);
+    // The render takes them up at its next call; tables an earlier change left waiting are dropped unused.
+    std::unique_ptr<InstrumentTables> stale (handedOverTables.exchange (tables.release(), std::memory_order_acq_rel));
+}
+
+bool WLF_Player::hasTablesToTakeUp() const noexcept
+{
+    return handedOverTables.load (std::memory_order_seq_cst) != nullptr;
+}
+
+void WLF_Player::DeleteDiscardedTables() noexcept
+{
+    deleteChain (discardedTables.exchange (nullptr, std::memory_order_acq_rel));
 }
 
 //==============================================================================
-bool WLF_Player::hasTablesToTakeUp() const noexcept
-{
-    for (const auto& slot : tableSlots)
-    {
-        const int state = slot.state.load (std::memory_order_seq_cst);
-        if (state == slotHandedOver || state == slotRetired)
-            return true;
-    }
-    return false;
-}
-
 void WLF_Player::takeUpTables() noexcept
 {
-    for (auto& slot : tableSlots)
+    if (auto* tables = handedOverTables.exchange (nullptr, std::memory_order_acq_rel))
     {
-        int expected = slotHandedOver;
-        if (slot.state.load (std::memory_order_relaxed) == slotHandedOver
-            && slot.state.compare_exchange_strong (expected, slotTakingUp, std::memory_order_acq_rel))
+        const auto generation = ++lastFadeGeneration == 0 ? ++lastFadeGeneration : lastFadeGeneration;
+
+        if (installTables (*tables, true, generation) > 0)
         {
-            installTables (slot.tables, true);
-            slot.state.store (slotRetired, std::memory_order_release);
+            // It now holds the tables it replaced, which the fading voices still read.
+            tables->fadeGeneration = generation;
+            tables->next = replacedTables;
+            replacedTables = tables;
+        }
+        else
+        {
+            discardTables (tables);
         }
     }
 
@@ -127,51 +128,64 @@ void WLF_Player::takeUpTables() noexcept
 
 void WLF_Player::releaseRetiredTables() noexcept
 {
-    bool anyRetired = false;
-    for (const auto& slot : tableSlots)
-        anyRetired = anyRetired || slot.state.load (std::memory_order_acquire) == slotRetired;
+    InstrumentTables** link = &replacedTables;
+    bool released = false;
 
-    if (! anyRetired)
-        return;
-
-    for (const auto& voice : voices)
-        if (voice->fadingOut && isActive (*voice))
-            return;
-
-    // No voice reads the retired tables any more: forget the pointers into them before they may go.
-    for (auto& voice : voices)
+    while (*link != nullptr)
     {
-        if (! voice->fadingOut)
+        auto* tables = *link;
+        const auto generation = tables->fadeGeneration;
+
+        const bool stillRead = std::any_of (voices.begin(), voices.end(), [generation] (const auto& voice) {
+            return voice->fadingOut && voice->fadeGeneration == generation && isActive (*voice);
+        });
+
+        if (stillRead)
+        {
+            link = &tables->next;
             continue;
+        }
 
-        voice->fadingOut = false;
-        voice->zone = nullptr;
-        voice->sample = nullptr;
-        voice->loadedFrames = nullptr;
-    }
+        // No voice reads these tables any more: forget the pointers into them before they may go.
+        for (auto& voice : voices)
+            if (voice->fadingOut && voice->fadeGeneration == generation)
+                forgetTables (*voice);
 
-    for (auto& slot : tableSlots)
-    {
-        int expected = slotRetired;
-        slot.state.compare_exchange_strong (expected, slotFree, std::memory_order_acq_rel);
+        *link = tables->next;
+        tables->next = nullptr;
+        discardTables (tables);
+        released = true;
     }
 
     // A failed load kept the render going only for the voices that faded out.
-    if (header == nullptr)
+    if (released && replacedTables == nullptr && header == nullptr)
         ready.store (0, std::memory_order_seq_cst);
 }
 
-void WLF_Player::installTables (InstrumentTables& tables, bool fade) noexcept
+void WLF_Player::discardTables (InstrumentTables* tables) noexcept
+{
+    // A push onto a stack that other threads only ever empty whole: no waiting, and no ABA to fear.
+    auto* head = discardedTables.load (std::memory_order_relaxed);
+    do
+        tables->next = head;
+    while (! discardedTables.compare_exchange_weak (head, tables, std::memory_order_release, std::memory_order_relaxed));
+}
+
+int WLF_Player::installTables (InstrumentTables& tables, bool fade, std::uint32_t generation) noexcept
 {
     // The voices sounding now either fade out on the tables they started with, which the swap below keeps in
-    // `tables`, or (with nothing sounding) let go of them; every other voice forgets its pointers.
+    // `tables`, or (with nothing sounding) let go of them; every other voice forgets its pointers, but for those
+    // still fading from an earlier change, on tables kept for them.
     int fading = 0;
 
     for (auto& voice : voices)
     {
+        if (voice->fadingOut)
+            continue;
+
         if (fade && isActive (*voice))
         {
-            FadeOutVoice (*voice);
+            FadeOutVoice (*voice, generation);
             ++fading;
             continue;
         }
@@ -179,24 +193,16 @@ void WLF_Player::installTables (InstrumentTables& tables, bool fade) noexcept
         if (isActive (*voice))
             voice->EndVoice();
 
-        if (voice->fadingOut && fade)
-            continue; // still fading from an earlier change, on the other slot's tables
-
-        voice->fadingOut = false;
-        voice->zone = nullptr;
-        voice->sample = nullptr;
-        voice->loadedFrames = nullptr;
+        forgetTables (*voice);
         voice->triggerType = 0;
         voice->exclusiveGroup = 0;
     }
 
-    // Keys, pedal and round robin start afresh with the new instrument.
+    // Keys and round robin start afresh with the new instrument; the sustain pedal stays where the player holds
+    // it, so a chord struck after the change is held as the one before would have been.
     std::fill (std::begin (keyDown), std::end (keyDown), false);
     std::fill (std::begin (voiceOfKey), std::end (voiceOfKey), -1);
     std::fill (std::begin (roundRobinCounters), std::end (roundRobinCounters), -1);
-    damperDown = false;
-    damperTarget = false;
-    harp->SetPedal (false);
     harp->Clear();
     monoNote = -1;
     glideRatio = 1.0f;
@@ -241,18 +247,32 @@ void WLF_Player::installTables (InstrumentTables& tables, bool fade) noexcept
         instrumentLevelGain = std::pow (10.0f, h.getFloat (WLF::HeaderWord::levelDb) / 20.0f);
     }
 
+    // The string bank's pedal follows the held damper as the new instrument's own pedal handling would set it.
+    const int32_t voiceMode = getVoiceMode();
+    const bool polyphonic = voiceMode == voicePoly || voiceMode == voicePolySameNoteCut;
+    harp->SetPedal (damperDown && polyphonic && getResonanceMode() >= 2);
+
     if (tables.finish)
         tables.finish (*this);
 
-    // Changes asked for while the tables were on their way.
-    tablesPending.store (false, std::memory_order_seq_cst);
+    // Changes asked for while these tables were on their way, unless a later change is on its way too: its
+    // own finish reads values from after this one's, and the changes made meanwhile wait for it.
+    if (tables.serial > installedSerial.load (std::memory_order_seq_cst))
+        installedSerial.store (tables.serial, std::memory_order_seq_cst);
     applyPendingNow();
 
-    ready.store (loaded || fading > 0 ? 1 : 0, std::memory_order_seq_cst);
-    activeVoices.store (fading, std::memory_order_relaxed);
+    const int sounding = countFadingVoices();
+    ready.store (loaded || sounding > 0 ? 1 : 0, std::memory_order_seq_cst);
+    activeVoices.store (sounding, std::memory_order_relaxed);
+    return fading;
 }
 
-void WLF_Player::FadeOutVoice (WLF_Voice& voice) noexcept
+bool WLF_Player::userParameterChangesHeld() const noexcept
+{
+    return installedSerial.load (std::memory_order_seq_cst) < heldSerial.load (std::memory_order_seq_cst);
+}
+
+void WLF_Player::FadeOutVoice (WLF_Voice& voice, std::uint32_t generation) noexcept
 {
     auto& amp = voice.ampEnvelope;
 
@@ -274,6 +294,7 @@ void WLF_Player::FadeOutVoice (WLF_Voice& voice) noexcept
 
     voice.pulse.Release();
     voice.fadingOut = true;
+    voice.fadeGeneration = generation;
 }
 
 int WLF_Player::countActiveVoices() const noexcept
@@ -281,6 +302,14 @@ int WLF_Player::countActiveVoices() const noexcept
     int count = 0;
     for (const auto& voice : voices)
         count += isActive (*voice) ? 1 : 0;
+    return count;
+}
+
+int WLF_Player::countFadingVoices() const noexcept
+{
+    int count = 0;
+    for (const auto& voice : voices)
+        count += voice->fadingOut && isActive (*voice) ? 1 : 0;
     return count;
 }
 

@@ -89,6 +89,7 @@ public:
     std::string dataFilePath;                           /**< path of the loaded data file */
     bool masked = false;                                /**< the data file's sample bytes are masked */
     bool fadingOut = false;                             /**< fading out on tables the player has replaced */
+    uint32_t fadeGeneration = 0;                        /**< which replaced tables it fades out on */
 
     StereoSVF12 svf;                                    /**< filter types 1..3 and any unknown type */
     ResonantLowPass1Pole onePole;                       /**< filter type 4 */

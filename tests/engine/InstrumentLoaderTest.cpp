@@ -403,7 +403,8 @@ TEST (LoaderTest, AReloadWhileNotesSoundFadesThemOutAndThenLetsGoOfTheOldTables)
     EXPECT_GE (lastSounding, fadeFrames / 2) << "the fade is too short to be one";
     EXPECT_LT (lastSounding, 4 * fadeFrames - 1) << "the old notes went on sounding";
 
-    // Nothing of the old instrument survives: no voice points into the replaced tables, keys and pedal are up.
+    // Nothing of the old instrument survives: no voice points into the replaced tables, the keys are up; the
+    // pedal, held through the change, is still down.
     for (auto& voice : engine.player().voices)
     {
         EXPECT_LT (voice->note, 0);
@@ -413,8 +414,7 @@ TEST (LoaderTest, AReloadWhileNotesSoundFadesThemOutAndThenLetsGoOfTheOldTables)
         EXPECT_EQ (voice->loadedFrames, nullptr);
     }
 
-    EXPECT_FALSE (engine.player().damperDown);
-    EXPECT_FALSE (engine.synth->sustain.load());
+    EXPECT_TRUE (engine.player().damperDown);
     EXPECT_EQ (engine.render (100), 0.0f);
 
     engine.midi (0x90, 60, 100);
