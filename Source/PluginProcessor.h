@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "HeldMidiQueue.h"
 #include "PianoLoaderThread.h"
 #include "PluginParameters.h"
 #include "ZanLockedFile.h"
@@ -55,6 +56,10 @@ public:
         load waits or runs: a test host reads it to see that a call returned with the instrument ready. */
     static constexpr juce::int32 modelStateRequest = 0x43764d64;   // 'CvMd'
     static constexpr int modelLoadPending = -2;
+    /** Vendor-specific VST2 request that answers the piano type whose tables the engine has in place, the ones
+        its next note plays once the render has taken up what was handed to it (-1 for none, modelLoadPending
+        while a rebuild replaces the engine): a test host compares it with what it chose. */
+    static constexpr juce::int32 modelInPlaceRequest = 0x4376496e;   // 'CvIn'
 
     PluginProjectAudioProcessor();
     ~PluginProjectAudioProcessor() override;
@@ -101,7 +106,8 @@ public:
 
     /** Loads the instrument data file of a piano type (0..2) into the engine, unless it is already loaded or
         missing. The load runs on the loader thread; a thread that may wait (see callerMayBlock) returns once
-        it has ended, a rendering thread returns at once and the engine stays silent until it is loaded. */
+        it has ended, a rendering thread returns at once: the model in place plays on until the new one is taken up, and
+        notes struck meanwhile wait for it. */
     void SetPianoType (int pianoType);
 
     /** Maps one parameter's normalised value onto the engine and the effect units. Any thread; on a thread
@@ -293,6 +299,14 @@ private:
     void renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     /** Handles one event; true when it recalled a program. */
     bool handleMidiEvent (const juce::uint8* data, int numBytes);
+    /** True while a piano model asked for has not yet been taken up by the engine. Any thread. */
+    bool isModelOnItsWay() const noexcept;
+    /** Plays a note or pedal message, or keeps it back while the model it is to play is on its way. Render
+        thread, inside the engine's render scope. */
+    void playNoteOrPedal (const HeldMidiQueue::Message& message);
+    /** Plays what was kept back once the model is in place (or at once, when force is set). Render thread,
+        inside the engine's render scope. */
+    void playHeldMidi (bool force);
     /** In an offline render, waits for a pending model load, unless a rebuild starts meanwhile. */
     void waitForLoadsWhenOffline();
 
@@ -307,6 +321,8 @@ private:
     std::atomic<std::thread::id> hostEchoThread {};   // the message thread while it tells the host of a change
     int pianoTypeIndex = -1;                          // the index of "cmb_PianoType"
     std::unique_ptr<PianoLoaderThread> pianoLoader;   // every load outside a rebuild on the message thread
+    // Notes and pedal that came while a model was on its way: the render thread's, or a rebuild's.
+    std::unique_ptr<HeldMidiQueue> heldMidi = std::make_unique<HeldMidiQueue>();
 
     // A rebuild replaces the engine without waiting for a load that the loader thread is making into the old
     // one: the old engine is then handed over here, and the loader deletes it when its load ends.

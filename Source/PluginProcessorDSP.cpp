@@ -150,6 +150,8 @@ void PluginProjectAudioProcessor::ResetDSP (float sampleRate)
         currentPianoType.store (-1);
     }
     oldSynth.reset();
+    // Notes kept back for the old engine's next model end with it, as its sounding notes do.
+    heldMidi->clear();
 
     SetPianoType (0);
 
@@ -279,7 +281,7 @@ void PluginProjectAudioProcessor::loadPianoTypeInto (CSynth& target, int pianoTy
     const auto result = target.LoadInstrument (path.toStdString(), [this] (const std::string& id) {
         const int index = PluginProject::getParameterIndexFromID (juce::String (id));
         return index >= 0 ? getParameters()[index]->getValue() : 0.0f;
-    });
+    }, pianoType);
 
     const std::lock_guard<std::mutex> handOver (loaderHandOverMutex);
     if (&target == synth.get())
@@ -309,6 +311,7 @@ void PluginProjectAudioProcessor::releaseResources()
             });
             synth->sustain.store (false);
         }
+        heldMidi->clear();
         for (auto& convolver : cabinetConvolvers)
             if (convolver != nullptr)
                 convolver->clearHistory();

@@ -83,7 +83,6 @@ bool PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int 
     }
 
     const int type = status & 0xf0;
-    const bool loading = synth->loading.load (std::memory_order_acquire);
 
     if (type == 0x80 || type == 0x90)
     {
@@ -95,12 +94,8 @@ bool PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int 
         const bool noteOn = type == 0x90 && mapped != 0;
         if (noteOn)
             velocityCurveEditor->velocityMarkers[incoming].store (1.0f, std::memory_order_relaxed);
-        if (loading)
-            return false;
 
-        const unsigned char message[3] = { (unsigned char) (noteOn ? 0x90 : 0x80), (unsigned char) note,
-                                           (unsigned char) mapped };
-        synth->player->ProcessMidi (message, 3);
+        playNoteOrPedal ({ (unsigned char) (noteOn ? 0x90 : 0x80), (unsigned char) note, (unsigned char) mapped });
         return false;
     }
 
@@ -113,12 +108,9 @@ bool PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int 
 
         if (controller == kDamperController)
         {
-            if (loading)
-                return false;
             const bool down = value >= 0.5f;
             synth->sustain.store (down, std::memory_order_relaxed);
-            const unsigned char message[3] = { 0xb0, (unsigned char) kDamperController, (unsigned char) (down ? 127 : 0) };
-            synth->player->ProcessMidi (message, 3);
+            playNoteOrPedal ({ 0xb0, (unsigned char) kDamperController, (unsigned char) (down ? 127 : 0) });
             return false;
         }
 
@@ -148,8 +140,53 @@ bool PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int 
     return false;
 }
 
+bool PluginProjectAudioProcessor::isModelOnItsWay() const noexcept
+{
+    return isPianoLoadPending() || (synth != nullptr && synth->player->hasTablesToTakeUp());
+}
+
+void PluginProjectAudioProcessor::playNoteOrPedal (const HeldMidiQueue::Message& message)
+{
+    // A note struck after a model change is to sound on the model chosen, which the engine takes up once it
+    // has loaded: until then it waits here. A key-up or the pedal reaches what plays now, unless something
+    // waits already, so that every event keeps its place in the order they came.
+    if (isModelOnItsWay())
+    {
+        const bool noteOn = message[0] == 0x90;
+        if (noteOn || ! heldMidi->empty())
+        {
+            if (heldMidi->push (message))
+                return;
+            // Full: what waits plays now, on what plays, and so does this.
+            playHeldMidi (true);
+        }
+    }
+    else
+    {
+        playHeldMidi (false);
+    }
+
+    synth->player->ProcessMidi (message.data(), 3);
+}
+
+void PluginProjectAudioProcessor::playHeldMidi (bool force)
+{
+    if (heldMidi->empty() || (! force && isModelOnItsWay()))
+        return;
+
+    HeldMidiQueue::Message message {};
+    while (heldMidi->pop (message))
+        synth->player->ProcessMidi (message.data(), 3);
+}
+
 void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // What waited for a model that is in place now plays from the start of this block.
+    {
+        WLF_Player::RenderScope renderScope (*synth->player);
+        playHeldMidi (false);
+    }
+
     buffer.clear();
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -267,6 +304,15 @@ juce::pointer_sized_int PluginProjectAudioProcessor::handleVstManufacturerSpecif
         return peakSoundingVoices.load (std::memory_order_relaxed);
     if (index == modelStateRequest)
         return isPianoLoadPending() ? modelLoadPending : currentPianoType.load();
+    if (index == modelInPlaceRequest)
+    {
+        // Read while no rebuild replaces the engine; during one, no model is in place yet.
+        if (! tryEnterUnits())
+            return modelLoadPending;
+        const int inPlace = synth != nullptr ? synth->modelInPlace.load (std::memory_order_acquire) : -1;
+        leaveUnits();
+        return inPlace;
+    }
     return 0;
 }
 

@@ -72,7 +72,6 @@ struct NoteCase
     std::vector<Bytes> events;
     std::vector<Bytes> nextBlock;           // events of a second block, once the first has sounded
     std::vector<std::pair<int, int>> curve; // velocity table entries replaced before the block
-    bool loading;
     Voice expected;
     int expectedSample;                     // record of the voice when one sounds
     std::vector<int> markers;               // velocity markers expected at 1, all others 0
@@ -82,20 +81,19 @@ struct NoteCase
 TEST_F (RenderPath, NotesThroughChannelFilterVelocityCurveAndMarkers)
 {
     const std::vector<NoteCase> cases {
-        { "all channels: channel 4 plays", 17, { { 0x93, 60, 100 } }, {}, {}, false, Voice::sounding, 1, { 100 } },
-        { "filter 5: channel 5 plays", 5, { { 0x94, 60, 100 } }, {}, {}, false, Voice::sounding, 1, { 100 } },
-        { "filter 5: channel 4 ignored", 5, { { 0x93, 60, 100 } }, {}, {}, false, Voice::none, -1, {} },
-        { "filter 5: system messages ignored", 5, { { 0xf8 }, { 0xfe }, { 0xf2, 1, 2 } }, {}, {}, false, Voice::none, -1, {} },
-        { "soft velocity picks the soft sample", 17, { { 0x90, 60, 30 } }, {}, {}, false, Voice::sounding, 0, { 30 } },
-        { "the curve maps 100 to 30", 17, { { 0x90, 60, 100 } }, {}, { { 100, 30 } }, false, Voice::sounding, 0, { 100 } },
-        { "the curve maps 20 to 90", 17, { { 0x90, 60, 20 } }, {}, { { 20, 90 } }, false, Voice::sounding, 1, { 20 } },
-        { "velocity-0 note-on ends the note", 17, { { 0x90, 60, 100 } }, { { 0x90, 60, 0 } }, {}, false, Voice::releasing, 1, { 100 } },
-        { "note-off ends the note", 17, { { 0x90, 60, 100 } }, { { 0x80, 60, 64 } }, {}, false, Voice::releasing, 1, { 100 } },
-        { "a curve entry of 0 turns a note-on into a note-off", 17, { { 0x90, 60, 100 } }, {}, { { 100, 0 } }, false, Voice::none, -1, {} },
-        { "while loading: note dropped, marker set", 17, { { 0x90, 60, 100 } }, {}, {}, true, Voice::none, -1, { 100 } },
-        { "data bytes masked to 7 bits", 17, { { 0x90, 60 | 0x80, 100 | 0x80 } }, {}, {}, false, Voice::sounding, 1, { 100 } },
-        { "a note-on without its velocity is ignored", 17, { { 0x90, 60 } }, {}, {}, false, Voice::none, -1, {} },
-        { "a real-time byte at the end of the buffer", 17, { { 0x90, 60, 100 }, { 0xf8 } }, {}, {}, false, Voice::sounding, 1, { 100 } },
+        { "all channels: channel 4 plays", 17, { { 0x93, 60, 100 } }, {}, {}, Voice::sounding, 1, { 100 } },
+        { "filter 5: channel 5 plays", 5, { { 0x94, 60, 100 } }, {}, {}, Voice::sounding, 1, { 100 } },
+        { "filter 5: channel 4 ignored", 5, { { 0x93, 60, 100 } }, {}, {}, Voice::none, -1, {} },
+        { "filter 5: system messages ignored", 5, { { 0xf8 }, { 0xfe }, { 0xf2, 1, 2 } }, {}, {}, Voice::none, -1, {} },
+        { "soft velocity picks the soft sample", 17, { { 0x90, 60, 30 } }, {}, {}, Voice::sounding, 0, { 30 } },
+        { "the curve maps 100 to 30", 17, { { 0x90, 60, 100 } }, {}, { { 100, 30 } }, Voice::sounding, 0, { 100 } },
+        { "the curve maps 20 to 90", 17, { { 0x90, 60, 20 } }, {}, { { 20, 90 } }, Voice::sounding, 1, { 20 } },
+        { "velocity-0 note-on ends the note", 17, { { 0x90, 60, 100 } }, { { 0x90, 60, 0 } }, {}, Voice::releasing, 1, { 100 } },
+        { "note-off ends the note", 17, { { 0x90, 60, 100 } }, { { 0x80, 60, 64 } }, {}, Voice::releasing, 1, { 100 } },
+        { "a curve entry of 0 turns a note-on into a note-off", 17, { { 0x90, 60, 100 } }, {}, { { 100, 0 } }, Voice::none, -1, {} },
+        { "data bytes masked to 7 bits", 17, { { 0x90, 60 | 0x80, 100 | 0x80 } }, {}, {}, Voice::sounding, 1, { 100 } },
+        { "a note-on without its velocity is ignored", 17, { { 0x90, 60 } }, {}, {}, Voice::none, -1, {} },
+        { "a real-time byte at the end of the buffer", 17, { { 0x90, 60, 100 }, { 0xf8 } }, {}, {}, Voice::sounding, 1, { 100 } },
     };
 
     auto& curve = *processor->velocityCurveEditor;
@@ -108,14 +106,12 @@ TEST_F (RenderPath, NotesThroughChannelFilterVelocityCurveAndMarkers)
         for (auto [entry, value] : c.curve)
             curve.velocityTable[entry].store (value);
         processor->midiChannel.store (c.channelFilter);
-        processor->synth->loading.store (c.loading);
 
         EXPECT_TRUE (renderEvents (c.events).isEmpty());
         if (! c.nextBlock.empty())
         {
             EXPECT_TRUE (renderEvents (c.nextBlock).isEmpty());
         }
-        processor->synth->loading.store (false);
 
         const auto* voice = voiceOfNote (player(), 60);
         switch (c.expected)
@@ -146,23 +142,20 @@ TEST_F (RenderPath, NotesThroughChannelFilterVelocityCurveAndMarkers)
     }
 }
 
-TEST_F (RenderPath, DamperIsFullyDownFromSixtyFourAndIgnoredWhileLoading)
+TEST_F (RenderPath, DamperIsFullyDownFromSixtyFour)
 {
-    struct Case { const char* name; int value; bool loading; bool down; };
+    struct Case { const char* name; int value; bool down; };
     const Case cases[] = {
-        { "64 presses", 64, false, true },
-        { "63 lifts", 63, false, false },
-        { "127 presses", 127, false, true },
-        { "0 lifts", 0, false, false },
-        { "ignored while loading", 127, true, false },
+        { "64 presses", 64, true },
+        { "63 lifts", 63, false },
+        { "127 presses", 127, true },
+        { "0 lifts", 0, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        processor->synth->loading.store (c.loading);
         renderEvents ({ { 0xb0, 64, (juce::uint8) c.value } });
-        processor->synth->loading.store (false);
         EXPECT_EQ (player().damperDown, c.down);
         EXPECT_EQ (processor->synth->sustain.load(), c.down);
     }

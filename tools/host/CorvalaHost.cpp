@@ -6,6 +6,7 @@
 #include "VstPlugin.h"
 #include "WavWriter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <string>
 #include <sched.h>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -31,7 +33,8 @@ int usage()
                   "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N] [--stats]\n"
                   "                      [--offline] [--automate] [--count-realtime] [--render-thread [--realtime-priority]]\n"
                   "                      [--level N] [--switch-from HZ] [--model-state] [--paced]\n"
-                  "                      [--program-at SECONDS=N]...\n"
+                  "                      [--program-at SECONDS=N]... [--param-at SECONDS=INDEX=VALUE]...\n"
+                  "                      [--pause-at SECONDS]\n"
                   "  corvala-host validate PLUGIN.so [--only GROUP]\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
     return 2;
@@ -199,6 +202,8 @@ struct RenderOptions
     bool modelState = false;    // print the plug-in's model state once the calls before the render return
     bool paced = false;         // render no faster than the audio plays, as a live host's audio thread does
     std::vector<std::pair<double, int>> programsAt; // programs the host's interface thread chooses while it plays
+    std::vector<std::tuple<double, int, float>> paramsAt; // parameters it sets while it plays
+    double pauseAt = -1.0;      // the audio thread stops calling process here until those changes due by then are made
 };
 
 /** The counting library's entry points, found in the process when it was preloaded. */
@@ -226,6 +231,8 @@ constexpr int kNoRealtimePriority = 3;
 constexpr int kVoiceStatisticsRequest = 0x43765663;   // 'CvVc'
 // ... and for the piano type it has loaded (-1 none, -2 a load still pending).
 constexpr int kModelStateRequest = 0x43764d64;        // 'CvMd'
+// ... and for the piano type whose tables its engine has in place.
+constexpr int kModelInPlaceRequest = 0x4376496e;      // 'CvIn'
 
 int commandRender (const RenderOptions& o)
 {
@@ -299,12 +306,35 @@ int commandRender (const RenderOptions& o)
         VstPlugin::countingSwitch = counting.setCounting;
     // The blocks, with the automation before each: on this thread, or on a fresh one as a host's audio thread.
     std::atomic<int64_t> framesRendered { 0 };
+    std::atomic<int> changesMade { 0 };
+    int64_t timedChangesDoneAt = -1; // frames rendered when the interface thread had made its last change
+    const auto changesDueBy = [&o] (double seconds) {
+        int due = 0;
+        for (const auto& at : o.programsAt)
+            due += at.first <= seconds ? 1 : 0;
+        for (const auto& at : o.paramsAt)
+            due += std::get<0> (at) <= seconds ? 1 : 0;
+        return due;
+    };
     const auto startedAt = std::chrono::steady_clock::now();
+    auto pacedFrom = startedAt;
+    int64_t pacedFromFrame = 0;
     const auto renderAll = [&]() -> int {
+        bool paused = false;
         for (int64_t start = 0; start < totalFrames; start += o.block)
         {
+            // A host whose transport stops for a moment: no process call until the interface thread is done.
+            if (! paused && o.pauseAt >= 0.0 && start >= (int64_t) std::llround (o.pauseAt * o.rate))
+            {
+                paused = true;
+                const int due = changesDueBy (o.pauseAt);
+                while (changesMade.load() < due)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                pacedFrom = std::chrono::steady_clock::now();
+                pacedFromFrame = start;
+            }
             if (o.paced)
-                std::this_thread::sleep_until (startedAt + std::chrono::duration<double> ((double) start / o.rate));
+                std::this_thread::sleep_until (pacedFrom + std::chrono::duration<double> ((double) (start - pacedFromFrame) / o.rate));
 
             if (o.automate && e->numParams > 0)
             {
@@ -358,21 +388,44 @@ int commandRender (const RenderOptions& o)
         return 0;
     };
 
-    // The host's interface thread (this one) chooses each program once the audio thread has played up to its
-    // time, while it goes on playing.
-    const auto choosePrograms = [&] {
+    // The host's interface thread (this one) chooses each program and sets each parameter once the audio thread
+    // has played up to its time, while it goes on playing, in the order of their times.
+    struct TimedChange
+    {
+        double seconds;
+        int program;
+        int parameter;
+        float value;
+    };
+    std::vector<TimedChange> timedChanges;
+    for (auto [seconds, program] : o.programsAt)
+        timedChanges.push_back ({ seconds, program, -1, 0.0f });
+    for (auto [seconds, parameter, value] : o.paramsAt)
+    {
+        if (parameter < 0 || parameter >= e->numParams)
+            return std::fprintf (stderr, "error: no parameter %d\n", parameter), 1;
+        timedChanges.push_back ({ seconds, -1, parameter, value });
+    }
+    std::stable_sort (timedChanges.begin(), timedChanges.end(),
+                      [] (const TimedChange& a, const TimedChange& b) { return a.seconds < b.seconds; });
+    const auto makeTimedChanges = [&] {
         VstPlugin::processLevelOnThisThread = 1;
-        for (auto [seconds, program] : o.programsAt)
+        for (const auto& change : timedChanges)
         {
-            const auto frame = (int64_t) std::llround (seconds * o.rate);
+            const auto frame = (int64_t) std::llround (change.seconds * o.rate);
             while (framesRendered.load() < std::min (frame, totalFrames))
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            plugin.dispatch (effSetProgram, 0, program);
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            if (change.program >= 0)
+                plugin.dispatch (effSetProgram, 0, change.program);
+            else
+                e->setParameter (e, change.parameter, change.value);
+            changesMade.fetch_add (1);
         }
+        timedChangesDoneAt = framesRendered.load();
     };
     int status = 0;
-    if (! o.programsAt.empty() && ! o.renderThread)
-        return std::fprintf (stderr, "error: --program-at needs --render-thread\n"), 1;
+    if (! timedChanges.empty() && ! o.renderThread)
+        return std::fprintf (stderr, "error: --program-at and --param-at need --render-thread\n"), 1;
     if (o.renderThread)
     {
         std::thread audio ([&] {
@@ -386,7 +439,7 @@ int commandRender (const RenderOptions& o)
             }
             status = renderAll();
         });
-        choosePrograms();
+        makeTimedChanges();
         audio.join();
     }
     else
@@ -398,6 +451,13 @@ int commandRender (const RenderOptions& o)
 
     VstPlugin::countingSwitch = nullptr;
     const auto peakVoices = o.stats ? plugin.dispatch (effVendorSpecific, kVoiceStatisticsRequest) : 0;
+    if (o.modelState)
+    {
+        std::printf ("model-state after render: %lld\n", (long long) plugin.dispatch (effVendorSpecific, kModelStateRequest));
+        std::printf ("model-in-place after render: %lld\n", (long long) plugin.dispatch (effVendorSpecific, kModelInPlaceRequest));
+    }
+    if (! timedChanges.empty())
+        std::printf ("timed-changes-done-at-frame: %lld\n", (long long) timedChangesDoneAt);
     plugin.close();
     std::printf ("wrote %s: %lld frames at %g Hz\n", o.out.c_str(), (long long) totalFrames, o.rate);
     if (o.stats)
@@ -493,6 +553,15 @@ int main (int argc, char** argv)
                     return usage();
                 o.programsAt.push_back ({ std::atof (v), std::atoi (eq + 1) });
             }
+            else if (a == "--param-at")
+            {
+                const char* first = std::strchr (v, '=');
+                const char* second = first != nullptr ? std::strchr (first + 1, '=') : nullptr;
+                if (second == nullptr)
+                    return usage();
+                o.paramsAt.push_back ({ std::atof (v), std::atoi (first + 1), (float) std::atof (second + 1) });
+            }
+            else if (a == "--pause-at") o.pauseAt = std::atof (v);
             else if (a == "--param")
             {
                 const char* eq = std::strchr (v, '=');
