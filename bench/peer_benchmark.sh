@@ -5,14 +5,15 @@
 # own state and the parameters below decide what plays; FluidSynth's file starts with the program change.
 #
 # Start-up (loading the plug-in and its data file, or the sound font) is measured apart with a one-note file and
-# taken off, so the figures compare rendering. FluidSynth's start-up (reading a 148 MB sound font) costs about as
-# much as its render of the passage and varies more, so each timed file plays the passage four times in a row: the
+# taken off, so the figures compare rendering. FluidSynth's start-up (reading a 148 MB sound font) costs as much as
+# its render of the passage or more, and varies more, so each timed file plays the passage four times in a row: the
 # render outweighs the start-up, and the figures are per passage. On a shared machine one run still swings widely,
 # so the measurement runs in rounds: each round runs the one-note file and the passage through each renderer in
 # turn, the renderers' order turning from round to round, so that every round sees them all under much the same
 # load. Each round gives each renderer's render CPU and the ratios between them; the script prints every round and
-# the median of each figure over the rounds, with the machine's cores and load. The most Corvala voices sounding
-# at once in the passage is printed too.
+# the median of each figure over the rounds, with the machine's cores and load. A round whose start-up took as long
+# as its timed file (the load swung within the round) measured no render: it is printed as "-" and left out of the
+# medians. The most Corvala voices sounding at once in the passage is printed too.
 #
 # usage: bench/peer_benchmark.sh [BUILD_FOLDER]     (default: build)
 #        PEER_ROUNDS=N sets the number of rounds (7 by default, at least 1).
@@ -108,16 +109,29 @@ python3 - "$work/rounds.txt" "$rounds" "$passes" "$seconds" "$voices_first" "$vo
 import statistics, sys
 rounds, passes = int(sys.argv[2]), int(sys.argv[3])
 seconds, voices_first, voices_all, cores, model, load_before, load_after = sys.argv[4:11]
-render = {}  # (renderer, round) -> render CPU s of one passage, never below a millisecond
+# (renderer, round) -> render CPU s of one passage, or None where the round's start-up took as long as its whole
+# timed file: the load swung within the round, and the difference measures no render.
+render = {}
 for line in open(sys.argv[1]):
     round_, renderer, start, total = line.split()
-    render[(renderer, int(round_))] = max((float(total) - float(start)) / passes, 1e-3)
+    passage = (float(total) - float(start)) / passes
+    render[(renderer, int(round_))] = passage if passage > 0 else None
 numbers = range(1, rounds + 1)
+
+def ratio(a, b):
+    return None if a is None or b is None else a / b
+
 rows = [("Corvala, effects off", [render[("off", r)] for r in numbers]),
         ("Corvala, effects on", [render[("on", r)] for r in numbers]),
         ("FluidSynth, GM program 5", [render[("fluid", r)] for r in numbers])]
-ratios = [("ratio effects off / FluidSynth", [render[("off", r)] / render[("fluid", r)] for r in numbers]),
-          ("ratio effects on / FluidSynth", [render[("on", r)] / render[("fluid", r)] for r in numbers])]
+ratios = [("ratio effects off / FluidSynth", [ratio(render[("off", r)], render[("fluid", r)]) for r in numbers]),
+          ("ratio effects on / FluidSynth", [ratio(render[("on", r)], render[("fluid", r)]) for r in numbers])]
+
+def cell(value, width):
+    return f"{'-':>{width}}" if value is None else f"{value:>{width}.2f}"
+
+def measured(values):
+    return [v for v in values if v is not None]
 
 print(f"machine: {cores} cores, {model}; load average {load_before} before, {load_after} after")
 print(f"passage: {seconds} s of audio at 44100 Hz, played {passes} times in a row in each timed render")
@@ -127,8 +141,16 @@ print(f"render CPU s of one passage (user + system, start-up taken off) in {roun
 width = 32
 print(f"  {'round':<{width}}" + "".join(f"{r:>6}" for r in numbers) + f"{'median':>8}")
 for name, values in rows + ratios:
-    print(f"  {name:<{width}}" + "".join(f"{v:>6.2f}" for v in values) + f"{statistics.median(values):>8.2f}")
+    kept = measured(values)
+    print(f"  {name:<{width}}" + "".join(cell(v, 6) for v in values)
+          + cell(statistics.median(kept) if kept else None, 8))
+if any(v is None for _, values in rows for v in values):
+    print("  -: a round whose start-up took as long as its timed file (the load swung within it); left out")
 for label, (_, values) in (("effects off", ratios[0]), ("effects on ", ratios[1])):
-    print(f"render CPU ratio Corvala {label} / FluidSynth: {statistics.median(values):.2f} "
-          f"(median of {rounds} rounds, {min(values):.2f} to {max(values):.2f})")
+    kept = measured(values)
+    if kept:
+        print(f"render CPU ratio Corvala {label} / FluidSynth: {statistics.median(kept):.2f} "
+              f"(median of {len(kept)} rounds, {min(kept):.2f} to {max(kept):.2f})")
+    else:
+        print(f"render CPU ratio Corvala {label} / FluidSynth: not measured (no round measured a render)")
 EOF

@@ -5,7 +5,8 @@
 // programs move from second to second, so one window's figure minus another's says little. The benchmark
 // interleaves short windows with the editor closed, open on the main page and open on the velocity-curve page,
 // round after round, and prints the median of each and the median of the per-round differences: the editor's
-// own share. The message thread's CPU time is shown beside the whole process's.
+// own share, given only where the rounds tell it from zero (see RoundStatistics), never as a negative share. The
+// message thread's CPU time is shown beside the whole process's.
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -14,6 +15,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "support/IgnoreXErrors.h"
+#include "RoundStatistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,15 +80,6 @@ struct Stopwatch
         return { 100.0 * (end.process - process) / wallTime, 100.0 * (end.thread - thread) / wallTime };
     }
 };
-
-double median (std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
 
 /** Every round's figures of one state. */
 struct Series
@@ -234,17 +227,23 @@ int main (int argc, char** argv)
         const auto& mainSeries = bench.mainSeries;
         const auto& curveSeries = bench.curveSeries;
 
-        std::printf ("open editor, nobody touching it, CPU share of one core (median of %d rounds of %.1f s):\n",
+        std::printf ("open editor, nobody touching it, CPU share of one core (median of %d rounds of %.1f s;\n"
+                     "the editor's share: the median of each round's difference from the closed window, and its "
+                     "quartiles):\n",
                      rounds, seconds);
-        std::printf ("                                        process   editor's share   message thread   editor's share\n");
-        auto line = [] (const char* name, const Series& s) {
-            std::printf ("  %-36s %6.2f %%        %6.2f %%         %6.2f %%        %6.2f %%\n", name,
-                         median (s.process), median (s.processExtra), median (s.messageThread),
-                         median (s.messageThreadExtra));
+        std::printf ("%-38s %9s   %-30s %14s   %s\n", "", "process", "editor's share", "message thread",
+                     "editor's share");
+        auto line = [] (const char* name, const Series& s, bool open) {
+            const auto share = [open] (const std::vector<double>& extra) {
+                return open ? RoundStatistics::describeCost (extra, 1.0, " %") : std::string ("-");
+            };
+            std::printf ("  %-36s %7.2f %%   %-30s %12.2f %%   %s\n", name, RoundStatistics::median (s.process),
+                         share (s.processExtra).c_str(), RoundStatistics::median (s.messageThread),
+                         share (s.messageThreadExtra).c_str());
         };
-        line ("editor closed (timers, this loop)", closedSeries);
-        line ("main page (logo, rate LEDs)", mainSeries);
-        line ("velocity-curve page (fading markers)", curveSeries);
+        line ("editor closed (timers, this loop)", closedSeries, false);
+        line ("main page (logo, rate LEDs)", mainSeries, true);
+        line ("velocity-curve page (fading markers)", curveSeries, true);
     }
     juce::File (folder).deleteRecursively();
     return 0;

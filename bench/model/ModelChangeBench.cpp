@@ -183,8 +183,14 @@ int main()
         for (int i = 0; i < 3; ++i)
             more.push_back (makeProcessor());
         const double four = residentMegabytes() - baseline;
-        std::printf ("resident memory: 1 instance %.1f MB, 4 instances %.1f MB (%.1f MB per extra instance)\n", one, four,
-                     (four - one) / 3.0);
+        // Resident memory can also fall meanwhile (the allocator handing pages back): no negative size is printed.
+        const double perExtra = (four - one) / 3.0;
+        char extra[64];
+        if (perExtra > 0.0)
+            std::snprintf (extra, sizeof (extra), "%.1f MB per extra instance", perExtra);
+        else
+            std::snprintf (extra, sizeof (extra), "no growth per extra instance measured");
+        std::printf ("resident memory: 1 instance %.1f MB, 4 instances %.1f MB (%s)\n", one, four, extra);
     }
 
     std::error_code ignored;

@@ -1,21 +1,38 @@
 // Render cost of the whole processor: a test instrument with every effect on, 1 to 192 sounding voices, two
-// sample rates and two block sizes. Prints the real-time factor and the cost per voice per sample (above the
-// cost of the chain with no voice sounding). Times are the rendering thread's own processor time, best of a
-// few rounds, so that other work on a shared machine does not count against the render. A row that plays voices
-// and finds none sounding (the engine had no model when the notes came) is refused, and the benchmark fails: its
-// figures would be those of silence.
+// sample rates and two block sizes. Prints the real-time factor, the whole cost per sample and the cost per
+// sounding voice and sample above that of the same chain with no voice sounding. Times are the rendering
+// thread's own processor time, so that other work on a shared machine counts against the render as little as
+// it can.
+//
+// The voices' cost is a difference of two timings, small against the effect chain's for one voice: timed in
+// separate stretches, the machine's load drifting in between, it can come out below zero. So every processor of
+// one rate and block size is built first, and all of them are timed in short slices, round after round, in an
+// order that turns from round to round: each round sees them all under much the same load. The figures are
+// medians over the rounds; the per-voice cost is the median of each round's difference from the silent chain's
+// slice, given with its quartiles. A difference the rounds do not tell from zero (its lower quartile not above
+// zero) is printed as the bound the rounds put on it, never as a cost below zero (RoundStatistics).
+//
+// A row that plays voices and finds none sounding (the engine had no model when the notes came), or finds fewer
+// sounding after the rounds than before them, is refused, and the benchmark fails: its figures would be those of
+// silence.
 
 #include "processor/ProcessorTestSupport.h"
+#include "RoundStatistics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
+#include <vector>
 
 using namespace ProcessorTest;
 
 namespace
 {
-constexpr double measuredSeconds = 1.0; // audio per round
-constexpr int rounds = 3;
+constexpr double sliceSeconds = 0.2; // audio per processor per round
+constexpr int rounds = 15;
+constexpr int voiceCounts[] = { 0, 1, 16, 64, 192 };
+constexpr int numRows = (int) std::size (voiceCounts);
 
 /** A cabinet-sized impulse response, for builds without the embedded ones. */
 std::vector<float> makeImpulse (int length)
@@ -66,21 +83,14 @@ double threadSeconds()
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
 
-/** Processor seconds the rendering thread takes for `seconds` of audio: the best of a few rounds. */
-double timeRender (PluginProjectAudioProcessor& processor, double rate, int block, double seconds)
+/** The rendering thread's processor nanoseconds per sample over one slice of `blocks` blocks. */
+double timeSlice (PluginProjectAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blocks)
 {
-    juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    const auto blocks = (int) (seconds * rate / block);
-    double best = 1.0e9;
-    for (int r = 0; r < rounds; ++r)
-    {
-        const auto start = threadSeconds();
-        for (int b = 0; b < blocks; ++b)
-            processor.processBlock (buffer, midi);
-        best = std::min (best, threadSeconds() - start);
-    }
-    return best * (seconds * rate) / (blocks * block); // scaled to exactly `seconds`
+    const auto start = threadSeconds();
+    for (int b = 0; b < blocks; ++b)
+        processor.processBlock (buffer, midi);
+    return (threadSeconds() - start) * 1.0e9 / ((double) blocks * buffer.getNumSamples());
 }
 } // namespace
 
@@ -94,36 +104,59 @@ int main()
         return 1;
     }
 
+    std::printf ("whole processor, every effect on; medians of %d interleaved rounds of %.1f s of audio per row;\n"
+                 "ns/voice/sample: the median of each round's difference from the row with no voice (its quartiles)\n",
+                 rounds, sliceSeconds);
     std::printf ("%-8s %-6s %-7s %-9s %-12s %-14s %s\n", "rate", "block", "voices", "sounding", "RT factor",
                  "ns/sample", "ns/voice/sample");
     int refused = 0;
     for (double rate : { 44100.0, 96000.0 })
         for (int block : { 64, 512 })
         {
-            double emptyNanosPerSample = 0.0;
-            for (int voices : { 0, 1, 16, 64, 192 })
+            std::vector<std::unique_ptr<PluginProjectAudioProcessor>> processors;
+            std::vector<int> sounding;
+            for (int voices : voiceCounts)
             {
-                auto processor = makeProcessor (rate, block, voices);
-                const int sounding = soundingVoices (*processor->synth->player);
-                if (voices > 0 && sounding == 0)
+                processors.push_back (makeProcessor (rate, block, voices));
+                sounding.push_back (soundingVoices (*processors.back()->synth->player));
+            }
+
+            juce::AudioBuffer<float> buffer (2, block);
+            const auto blocks = std::max (1, (int) (sliceSeconds * rate / block));
+            std::vector<std::vector<double>> nanosPerSample ((size_t) numRows);
+            for (int round = 0; round < rounds; ++round)
+                for (int i = 0; i < numRows; ++i)
                 {
-                    std::printf ("%-8.0f %-6d %-7d %-9d refused\n", rate, block, voices, sounding);
+                    const auto row = (size_t) ((i + round) % numRows);
+                    nanosPerSample[row].push_back (timeSlice (*processors[row], buffer, blocks));
+                }
+
+            for (size_t row = 0; row < (size_t) numRows; ++row)
+            {
+                const int voices = voiceCounts[row];
+                const int soundingAfter = soundingVoices (*processors[row]->synth->player);
+                if (voices > 0 && (sounding[row] == 0 || soundingAfter < sounding[row]))
+                {
+                    std::printf ("%-8.0f %-6d %-7d %-9d refused\n", rate, block, voices, sounding[row]);
                     std::fflush (stdout);
-                    std::fprintf (stderr, "error: %.0f Hz, block %d: %d notes struck and no voice sounding; nothing measured\n",
-                                  rate, block, voices);
+                    std::fprintf (stderr,
+                                  "error: %.0f Hz, block %d: %d notes struck, %d voices sounding before the rounds and "
+                                  "%d after; nothing measured\n",
+                                  rate, block, voices, sounding[row], soundingAfter);
                     ++refused;
                     continue;
                 }
-                const double busy = timeRender (*processor, rate, block, measuredSeconds);
-                const double samples = measuredSeconds * rate;
-                const double nanosPerSample = busy * 1.0e9 / samples;
-                if (voices == 0)
-                    emptyNanosPerSample = nanosPerSample;
 
-                std::printf ("%-8.0f %-6d %-7d %-9d %-12.1f %-14.1f", rate, block, voices, sounding,
-                             measuredSeconds / busy, nanosPerSample);
-                if (sounding > 0)
-                    std::printf (" %.2f", (nanosPerSample - emptyNanosPerSample) / sounding);
+                const double nanos = RoundStatistics::median (nanosPerSample[row]);
+                std::printf ("%-8.0f %-6d %-7d %-9d %-12.1f %-14.1f", rate, block, voices, sounding[row],
+                             1.0e9 / (rate * nanos), nanos);
+                if (sounding[row] > 0)
+                {
+                    std::vector<double> differences;
+                    for (int round = 0; round < rounds; ++round)
+                        differences.push_back (nanosPerSample[row][(size_t) round] - nanosPerSample[0][(size_t) round]);
+                    std::printf (" %s", RoundStatistics::describeCost (differences, 1.0 / sounding[row], "").c_str());
+                }
                 std::printf ("\n");
                 std::fflush (stdout);
             }
