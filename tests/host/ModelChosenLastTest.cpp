@@ -94,7 +94,9 @@ TEST (ModelChosenLast, QuickChangesWhileALiveHostPlaysEndOnTheLastOne)
     for (int trial = 0; trial < 6; ++trial)
     {
         SCOPED_TRACE ("trial " + std::to_string (trial + 1));
-        std::string changes;
+        // Should the machine be too slow to make every change within the chord (each waits for its model),
+        // the audio thread waits for the last one at 1.5 s, so that blocks are still played after it.
+        std::string changes = " --pause-at 1.5";
         double at = 0.4;
         int type = 0;
         for (int change = 0; change < 30; ++change)
