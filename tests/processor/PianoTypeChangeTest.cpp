@@ -243,9 +243,14 @@ TEST (PianoTypeChange, AThreadWaitsForTheModelItChoosesUnlessItIsARealtimeThread
                 processor.setStateInformation (state.getData(), (int) state.getSize());
             if (c.kind.before == Before::waitsOutALoad)
             {
-                // Gives up on the held load after a moment; the next call must not wait for it again.
+                // Gives up on the held load after a moment; the next call must not wait for it again. On a busy
+                // machine the moment may run out before the loader has even reached the pipe, so it is waited out
+                // once more when the load is surely held there.
                 processor.longestModelWait = std::chrono::milliseconds (100);
                 pianoType->setValueNotifyingHost (0.5f);
+                while (processor.currentPianoType.load() != 1)
+                    std::this_thread::yield();
+                processor.FinishPianoTypeChange();
                 processor.longestModelWait = std::chrono::milliseconds (giveUpMs);
             }
 
