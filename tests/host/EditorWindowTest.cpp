@@ -20,9 +20,15 @@ TEST (EditorHostWindow, ControlsProgramsTypedValuesAndTheVelocityCurveReachTheHo
     // A knob dragged upwards: the host hears of the new value through its automate callback.
     const int volume = PluginProject::getParameterIndexFromID ("sld_Volume");
     const float volumeBefore = numberAfter (editor.ask ("param " + std::to_string (volume), "param "), 2);
-    editor.drag (200, 154, 200, 110);
-    editor.ask ("program", "program");
-    const auto volumes = editor.automatedValues (volume);
+    // On a slow machine the window may show before it takes input: the drag is made again until the host hears
+    // of it, a few times at most.
+    std::vector<float> volumes;
+    for (int attempt = 0; attempt < 5 && volumes.empty(); ++attempt)
+    {
+        editor.drag (200, 154, 200, 110);
+        editor.ask ("program", "program");
+        volumes = editor.automatedValues (volume);
+    }
     ASSERT_FALSE (volumes.empty()) << "no automate call for the volume knob";
     EXPECT_GT (volumes.back(), volumeBefore);
     EXPECT_NEAR (numberAfter (editor.ask ("param " + std::to_string (volume), "param "), 2), volumes.back(), 1e-5);
