@@ -81,22 +81,34 @@ bool playsTheModelInPlace (const WLF_Player& player, const WLF_Voice& voice)
 std::vector<juce::uint8> keyDownMessage (int key) { return { 0x90, (juce::uint8) key, 100 }; }
 std::vector<juce::uint8> keyUpMessage (int key) { return { 0x80, (juce::uint8) key, 0 }; }
 std::vector<juce::uint8> pedalMessage (bool down) { return { 0xb0, 64, (juce::uint8) (down ? 127 : 0) }; }
+/** Piano types 0 and 1 with instruments of their own, in a scratch home; a processor on model 0, played by a
+    real-time host. */
+class NotesAroundAModelChange : public ::testing::Test
+{
+protected:
+    static ScratchHome& homeWithTwoModels (ScratchHome& home)
+    {
+        auto other = makeSineInstrument();
+        other.samples[1] = makeSineSample (loudVelocity, 127, -0.3f);
+        if (! home.writeInstrument (makeSineInstrument()).empty() || ! home.writeInstrument (other, typeOneDataFile).empty())
+            ADD_FAILURE() << "the test instruments could not be written";
+        return home;
+    }
+
+    void SetUp() override { ASSERT_EQ (processor.currentPianoType.load(), 0); }
+
+    ScratchHome scratch;
+    ScratchHome& home = homeWithTwoModels (scratch);
+    PluginProjectAudioProcessor processor;
+    ModelChangeHost host { processor };
+    WLF_Player& player = *processor.synth->player;
+};
 } // namespace
 
 // The loader is held at the engine's table lock while the events come, so the new model (decoded for the first
 // time in this process) is surely not there yet; it arrives once the lock is let go.
-TEST (NotesAroundAModelChange, NotesKeyUpsAndThePedalSentWhileTheModelLoadsPlayOnItInOrder)
+TEST_F (NotesAroundAModelChange, NotesKeyUpsAndThePedalSentWhileTheModelLoadsPlayOnItInOrder)
 {
-    ScratchHome home;
-    ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
-    auto other = makeSineInstrument();
-    other.samples[1] = makeSineSample (loudVelocity, 127, -0.3f);
-    ASSERT_EQ (home.writeInstrument (other, typeOneDataFile), "");
-
-    PluginProjectAudioProcessor processor;
-    ModelChangeHost host (processor);
-    auto& player = *processor.synth->player;
-    ASSERT_EQ (processor.currentPianoType.load(), 0);
 
     // Key 40 sounds before the change and is let go during the load; key 50 is struck and let go during it.
     host.render (samplesAtMs (50.0), { { 0, keyDownMessage (40) } });
@@ -157,18 +169,8 @@ TEST (NotesAroundAModelChange, NotesKeyUpsAndThePedalSentWhileTheModelLoadsPlayO
 
 // The model chosen last has no data file, so no load follows it: what was kept back for it plays on the model in
 // place once the loader has nothing more to do (here the one chosen before, which was still loading).
-TEST (NotesAroundAModelChange, NotesSentForAModelThatNeverComesPlayOnTheModelInPlace)
+TEST_F (NotesAroundAModelChange, NotesSentForAModelThatNeverComesPlayOnTheModelInPlace)
 {
-    ScratchHome home;
-    ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
-    auto other = makeSineInstrument();
-    other.samples[1] = makeSineSample (loudVelocity, 127, -0.3f);
-    ASSERT_EQ (home.writeInstrument (other, typeOneDataFile), "");
-
-    PluginProjectAudioProcessor processor;
-    ModelChangeHost host (processor);
-    auto& player = *processor.synth->player;
-    ASSERT_EQ (processor.currentPianoType.load(), 0);
 
     {
         std::unique_lock<std::mutex> holdTheLoad (player.tableMutex);
