@@ -42,6 +42,14 @@ if(TARGET host_tests)
     target_include_directories(plugin_reload_probe PRIVATE ${CORVALA_VST2_SHIM} ${CMAKE_SOURCE_DIR}/tools/host)
     target_include_directories(plugin_reload_probe SYSTEM PRIVATE /usr/include/pluginterfaces)
     target_link_libraries(plugin_reload_probe PRIVATE ${CMAKE_DL_LIBS})
+    # A host process with crash handlers of its own that crashes with the plug-in open or after unloading it.
+    add_executable(crash_chain_probe ${CMAKE_SOURCE_DIR}/tests/host/probe/CrashChainProbe.cpp
+                                     ${CMAKE_SOURCE_DIR}/tools/host/VstPlugin.cpp)
+    target_include_directories(crash_chain_probe PRIVATE ${CORVALA_VST2_SHIM} ${CMAKE_SOURCE_DIR}/tools/host)
+    target_include_directories(crash_chain_probe SYSTEM PRIVATE /usr/include/pluginterfaces)
+    target_link_libraries(crash_chain_probe PRIVATE ${CMAKE_DL_LIBS})
+    target_compile_definitions(host_tests PRIVATE CORVALA_CRASH_CHAIN_PROBE="$<TARGET_FILE:crash_chain_probe>")
+    add_dependencies(host_tests crash_chain_probe)
     add_library(deny_web_libraries MODULE ${CMAKE_SOURCE_DIR}/tests/host/probe/DenyWebLibraries.c)
     target_link_libraries(deny_web_libraries PRIVATE ${CMAKE_DL_LIBS})
     target_compile_definitions(host_tests PRIVATE
