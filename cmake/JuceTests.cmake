@@ -29,6 +29,8 @@ if(TARGET host_tests)
         CORVALA_WAIT_COUNT_PROBE="$<TARGET_FILE:wait_count_probe>"
         CORVALA_BLOCKING_CALL_CASES="$<TARGET_FILE:blocking_call_cases>")
     add_dependencies(host_tests wait_count_probe blocking_call_cases)
+    # The demo's install script, tried on scratch folders.
+    target_compile_definitions(host_tests PRIVATE CORVALA_INSTALL_SCRIPT="${CMAKE_SOURCE_DIR}/tools/install_by_rename.sh")
     # The editor test plays notes through the generated piano models.
     if(TARGET corvala-instruments)
         target_compile_definitions(host_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
