@@ -55,6 +55,10 @@ public:
         load waits or runs: a test host reads it to see that a call returned with the instrument ready. */
     static constexpr juce::int32 modelStateRequest = 0x43764d64;   // 'CvMd'
     static constexpr int modelLoadPending = -2;
+    /** Vendor-specific VST2 request that copies the folder where the piano models are looked for (a full path
+        ending with "/", NUL-terminated) into `ptr`, which holds `value` bytes, and answers the path's length, or 0
+        when it does not fit: a host tells the user where the models go when none is installed. */
+    static constexpr juce::int32 modelFolderRequest = 0x43764466;   // 'CvDf'
 
     PluginProjectAudioProcessor();
     ~PluginProjectAudioProcessor() override;
@@ -219,8 +223,8 @@ public:
     std::atomic<float> tuningHz { 440.0f };
     std::atomic<int> peakSoundingVoices { 0 };   ///< most engine voices sounding at once, written by the render
 
-    /** Answers voiceStatisticsRequest with peakSoundingVoices and modelStateRequest with the model's state; 0 for
-        any other request. */
+    /** Answers voiceStatisticsRequest with peakSoundingVoices, modelStateRequest with the model's state and
+        modelFolderRequest with the models' folder; 0 for any other request. */
     juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
                                                            void* ptr, float opt) override;
     /** Nothing further is claimed: 0. */

@@ -260,13 +260,22 @@ void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffe
     displayValues.phaserBypassed.store (phaser->bypassed.get(), std::memory_order_relaxed);
 }
 
-juce::pointer_sized_int PluginProjectAudioProcessor::handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int,
-                                                                                    void*, float)
+juce::pointer_sized_int PluginProjectAudioProcessor::handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
+                                                                                    void* ptr, float)
 {
     if (index == voiceStatisticsRequest)
         return peakSoundingVoices.load (std::memory_order_relaxed);
     if (index == modelStateRequest)
         return isPianoLoadPending() ? modelLoadPending : currentPianoType.load();
+    if (index == modelFolderRequest)
+    {
+        const auto folder = juce::File (userDataFolder + dataFolderName).getFullPathName() + "/";
+        const auto bytes = folder.getNumBytesAsUTF8();
+        if (ptr == nullptr || value <= 0 || bytes >= (size_t) value)
+            return 0;
+        folder.copyToUTF8 (static_cast<char*> (ptr), (size_t) value);
+        return (juce::pointer_sized_int) bytes;
+    }
     return 0;
 }
 
