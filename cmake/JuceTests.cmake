@@ -96,7 +96,7 @@ endif()
 file(GLOB CORVALA_REALTIME_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/realtime/*.cpp)
 if(CORVALA_REALTIME_TESTS)
     add_executable(realtime_tests ${CORVALA_REALTIME_TESTS} ${CMAKE_SOURCE_DIR}/tests/rtcount/BlockingCalls.cpp
-                                  ${CMAKE_SOURCE_DIR}/tests/common/JuceTestEnvironment.cpp)
+                                  ${CMAKE_SOURCE_DIR}/tests/common/JuceTestEnvironment.cpp ${CORVALA_SCRATCH_TEST_HOME})
     corvala_unity_build(realtime_tests)
     # The replacement allocation functions are compiled out of sight of the code whose allocations they count:
     # inlined into it, their bodies let the compiler pair the standard new with their free, which it reports.
@@ -104,7 +104,9 @@ if(CORVALA_REALTIME_TESTS)
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_include_directories(realtime_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(realtime_tests PRIVATE corvala_shared corvala_test_support GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(realtime_tests PROPERTIES LABELS processor TIMEOUT ${CORVALA_TEST_TIMEOUT} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(realtime_tests TEST_LIST realtime_tests_all
+                         PROPERTIES LABELS processor TIMEOUT ${CORVALA_TEST_TIMEOUT} DISCOVERY_TIMEOUT 60)
+    corvala_guard_test_home(realtime_tests_all)
 endif()
 
 # Two of these save, rename and delete programs in one bank file at once for the processor tests.
