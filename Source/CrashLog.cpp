@@ -239,6 +239,14 @@ void writeLog (const PreparedLog& log, int signalNumber)
     ::rename (log.temporaryPath, log.logPath);
 }
 
+void restoreDefaultAction (int signal)
+{
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset (&defaultAction.sa_mask);
+    ::sigaction (signal, &defaultAction, nullptr);
+}
+
 juce::String describeSystem()
 {
     struct utsname names {};
@@ -328,14 +336,14 @@ void crashLogHandler (int signal, siginfo_t* info, void* context)
         if (fatalSignals[i] == signal)
             earlier = earlierActions[i];
 
-    const bool hasHandler = (earlier.sa_flags & SA_SIGINFO) != 0
-                            || (earlier.sa_handler != SIG_DFL && earlier.sa_handler != SIG_IGN);
+    // The handler's two forms share their storage, so the default and ignore values read the same in either.
+    const bool hasHandler = earlier.sa_handler != SIG_DFL && earlier.sa_handler != SIG_IGN;
     // A signal sent by a process or by raise has a code of 0 or less; one the kernel raised for what the thread did
     // (a bad address, an illegal instruction) has a positive one, and ends the process even where it is ignored.
     const bool fault = info != nullptr && info->si_code > 0;
 
     // A signal the host ignores is no crash: it is let pass, as it would be without us.
-    if (! hasHandler && earlier.sa_handler == SIG_IGN && ! fault)
+    if (earlier.sa_handler == SIG_IGN && ! fault)
         return;
 
     const int current = activeSlot.load (std::memory_order_acquire);
@@ -358,12 +366,7 @@ void crashLogHandler (int signal, siginfo_t* info, void* context)
             ::pthread_sigmask (SIG_UNBLOCK, &self, nullptr);
         }
         if (((unsigned) earlier.sa_flags & SA_RESETHAND) != 0)
-        {
-            struct sigaction defaultAction {};
-            defaultAction.sa_handler = SIG_DFL;
-            sigemptyset (&defaultAction.sa_mask);
-            ::sigaction (signal, &defaultAction, nullptr);
-        }
+            restoreDefaultAction (signal);
 
         if ((earlier.sa_flags & SA_SIGINFO) != 0)
             earlier.sa_sigaction (signal, info, context);
@@ -374,10 +377,7 @@ void crashLogHandler (int signal, siginfo_t* info, void* context)
 
     // The default action: die of the signal itself, so the host's parent sees the real cause and nothing waits on a
     // hung process.
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset (&defaultAction.sa_mask);
-    ::sigaction (signal, &defaultAction, nullptr);
+    restoreDefaultAction (signal);
 
     sigset_t unblock;
     sigemptyset (&unblock);
