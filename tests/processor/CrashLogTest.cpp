@@ -54,8 +54,9 @@ struct ChildResult
     int status = 0;
 };
 
-/** Runs a child that installs the crash log and crashes; waits at most 20 s, then kills it as hung. A child whose
-    host ignores SIGSEGV (`ignoreSegmentation`) sets that before the crash log is installed. */
+/** Runs a child that installs the crash log and crashes; waits at most 20 s, then kills it as hung. The child is a
+    host with no crash handlers of its own: the fatal signals have their default actions (not those a sanitizer's
+    run-time installs, which the crash log would hand them on to), and with `ignoreSegmentation` SIGSEGV is ignored. */
 ChildResult crashInChild (Crash how, bool ignoreSegmentation = false)
 {
     const pid_t child = fork();
@@ -63,6 +64,8 @@ ChildResult crashInChild (Crash how, bool ignoreSegmentation = false)
     {
         struct rlimit noCore { 0, 0 };
         setrlimit (RLIMIT_CORE, &noCore);
+        for (int s : { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS })
+            signal (s, SIG_DFL);
         if (ignoreSegmentation)
             signal (SIGSEGV, SIG_IGN);
         CrashLog::install();
