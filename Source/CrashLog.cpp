@@ -6,8 +6,8 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <execinfo.h>
 #include <mutex>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>

@@ -54,8 +54,10 @@ CrashOutcome crashThroughProbe (const CrashCase& c)
 TEST (CrashHandlerChain, TheHostsHandlerRunsAfterTheLogAndIsBackAfterAnUnload)
 {
     constexpr int hostHandlerExit = 42;
-    for (const auto& c : { CrashCase { "segv", "info", "open", SIGSEGV }, CrashCase { "abort", "plain", "open", SIGABRT },
-                           CrashCase { "segv", "plain", "unloaded", SIGSEGV }, CrashCase { "abort", "info", "unloaded", SIGABRT } })
+    for (const auto& c : { CrashCase { "segv", "info", "open", SIGSEGV },
+                           CrashCase { "abort", "plain", "open", SIGABRT },
+                           CrashCase { "segv", "plain", "unloaded", SIGSEGV },
+                           CrashCase { "abort", "info", "unloaded", SIGABRT } })
     {
         SCOPED_TRACE (std::string (c.crash) + " " + c.style + " " + c.when);
         const auto o = crashThroughProbe (c);
@@ -85,7 +87,8 @@ TEST (CrashHandlerChain, TheHostsHandlerRunsAfterTheLogAndIsBackAfterAnUnload)
 
 TEST (CrashHandlerChain, AHostWithoutHandlersDiesOfTheSignal)
 {
-    for (const auto& c : { CrashCase { "segv", "none", "open", SIGSEGV }, CrashCase { "abort", "none", "open", SIGABRT },
+    for (const auto& c : { CrashCase { "segv", "none", "open", SIGSEGV },
+                           CrashCase { "abort", "none", "open", SIGABRT },
                            CrashCase { "segv", "none", "unloaded", SIGSEGV } })
     {
         SCOPED_TRACE (std::string (c.crash) + " " + c.when);

@@ -60,9 +60,10 @@ inline std::string sanitizerOptionsFor (const std::string& options, const std::s
     no permission stops: there it would show nothing.
 
     The run's HOME and TMPDIR are a fresh folder the user owns (the test program makes its scratch home there), its
-    working folder too, and it gets no display (an unprivileged process cannot use the superuser's one). The program is started from the file this process
-    runs, opened before the user changes, so it starts wherever the build lies; what it needs beside it (its
-    libraries) must be readable to that user; a sanitizer's suppressions file is copied for it.
+    working folder too, and it gets no display (an unprivileged process cannot use the superuser's one). The
+    program is started from the file this process runs, opened before the user changes, so it starts wherever the
+    build lies; what it needs beside it (its libraries) must be readable to that user; a sanitizer's suppressions
+    file is copied for it.
 
     Between the fork and the start of the program, the child makes only calls that are safe after a fork in a
     threaded program.

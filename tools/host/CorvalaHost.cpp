@@ -223,7 +223,6 @@ struct RealtimeCounting
 // The exit status of a render asked to run at real-time priority by a user who may not.
 constexpr int kNoRealtimePriority = 3;
 
-
 int commandRender (const RenderOptions& o)
 {
     std::vector<TimedMidiMessage> messages;
