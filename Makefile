@@ -131,7 +131,8 @@ bench: build
 	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $(BUILD)/editor_bench
 
 # The demo installs what a finished download and a plug-in install would leave behind, then plays our own
-# piece through the installed plug-in once per piano model and once through the effects.
+# piece through the installed plug-in once per piano model and once through the effects. Each installed file is
+# written beside its place and renamed over it, so a host that has the old plug-in or models loaded keeps them.
 USER_DATA   = $(HOME)/.config/Orvanta/Corvala
 DATA_ZIP    = $(BUILD)/data/CorvalaData.zip
 DEMO        = $(BUILD)/demo
@@ -142,8 +143,8 @@ DEMO_FX     = --param 0=0.55 --param 1=0.5 --param 15=1 --param 17=0.35 --param 
 
 demo: build
 	mkdir -p $(USER_DATA) $(HOME)/.vst $(DEMO)
-	unzip -o -q $(DATA_ZIP) -d $(USER_DATA)
-	cp $(PLUGIN) $(HOME)/.vst/Corvala.so
+	tools/install_by_rename.sh unzip $(DATA_ZIP) $(USER_DATA)
+	tools/install_by_rename.sh file $(PLUGIN) $(HOME)/.vst/Corvala.so
 	$(HOST) info $(HOME)/.vst/Corvala.so
 	@echo "editor screenshots:"
 	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" tools/demo/editor_screenshots.sh $(HOST) $(HOME)/.vst/Corvala.so $(DEMO)

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,16 @@ struct PreparedLog
 // Two slots, so a later install never rewrites the texts that a crashing thread may be reading.
 PreparedLog slots[2];
 std::atomic<int> activeSlot { -1 };
+
+// The fatal signals, and the actions that were installed for them before ours.
+constexpr int fatalSignals[] = { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS };
+constexpr int numFatalSignals = (int) (sizeof (fatalSignals) / sizeof (fatalSignals[0]));
+struct sigaction earlierActions[numFatalSignals];
+
+// Guards the install count, the slots being prepared and the earlier actions against installs and removals on
+// other threads; the signal handler only reads what an install finished.
+std::mutex installLock;
+int installCount = 0;
 
 void copyText (char* destination, size_t capacity, const juce::String& text)
 {
@@ -228,6 +239,14 @@ void writeLog (const PreparedLog& log, int signalNumber)
     ::rename (log.temporaryPath, log.logPath);
 }
 
+void restoreDefaultAction (int signal)
+{
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset (&defaultAction.sa_mask);
+    ::sigaction (signal, &defaultAction, nullptr);
+}
+
 juce::String describeSystem()
 {
     struct utsname names {};
@@ -251,6 +270,8 @@ namespace CrashLog
 {
 void install()
 {
+    const std::lock_guard<std::mutex> hold (installLock);
+
     const int current = activeSlot.load (std::memory_order_acquire);
     auto& log = slots[current == 0 ? 1 : 0];
 
@@ -277,27 +298,90 @@ void install()
     ::backtrace (warmUp, 4);
 
     activeSlot.store (current == 0 ? 1 : 0, std::memory_order_release);
-    juce::SystemStats::setApplicationCrashHandler (crashLogHandler);
+
+    if (installCount++ > 0)
+        return;
+
+    // System calls the signal interrupts are not restarted; a host's alternate signal stack is used when it has
+    // one, so a crash from a stack overflow can still be logged.
+    struct sigaction ours {};
+    ours.sa_sigaction = crashLogHandler;
+    sigemptyset (&ours.sa_mask);
+    ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    for (int i = 0; i < numFatalSignals; ++i)
+        ::sigaction (fatalSignals[i], &ours, &earlierActions[i]);
+}
+
+void remove()
+{
+    const std::lock_guard<std::mutex> hold (installLock);
+    if (installCount == 0 || --installCount > 0)
+        return;
+
+    for (int i = 0; i < numFatalSignals; ++i)
+    {
+        struct sigaction now {};
+        if (::sigaction (fatalSignals[i], nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) != 0
+            && now.sa_sigaction == crashLogHandler)
+            ::sigaction (fatalSignals[i], &earlierActions[i], nullptr);
+    }
 }
 } // namespace CrashLog
 
-void crashLogHandler (void* signalNumber)
+void crashLogHandler (int signal, siginfo_t* info, void* context)
 {
-    const int signal = (int) (juce::pointer_sized_int) signalNumber;
+    struct sigaction earlier {};
+    earlier.sa_handler = SIG_DFL;
+    for (int i = 0; i < numFatalSignals; ++i)
+        if (fatalSignals[i] == signal)
+            earlier = earlierActions[i];
+
+    // The handler's two forms share their storage, so the default and ignore values read the same in either.
+    const bool hasHandler = earlier.sa_handler != SIG_DFL && earlier.sa_handler != SIG_IGN;
+    // A signal sent by a process or by raise has a code of 0 or less; one the kernel raised for what the thread did
+    // (a bad address, an illegal instruction) has a positive one, and ends the process even where it is ignored.
+    const bool fault = info != nullptr && info->si_code > 0;
+
+    // A signal the host ignores is no crash: it is let pass, as it would be without us.
+    if (earlier.sa_handler == SIG_IGN && ! fault)
+        return;
 
     const int current = activeSlot.load (std::memory_order_acquire);
     if (current >= 0)
         writeLog (slots[current], signal);
 
-    // Die of the signal itself, so the host's parent sees the real cause and nothing waits on a hung process.
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset (&defaultAction.sa_mask);
-    ::sigaction (signal, &defaultAction, nullptr);
+    if (hasHandler)
+    {
+        // The earlier handler runs as the kernel would have run it: with its own mask, and reset to the default
+        // first when it asked for that.
+        sigset_t blocked = earlier.sa_mask;
+        if ((earlier.sa_flags & SA_NODEFER) == 0)
+            sigaddset (&blocked, signal);
+        ::pthread_sigmask (SIG_BLOCK, &blocked, nullptr);
+        if ((earlier.sa_flags & SA_NODEFER) != 0)
+        {
+            sigset_t self;
+            sigemptyset (&self);
+            sigaddset (&self, signal);
+            ::pthread_sigmask (SIG_UNBLOCK, &self, nullptr);
+        }
+        if (((unsigned) earlier.sa_flags & SA_RESETHAND) != 0)
+            restoreDefaultAction (signal);
+
+        if ((earlier.sa_flags & SA_SIGINFO) != 0)
+            earlier.sa_sigaction (signal, info, context);
+        else
+            earlier.sa_handler (signal);
+        return;
+    }
+
+    // The default action: die of the signal itself, so the host's parent sees the real cause and nothing waits on a
+    // hung process.
+    restoreDefaultAction (signal);
 
     sigset_t unblock;
     sigemptyset (&unblock);
     sigaddset (&unblock, signal);
-    ::sigprocmask (SIG_UNBLOCK, &unblock, nullptr);
+    ::pthread_sigmask (SIG_UNBLOCK, &unblock, nullptr);
     ::raise (signal);
 }

@@ -125,6 +125,9 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
     pianoLoader.reset(); // no load may outlive the engine it loads into
+
+    // The last instance gives the host its own crash handlers back before the library can be unloaded.
+    CrashLog::remove();
 }
 
 const juce::String PluginProjectAudioProcessor::getName() const { return "Corvala"; }

@@ -60,6 +60,10 @@ public:
         its next note plays once the render has taken up what was handed to it (-1 for none, modelLoadPending
         while a rebuild replaces the engine): a test host compares it with what it chose. */
     static constexpr juce::int32 modelInPlaceRequest = 0x4376496e;   // 'CvIn'
+    /** Vendor-specific VST2 request that copies the folder where the piano models are looked for (a full path
+        ending with "/", NUL-terminated) into `ptr`, which holds `value` bytes, and answers the path's length, or 0
+        when it does not fit: a host tells the user where the models go when none is installed. */
+    static constexpr juce::int32 modelFolderRequest = 0x43764466;   // 'CvDf'
 
     PluginProjectAudioProcessor();
     ~PluginProjectAudioProcessor() override;
@@ -225,8 +229,8 @@ public:
     std::atomic<float> tuningHz { 440.0f };
     std::atomic<int> peakSoundingVoices { 0 };   ///< most engine voices sounding at once, written by the render
 
-    /** Answers voiceStatisticsRequest with peakSoundingVoices and modelStateRequest with the model's state; 0 for
-        any other request. */
+    /** Answers voiceStatisticsRequest with peakSoundingVoices, modelStateRequest with the model's state and
+        modelFolderRequest with the models' folder; 0 for any other request. */
     juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
                                                            void* ptr, float opt) override;
     /** Nothing further is claimed: 0. */

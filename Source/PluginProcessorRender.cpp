@@ -297,8 +297,8 @@ void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffe
     displayValues.phaserBypassed.store (phaser->bypassed.get(), std::memory_order_relaxed);
 }
 
-juce::pointer_sized_int PluginProjectAudioProcessor::handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int,
-                                                                                    void*, float)
+juce::pointer_sized_int PluginProjectAudioProcessor::handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
+                                                                                    void* ptr, float)
 {
     if (index == voiceStatisticsRequest)
         return peakSoundingVoices.load (std::memory_order_relaxed);
@@ -312,6 +312,15 @@ juce::pointer_sized_int PluginProjectAudioProcessor::handleVstManufacturerSpecif
         const int inPlace = synth != nullptr ? synth->modelInPlace.load (std::memory_order_acquire) : -1;
         leaveUnits();
         return inPlace;
+    }
+    if (index == modelFolderRequest)
+    {
+        const auto folder = juce::File (userDataFolder + dataFolderName).getFullPathName() + "/";
+        const auto bytes = folder.getNumBytesAsUTF8();
+        if (ptr == nullptr || value <= 0 || bytes >= (size_t) value)
+            return 0;
+        folder.copyToUTF8 (static_cast<char*> (ptr), (size_t) value);
+        return (juce::pointer_sized_int) bytes;
     }
     return 0;
 }

@@ -55,3 +55,4 @@ add_test(NAME notification_feed_fuzz
          COMMAND notification_feed_fuzz -max_total_time=${CORVALA_FEED_FUZZ_SECONDS} -rss_limit_mb=2048 -max_len=65536
                  ${CORVALA_FEED_CORPUS} ${CMAKE_SOURCE_DIR}/tests/fuzz/feed-seeds)
 set_tests_properties(notification_feed_fuzz PROPERTIES LABELS fuzz TIMEOUT 600)
+corvala_guard_tests_home(fuzz_seed_corpus load_and_render_fuzz notification_feed_fuzz)

@@ -29,6 +29,8 @@ if(TARGET host_tests)
         CORVALA_WAIT_COUNT_PROBE="$<TARGET_FILE:wait_count_probe>"
         CORVALA_BLOCKING_CALL_CASES="$<TARGET_FILE:blocking_call_cases>")
     add_dependencies(host_tests wait_count_probe blocking_call_cases)
+    # The demo's install script, tried on scratch folders.
+    target_compile_definitions(host_tests PRIVATE CORVALA_INSTALL_SCRIPT="${CMAKE_SOURCE_DIR}/tools/install_by_rename.sh")
     # The editor test plays notes through the generated piano models.
     if(TARGET corvala-instruments)
         target_compile_definitions(host_tests PRIVATE CORVALA_DATA_DIR="${CORVALA_DATA_DIR}")
@@ -42,6 +44,14 @@ if(TARGET host_tests)
     target_include_directories(plugin_reload_probe PRIVATE ${CORVALA_VST2_SHIM} ${CMAKE_SOURCE_DIR}/tools/host)
     target_include_directories(plugin_reload_probe SYSTEM PRIVATE /usr/include/pluginterfaces)
     target_link_libraries(plugin_reload_probe PRIVATE ${CMAKE_DL_LIBS})
+    # A host process with crash handlers of its own that crashes with the plug-in open or after unloading it.
+    add_executable(crash_chain_probe ${CMAKE_SOURCE_DIR}/tests/host/probe/CrashChainProbe.cpp
+                                     ${CMAKE_SOURCE_DIR}/tools/host/VstPlugin.cpp)
+    target_include_directories(crash_chain_probe PRIVATE ${CORVALA_VST2_SHIM} ${CMAKE_SOURCE_DIR}/tools/host)
+    target_include_directories(crash_chain_probe SYSTEM PRIVATE /usr/include/pluginterfaces)
+    target_link_libraries(crash_chain_probe PRIVATE ${CMAKE_DL_LIBS})
+    target_compile_definitions(host_tests PRIVATE CORVALA_CRASH_CHAIN_PROBE="$<TARGET_FILE:crash_chain_probe>")
+    add_dependencies(host_tests crash_chain_probe)
     add_library(deny_web_libraries MODULE ${CMAKE_SOURCE_DIR}/tests/host/probe/DenyWebLibraries.c)
     target_link_libraries(deny_web_libraries PRIVATE ${CMAKE_DL_LIBS})
     target_compile_definitions(host_tests PRIVATE
@@ -86,7 +96,7 @@ endif()
 file(GLOB CORVALA_REALTIME_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/realtime/*.cpp)
 if(CORVALA_REALTIME_TESTS)
     add_executable(realtime_tests ${CORVALA_REALTIME_TESTS} ${CMAKE_SOURCE_DIR}/tests/rtcount/BlockingCalls.cpp
-                                  ${CMAKE_SOURCE_DIR}/tests/common/JuceTestEnvironment.cpp)
+                                  ${CMAKE_SOURCE_DIR}/tests/common/JuceTestEnvironment.cpp ${CORVALA_SCRATCH_TEST_HOME})
     corvala_unity_build(realtime_tests)
     # The replacement allocation functions are compiled out of sight of the code whose allocations they count:
     # inlined into it, their bodies let the compiler pair the standard new with their free, which it reports.
@@ -94,7 +104,9 @@ if(CORVALA_REALTIME_TESTS)
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_include_directories(realtime_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(realtime_tests PRIVATE corvala_shared corvala_test_support GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(realtime_tests PROPERTIES LABELS processor TIMEOUT ${CORVALA_TEST_TIMEOUT} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(realtime_tests TEST_LIST realtime_tests_all
+                         PROPERTIES LABELS processor TIMEOUT ${CORVALA_TEST_TIMEOUT} DISCOVERY_TIMEOUT 60)
+    corvala_guard_test_home(realtime_tests_all)
 endif()
 
 # Two of these save, rename and delete programs in one bank file at once for the processor tests.

@@ -30,7 +30,8 @@ void writeChordMidi (const std::string& path)
 
 TEST (HostInterface, CorvalaAnswersItsCapabilities)
 {
-    const auto result = runCommand ("'" + hostExe + "' info '" + pluginSo + "'");
+    const auto home = makeScratchFolder ("host-info");
+    const auto result = runCommand (inHome (home) + "'" + hostExe + "' info '" + pluginSo + "'");
     ASSERT_EQ (result.exitCode, 0) << result.output;
     const auto info = parseKeyValues (result.output);
 
@@ -61,14 +62,15 @@ TEST (HostInterface, CorvalaAnswersItsCapabilities)
     }
 }
 
-TEST (HostInterface, RendersSilenceWithoutNotesAndFailsCleanlyOnBadInput)
+TEST (HostInterface, RendersAChordAndFailsCleanlyOnBadInput)
 {
-    const auto folder = makeScratchFolder ("host");
+    const auto folder = makeHomeWithTestInstruments ("host");
+    ASSERT_FALSE (folder.empty());
     const auto midi = folder + "/chord.mid";
     writeChordMidi (midi);
 
-    const auto ok = runCommand ("'" + hostExe + "' render '" + pluginSo + "' --midi '" + midi + "' --out '" + folder
-                                + "/out.wav' --tail 0.5 --block 441 --offline");
+    const auto ok = runCommand (inHome (folder) + "'" + hostExe + "' render '" + pluginSo + "' --midi '" + midi + "' --out '"
+                                + folder + "/out.wav' --tail 0.5 --block 441 --offline");
     ASSERT_EQ (ok.exitCode, 0) << ok.output;
     int channels = 0, rate = 0;
     const auto samples = readFloatWav (folder + "/out.wav", channels, rate);
@@ -78,10 +80,31 @@ TEST (HostInterface, RendersSilenceWithoutNotesAndFailsCleanlyOnBadInput)
     for (auto s : samples)
         ASSERT_TRUE (std::isfinite (s));
 
-    EXPECT_NE (runCommand ("'" + hostExe + "' render /nonexistent.so --midi '" + midi + "' --out /dev/null").exitCode, 0);
-    EXPECT_NE (runCommand ("'" + hostExe + "' render '" + pluginSo + "' --midi /nonexistent.mid --out /dev/null").exitCode, 0);
+    EXPECT_NE (runCommand (inHome (folder) + "'" + hostExe + "' render /nonexistent.so --midi '" + midi + "' --out /dev/null").exitCode, 0);
+    EXPECT_NE (runCommand (inHome (folder) + "'" + hostExe + "' render '" + pluginSo + "' --midi /nonexistent.mid --out /dev/null").exitCode, 0);
     EXPECT_NE (runCommand ("'" + hostExe + "' bogus").exitCode, 0);
     std::filesystem::remove_all (folder);
+}
+
+// With no piano model installed there is nothing to render: the host says so and where the plug-in looked, fails,
+// and writes no file, whether the host plays in real time or bounces.
+TEST (HostInterface, RenderWithoutAPianoModelSaysSoAndFails)
+{
+    const auto home = makeScratchFolder ("host-no-model");
+    writeChordMidi (home + "/chord.mid");
+    for (const char* mode : { "--offline", "--level 2", "--level 0 --render-thread" })
+    {
+        SCOPED_TRACE (mode);
+        // Its error stream alone, apart from what the plug-in prints.
+        const auto render = runCommand ("(" + inHome (home) + "'" + hostExe + "' render '" + pluginSo + "' --midi '" + home
+                                        + "/chord.mid' --out '" + home + "/out.wav' --tail 0.5 " + mode
+                                        + " >/dev/null 2>'" + home + "/errors.txt')");
+        EXPECT_NE (render.exitCode, 0) << render.output;
+        EXPECT_EQ (readBytes (home + "/errors.txt"), "error: no piano model is installed (looked in " + home
+                                                         + "/.config/Orvanta/Corvala/ZanCorvalaDataFiles2025/)\n");
+        EXPECT_FALSE (std::filesystem::exists (home + "/out.wav"));
+    }
+    std::filesystem::remove_all (home);
 }
 
 // Shows that corvala-host speaks the real interface: an instrument we did not build loads and plays.

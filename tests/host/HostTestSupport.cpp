@@ -168,6 +168,11 @@ ScratchFolders& scratchFolders()
 }
 } // namespace
 
+std::string inHome (const std::string& home)
+{
+    return "HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' TMPDIR='" + home + "' CORVALA_SERVER_URL= ";
+}
+
 std::string makeScratchFolder (const std::string& name)
 {
     auto& folders = scratchFolders();

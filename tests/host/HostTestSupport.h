@@ -40,6 +40,10 @@ std::vector<float> readFloatWav (const std::string& path, int& channels, int& sa
     reports are the framework's; such a run is judged by its exit and by what it leaves. Ignored by other builds. */
 std::string threadCheckOptionsForExitWithPluginOpen();
 
+/** The start of a shell command line that runs what follows with `home` as its home and user settings folder and
+    as its temporary folder, and with the network off. */
+std::string inHome (const std::string& home);
+
 /** A fresh scratch folder under the system's temporary folder. */
 std::string makeScratchFolder (const std::string& name);
 

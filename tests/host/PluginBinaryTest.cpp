@@ -41,11 +41,6 @@ std::string homeWithInstrument (const std::string& name)
                                                     ProcessorTest::makeSineInstrument()), "");
     return home;
 }
-
-std::string inHome (const std::string& home)
-{
-    return "HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' TMPDIR='" + home + "' CORVALA_SERVER_URL= ";
-}
 } // namespace
 
 TEST (PluginBinary, ExportsItsEntryPointsAndNothingElse)

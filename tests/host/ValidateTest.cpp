@@ -78,7 +78,7 @@ const std::vector<std::string> parameterThreadSafetySteps {
 /** Every step the battery runs on any plug-in, by the name it reports. */
 std::vector<std::string> expectedSteps()
 {
-    std::vector<std::string> names { "load and start", "open and close 10 times", "two instances at once",
+    std::vector<std::string> names { "load and start", "piano model", "open and close 10 times", "two instances at once",
                                      "state, bank chunk round trip", "state, program chunk round trip",
                                      "programs recalled by the host", "parameter fuzzing, random values",
                                      "parameter fuzzing, out-of-range values", "parameter fuzzing, non-finite values",
@@ -106,10 +106,11 @@ double loudestRenderPeak (const Validation& v)
 }
 
 /**
-    A small instrument for the plug-in's user data folder: without one it stays silent and the render steps would
-    only ever see zeros. Each key starts a decaying tone, so notes are plainly audible.
+    A small instrument for the plug-in's user data folder: without one the battery stops at the missing model.
+    Each key starts a decaying tone of `level` (0.5 by default, plainly audible; 0 makes an instrument that plays
+    silence).
 */
-void installInstrument (const std::string& home)
+void installInstrument (const std::string& home, double level = 0.5)
 {
     TestData::DataFileDescription description;
     TestData::ZoneDescription zone;
@@ -122,7 +123,7 @@ void installInstrument (const std::string& home)
     for (int i = 0; i < frames; ++i)
     {
         const double t = i / 44100.0;
-        tone.leftFloat.push_back ((float) (0.5 * std::exp (-3.0 * t) * std::sin (2.0 * M_PI * 261.63 * t)));
+        tone.leftFloat.push_back ((float) (level * std::exp (-3.0 * t) * std::sin (2.0 * M_PI * 261.63 * t)));
     }
     description.samples.push_back (tone);
 
@@ -158,15 +159,16 @@ TEST (Validate, CorvalaPassesTheWholeBattery)
 }
 
 // An instrument that plays the chord and gives back silence fails each render step, saying so: here the plug-in
-// without any instrument data file, which has nothing to sound with.
+// with a model whose every sample is silent.
 TEST (Validate, AnInstrumentThatStaysSilentFailsTheRenderSteps)
 {
     const auto folder = makeScratchFolder ("validate-silent");
     ASSERT_FALSE (folder.empty());
+    installInstrument (folder + "/home", 0.0);
 
     const auto v = validate (pluginSo, folder, "render 44100 Hz");
     EXPECT_NE (v.exitCode, 0) << v.output;
-    EXPECT_EQ (v.passed, 1) << "only the load passes\n" << v.output;
+    EXPECT_EQ (v.passed, 2) << "only the load and the model check pass\n" << v.output;
     EXPECT_EQ (v.failed, 8) << v.output;
     for (const char* block : { "block 1", "block 512", "block 4096", "block size changing between calls" })
     {
@@ -175,6 +177,26 @@ TEST (Validate, AnInstrumentThatStaysSilentFailsTheRenderSteps)
         EXPECT_NE (v.steps.at (step).find ("with the chord (keys 36, 60, 64 and 91) came back silent"), std::string::npos)
             << step << ": " << v.steps.at (step);
     }
+    std::filesystem::remove_all (folder);
+}
+
+// Without any model installed, the battery stops after the load with one failure that says so and where the
+// plug-in looked, instead of a silent render in every step that plays.
+TEST (Validate, NoPianoModelInstalledIsOneFailureThatSaysWhereItLooked)
+{
+    const auto folder = makeScratchFolder ("validate-no-model");
+    ASSERT_FALSE (folder.empty());
+
+    const auto v = validate (pluginSo, folder);
+    EXPECT_NE (v.exitCode, 0) << v.output;
+    EXPECT_EQ (v.failLines, 1) << v.output;
+    EXPECT_EQ (v.failed, 1) << v.output;
+    EXPECT_EQ (v.passed, 1) << v.output;
+    ASSERT_EQ (v.steps.count ("piano model"), 1u) << v.output;
+    EXPECT_EQ (v.steps.at ("piano model"), "FAIL: no piano model is installed (looked in " + folder
+                                               + "/home/.config/Orvanta/Corvala/ZanCorvalaDataFiles2025/)")
+        << v.output;
+    EXPECT_EQ (v.output.find ("came back silent"), std::string::npos) << v.output;
     std::filesystem::remove_all (folder);
 }
 

@@ -14,7 +14,7 @@
 
 namespace
 {
-enum class Crash { nullWrite, abort, floatingPointSignal, trap, nullWriteOnOtherThread };
+enum class Crash { nullWrite, abort, floatingPointSignal, trap, nullWriteOnOtherThread, sentSegmentationSignal };
 
 // The null write must reach the processor as a real SIGSEGV, also in a build with the undefined-behaviour checker.
 [[noreturn]] __attribute__ ((no_sanitize ("undefined"))) void crashNow (Crash how)
@@ -41,6 +41,9 @@ enum class Crash { nullWrite, abort, floatingPointSignal, trap, nullWriteOnOther
             worker.join();
             break;
         }
+        case Crash::sentSegmentationSignal:
+            raise (SIGSEGV);
+            break;
     }
     _exit (3); // the crash did not happen
 }
@@ -51,14 +54,20 @@ struct ChildResult
     int status = 0;
 };
 
-/** Runs a child that installs the crash log and crashes; waits at most 20 s, then kills it as hung. */
-ChildResult crashInChild (Crash how)
+/** Runs a child that installs the crash log and crashes; waits at most 20 s, then kills it as hung. The child is a
+    host with no crash handlers of its own: the fatal signals have their default actions (not those a sanitizer's
+    run-time installs, which the crash log would hand them on to), and with `ignoreSegmentation` SIGSEGV is ignored. */
+ChildResult crashInChild (Crash how, bool ignoreSegmentation = false)
 {
     const pid_t child = fork();
     if (child == 0)
     {
         struct rlimit noCore { 0, 0 };
         setrlimit (RLIMIT_CORE, &noCore);
+        for (int s : { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS })
+            signal (s, SIG_DFL);
+        if (ignoreSegmentation)
+            signal (SIGSEGV, SIG_IGN);
         CrashLog::install();
         crashNow (how);
     }
@@ -122,4 +131,88 @@ TEST (CrashLog, FatalSignalsWriteTheLogAndKillTheProcess)
         // Each crash replaces the log before it.
         EXPECT_EQ (text.indexOf ("Stack trace recorded on"), text.lastIndexOf ("Stack trace recorded on"));
     }
+}
+
+TEST (CrashLog, AnIgnoredSignalSentToTheProcessPassesAndAFaultStillEndsIt)
+{
+    ScratchHome home;
+    const auto logFile = home.userDataFile ("CrashLog.txt");
+
+    // Sent by raise, the host's SIG_IGN keeps the process alive and nothing is logged: the crash did not happen.
+    const auto sent = crashInChild (Crash::sentSegmentationSignal, true);
+    ASSERT_TRUE (sent.finished);
+    ASSERT_TRUE (WIFEXITED (sent.status)) << "status " << sent.status;
+    EXPECT_EQ (WEXITSTATUS (sent.status), 3);
+    EXPECT_FALSE (logFile.existsAsFile());
+
+    // A real fault cannot be ignored: the kernel ends the process; the log is written first.
+    const auto fault = crashInChild (Crash::nullWrite, true);
+    ASSERT_TRUE (fault.finished);
+    ASSERT_TRUE (WIFSIGNALED (fault.status)) << "status " << fault.status;
+    EXPECT_EQ (WTERMSIG (fault.status), SIGSEGV);
+    EXPECT_TRUE (logFile.existsAsFile());
+}
+
+namespace
+{
+void hostsInfoHandler (int, siginfo_t*, void*) {}
+void hostsPlainHandler (int) {}
+
+bool crashLogHandlesSignal (int signal)
+{
+    struct sigaction now {};
+    sigaction (signal, nullptr, &now);
+    return (now.sa_flags & SA_SIGINFO) != 0 && now.sa_sigaction == crashLogHandler;
+}
+} // namespace
+
+TEST (CrashLog, TheLastRemovalPutsBackWhatTheFirstInstallReplaced)
+{
+    ScratchHome home;
+    const int fatal[] = { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS };
+
+    struct sigaction before[6], host {};
+    host.sa_sigaction = hostsInfoHandler;
+    host.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset (&host.sa_mask);
+    sigaddset (&host.sa_mask, SIGUSR2);
+    for (int i = 0; i < 6; ++i)
+        sigaction (fatal[i], &host, &before[i]);
+
+    // Three instances: the handler stays until the last one goes.
+    for (int i = 0; i < 3; ++i)
+        CrashLog::install();
+    for (int i = 0; i < 2; ++i)
+    {
+        CrashLog::remove();
+        EXPECT_TRUE (crashLogHandlesSignal (SIGSEGV)) << "removed while " << (2 - i) << " instances remain";
+    }
+    CrashLog::remove();
+    for (int s : fatal)
+    {
+        struct sigaction now {};
+        sigaction (s, nullptr, &now);
+        EXPECT_TRUE ((now.sa_flags & SA_SIGINFO) != 0 && now.sa_sigaction == hostsInfoHandler) << "signal " << s;
+        EXPECT_TRUE ((now.sa_flags & SA_RESTART) != 0) << "signal " << s;
+        EXPECT_TRUE (sigismember (&now.sa_mask, SIGUSR2)) << "signal " << s;
+    }
+
+    // A removal with nothing installed changes nothing, and a handler installed over ours since stays.
+    CrashLog::remove();
+    EXPECT_FALSE (crashLogHandlesSignal (SIGSEGV));
+    CrashLog::install();
+    signal (SIGABRT, hostsPlainHandler);
+    CrashLog::remove();
+    struct sigaction abortAction {};
+    sigaction (SIGABRT, nullptr, &abortAction);
+    EXPECT_EQ (abortAction.sa_handler, hostsPlainHandler);
+    EXPECT_FALSE (crashLogHandlesSignal (SIGSEGV));
+
+    // Installing again after the last removal takes over again.
+    CrashLog::install();
+    EXPECT_TRUE (crashLogHandlesSignal (SIGSEGV));
+    CrashLog::remove();
+
+    for (int i = 0; i < 6; ++i)
+        sigaction (fatal[i], &before[i], nullptr);
 }

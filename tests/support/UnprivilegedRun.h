@@ -59,10 +59,11 @@ inline std::string sanitizerOptionsFor (const std::string& options, const std::s
     (with no supplementary groups), and waits for it. For a test about file permissions run by the superuser, whom
     no permission stops: there it would show nothing.
 
-    The run's HOME and TMPDIR are a fresh folder the user owns, its working folder too, and it gets no display
-    (an unprivileged process cannot use the superuser's one). The program is started from the file this process
-    runs, opened before the user changes, so it starts wherever the build lies; what it needs beside it (its
-    libraries) must be readable to that user; a sanitizer's suppressions file is copied for it.
+    The run's HOME and TMPDIR are a fresh folder the user owns (the test program makes its scratch home there), its
+    working folder too, and it gets no display (an unprivileged process cannot use the superuser's one). The
+    program is started from the file this process runs, opened before the user changes, so it starts wherever the
+    build lies; what it needs beside it (its libraries) must be readable to that user; a sanitizer's suppressions
+    file is copied for it.
 
     Between the fork and the start of the program, the child makes only calls that are safe after a fork in a
     threaded program.
@@ -102,7 +103,10 @@ inline UnprivilegedRun runCurrentTestAsUnprivilegedUser()
         const auto name = entry.substr (0, entry.find ('='));
         if (name == "ASAN_OPTIONS" || name == "TSAN_OPTIONS" || name == "UBSAN_OPTIONS" || name == "LSAN_OPTIONS")
             environment.push_back (name + "=" + sanitizerOptionsFor (entry.substr (name.size() + 1), folder));
-        else if (name != "HOME" && name != "TMPDIR" && name != "DISPLAY" && name != "XAUTHORITY" && name != "XDG_RUNTIME_DIR")
+        // Its own home goes with the user's: the test program makes it fresh under TMPDIR, since the folders this
+        // run uses (its XDG folders, the root its home was made in) are not that user's.
+        else if (name != "HOME" && name != "TMPDIR" && name != "DISPLAY" && name != "XAUTHORITY"
+                 && name.rfind ("XDG_", 0) != 0 && name != "CORVALA_TEST_SCRATCH")
             environment.push_back (entry);
     }
     environment.push_back ("HOME=" + folder);

@@ -1,5 +1,6 @@
 // corvala-host: a small VST2 host for tests and demos. It drives a plug-in only through its entry point.
 
+#include "CorvalaRequests.h"
 #include "EditorWindow.h"
 #include "MidiFile.h"
 #include "Validate.h"
@@ -227,13 +228,6 @@ struct RealtimeCounting
 // The exit status of a render asked to run at real-time priority by a user who may not.
 constexpr int kNoRealtimePriority = 3;
 
-// The plug-in's vendor-specific request for the most voices it has had sounding at once.
-constexpr int kVoiceStatisticsRequest = 0x43765663;   // 'CvVc'
-// ... and for the piano type it has loaded (-1 none, -2 a load still pending).
-constexpr int kModelStateRequest = 0x43764d64;        // 'CvMd'
-// ... and for the piano type whose tables its engine has in place.
-constexpr int kModelInPlaceRequest = 0x4376496e;      // 'CvIn'
-
 int commandRender (const RenderOptions& o)
 {
     std::vector<TimedMidiMessage> messages;
@@ -254,7 +248,7 @@ int commandRender (const RenderOptions& o)
     // set the parameters; then the render starts at once, as fast as the plug-in allows.
     auto* e = plugin.effect;
     if (o.modelState)
-        std::printf ("model-state after open: %lld\n", (long long) plugin.dispatch (effVendorSpecific, kModelStateRequest));
+        std::printf ("model-state after open: %lld\n", (long long) plugin.dispatch (effVendorSpecific, CorvalaRequests::modelState));
     if (o.switchFrom > 0.0)
     {
         plugin.start (o.switchFrom, o.block);
@@ -268,7 +262,7 @@ int commandRender (const RenderOptions& o)
         plugin.start (o.rate, o.block);
     }
     if (o.modelState)
-        std::printf ("model-state after switch-on: %lld\n", (long long) plugin.dispatch (effVendorSpecific, kModelStateRequest));
+        std::printf ("model-state after switch-on: %lld\n", (long long) plugin.dispatch (effVendorSpecific, CorvalaRequests::modelState));
     if (o.program >= 0)
         plugin.dispatch (effSetProgram, 0, o.program);
     for (auto [index, value] : o.params)
@@ -278,7 +272,10 @@ int commandRender (const RenderOptions& o)
         e->setParameter (e, index, value);
     }
     if (o.modelState)
-        std::printf ("model-state before render: %lld\n", (long long) plugin.dispatch (effVendorSpecific, kModelStateRequest));
+        std::printf ("model-state before render: %lld\n", (long long) plugin.dispatch (effVendorSpecific, CorvalaRequests::modelState));
+    // An instrument with nothing to play would only write silence.
+    if (const auto missing = CorvalaRequests::missingModel (plugin); ! missing.empty())
+        return std::fprintf (stderr, "error: %s\n", missing.c_str()), 1;
 
     const double lastSeconds = messages.empty() ? 0.0 : messages.back().seconds;
     const auto totalFrames = (int64_t) std::ceil ((lastSeconds + o.tail) * o.rate);
@@ -450,15 +447,19 @@ int commandRender (const RenderOptions& o)
         return status;
 
     VstPlugin::countingSwitch = nullptr;
-    const auto peakVoices = o.stats ? plugin.dispatch (effVendorSpecific, kVoiceStatisticsRequest) : 0;
+    const auto peakVoices = o.stats ? plugin.dispatch (effVendorSpecific, CorvalaRequests::voiceStatistics) : 0;
     if (o.modelState)
     {
-        std::printf ("model-state after render: %lld\n", (long long) plugin.dispatch (effVendorSpecific, kModelStateRequest));
-        std::printf ("model-in-place after render: %lld\n", (long long) plugin.dispatch (effVendorSpecific, kModelInPlaceRequest));
+        std::printf ("model-state after render: %lld\n", (long long) plugin.dispatch (effVendorSpecific, CorvalaRequests::modelState));
+        std::printf ("model-in-place after render: %lld\n", (long long) plugin.dispatch (effVendorSpecific, CorvalaRequests::modelInPlace));
     }
     if (! timedChanges.empty())
         std::printf ("timed-changes-done-at-frame: %lld\n", (long long) timedChangesDoneAt);
+    // A load that was still on its way when the render started and then found nothing.
+    const auto missing = CorvalaRequests::missingModel (plugin);
     plugin.close();
+    if (! missing.empty())
+        return std::fprintf (stderr, "error: %s: %s holds silence\n", missing.c_str(), o.out.c_str()), 1;
     std::printf ("wrote %s: %lld frames at %g Hz\n", o.out.c_str(), (long long) totalFrames, o.rate);
     if (o.stats)
         std::printf ("peak sounding voices: %lld\n", (long long) peakVoices);

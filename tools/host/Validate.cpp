@@ -2,6 +2,7 @@
 
 #include "Validate.h"
 
+#include "CorvalaRequests.h"
 #include "VstPlugin.h"
 
 #include <algorithm>
@@ -386,6 +387,11 @@ void loadStep (const std::string& path, Report& report)
             why = inst.renderSeconds (0.05, 512);
     }
     report.result ("load and start", why);
+
+    // An instrument with no model installed would fail every step that plays for that one reason; it is said once.
+    if (why.empty())
+        report.result ("piano model", CorvalaRequests::missingModel (inst.plugin),
+                       CorvalaRequests::modelFolderOf (inst.plugin).empty() ? "skipped: the plug-in names no model folder" : "");
 }
 
 void lifecycleSteps (const std::string& path, Report& report)
@@ -1108,7 +1114,8 @@ int runValidation (const std::string& pluginPath, const std::string& groupFilter
     // for their own threads.
     VstPlugin::processLevel = 0;
     Runner runner (pluginPath, groupFilter);
-    // Nothing else can be learnt from a library that does not even give an instance.
+    // Nothing else can be learnt from a library that does not even give an instance, or from an instrument that has
+    // nothing to play.
     if (! runner.run ("load", loadStep, true))
         return runner.finish();
     runner.run ("lifecycle", lifecycleSteps);
