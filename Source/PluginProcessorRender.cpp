@@ -190,7 +190,7 @@ void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffe
     auto* left = buffer.getWritePointer (0) + start;
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) + start : nullptr;
     auto& player = *synth->player;
-    const float bodyLevel = synth->bodyLevel.load (std::memory_order_relaxed);
+    auto& bodyLevel = synth->bodyLevel;
 
     {
         WLF_Player::RenderScope renderScope (player);
@@ -211,7 +211,7 @@ void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffe
 
             for (int k = 0; k < n; ++k)
             {
-                float x = busFrames[0][k] + bodyLevel * busFrames[1][k] + busFrames[2][k] + busFrames[3][k];
+                float x = busFrames[0][k] + bodyLevel.next() * busFrames[1][k] + busFrames[2][k] + busFrames[3][k];
                 x = synth->ProcessOutputHighPass (x);
                 x = equaliser->Process (x);
                 x = phaser->Process (x);
@@ -239,8 +239,7 @@ void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffe
         float l = left[i];
         float r = right != nullptr ? right[i] : l;
 
-        if (chorus->depth.get() >= 0.001f)
-            chorus->Process (l, r);
+        chorus->Process (l, r); // passes the pair below its least depth, but moves the depth's glide on
         if (! tremolo->bypassed.get() && tremolo->rate.get() > TremoloUnit::kMinimumRate)
             tremolo->Process (l, r);
         pingPongDelay->Process (l, r);

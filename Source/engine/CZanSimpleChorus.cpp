@@ -19,7 +19,8 @@ CZanSimpleChorus::CZanSimpleChorus (float sampleRate)
               DelayLine (lineLength (0.004f, sampleRate)),
               DelayLine (lineLength (0.005f, sampleRate)) },
       secondsPerSample (1.0f / sampleRate),
-      increment (kRate / sampleRate)
+      increment (kRate / sampleRate),
+      depth (1.0f, sampleRate)
 {
 }
 
@@ -36,7 +37,7 @@ float CZanSimpleChorus::tap (const DelayLine& line, float offset) const noexcept
 
 void CZanSimpleChorus::Process (float& left, float& right) noexcept
 {
-    const float wet = depth;
+    const float wet = depth.next();
     if (! (wet >= kMinimumDepth))
         return;
 

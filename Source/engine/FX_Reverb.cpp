@@ -30,6 +30,8 @@ std::int32_t FX_Reverb::lineLength (float scale, int base, float size) noexcept
 
 FX_Reverb::FX_Reverb (float sampleRate)
     : lengthScale (sampleRate / kLengthUnit),
+      level (0.25f, sampleRate),
+      decay (0.425f, sampleRate),
       D1 (lineLength (lengthScale, kBaseLengths[0], 1.0f), lineLength (lengthScale, kBaseLengths[0], kMaxSize)),
       D2 (lineLength (lengthScale, kBaseLengths[1], 1.0f), lineLength (lengthScale, kBaseLengths[1], kMaxSize)),
       D3 (lineLength (lengthScale, kBaseLengths[2], 1.0f), lineLength (lengthScale, kBaseLengths[2], kMaxSize)),
@@ -40,6 +42,10 @@ FX_Reverb::FX_Reverb (float sampleRate)
       B2 (lineLength (lengthScale, kBaseLengths[7], 1.0f), lineLength (lengthScale, kBaseLengths[7], kMaxSize)),
       A3 (lineLength (lengthScale, kBaseLengths[8], 1.0f), lineLength (lengthScale, kBaseLengths[8], kMaxSize)),
       B3 (lineLength (lengthScale, kBaseLengths[9], 1.0f), lineLength (lengthScale, kBaseLengths[9], kMaxSize)),
+      dampA (0.5f, sampleRate),
+      dampInputA (0.5f, sampleRate),
+      dampB (0.5f, sampleRate),
+      dampInputB (0.5f, sampleRate),
       lines { &D1, &D2, &D3, &D4, &A1, &A2, &B1, &B2, &A3, &B3 }
 {
 }
@@ -75,19 +81,19 @@ void FX_Reverb::Process (float& left, float& right, float tapLeft, float tapRigh
     y = allPass (D3, y);
     y = allPass (D4, y);
 
-    const float feedback = decay;
+    const float feedback = decay.next();
 
     const float a = y + feedback * B3.oldest();
     const float e = allPass (A2, allPass (A1, a));
-    dampStateA = e * dampInputA + dampStateA * dampA;
+    dampStateA = e * dampInputA.next() + dampStateA * dampA.next();
     A3.write (dampStateA);
 
     const float b = y + feedback * A3.oldest();
     const float f = allPass (B2, allPass (B1, b));
-    dampStateB = f * dampInputB + dampStateB * dampB;
+    dampStateB = f * dampInputB.next() + dampStateB * dampB.next();
     B3.write (dampStateB);
 
-    const float wet = level;
+    const float wet = level.next();
     left = l + wet * dampStateA;
     right = r + wet * dampStateB;
 }

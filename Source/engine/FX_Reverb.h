@@ -1,6 +1,7 @@
 #pragma once
 #include "DelayLine.h"
 #include "RelaxedAtomic.h"
+#include "SettingGlide.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +14,8 @@
     Every line is allocated once, at its length for the largest size. A size change from any thread only
     publishes the new size; the audio thread applies it between two samples by changing the lines'
     lengths and clearing them, so no line is ever resized or freed under the render.
+
+    The level, the decay and the damping glide to a new setting.
 */
 class FX_Reverb
 {
@@ -38,18 +41,18 @@ public:
     static std::int32_t lineLength (float lengthScale, int base, float size) noexcept;
 
     float lengthScale;                         ///< sample rate / 32768
-    RelaxedAtomic<float> level { 0.25f };      ///< wet level
-    RelaxedAtomic<float> decay { 0.425f };     ///< tank feedback
+    SettingGlide level;                        ///< wet level
+    SettingGlide decay;                        ///< tank feedback
     DelayLine D1, D2, D3, D4;                  ///< input diffusers
     DelayLine A1, A2;                          ///< tank A all-passes
     DelayLine B1, B2;                          ///< tank B all-passes
     DelayLine A3, B3;                          ///< tank delays
     float dampStateA = 0.0f;
-    RelaxedAtomic<float> dampA { 0.5f };
-    RelaxedAtomic<float> dampInputA { 0.5f };
+    SettingGlide dampA;
+    SettingGlide dampInputA;
     float dampStateB = 0.0f;
-    RelaxedAtomic<float> dampB { 0.5f };
-    RelaxedAtomic<float> dampInputB { 0.5f };
+    SettingGlide dampB;
+    SettingGlide dampInputB;
 
     static constexpr float kMaxSize = 1.5f;
     static constexpr int kNumLines = 10;

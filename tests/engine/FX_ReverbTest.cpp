@@ -115,6 +115,11 @@ TEST (FX_Reverb, FullDampingHoldsTheWetOutputConstant)
     reverb.SetDamp (1.0f);
     EXPECT_EQ (reverb.dampInputA, 0.0f);
     EXPECT_EQ (reverb.dampInputB, 0.0f);
+    for (int i = 0; i < reverb.dampA.glideSamples(); ++i)
+    {
+        float left = value (random), right = value (random);
+        reverb.Process (left, right, 0.0f, 0.0f, 0.0f);
+    }
     const float heldA = reverb.dampStateA, heldB = reverb.dampStateB;
 
     for (int i = 0; i < 5000; ++i)
