@@ -37,13 +37,16 @@ float CZanSimpleChorus::tap (const DelayLine& line, float offset) const noexcept
 
 void CZanSimpleChorus::Process (float& left, float& right) noexcept
 {
-    const float wet = depth.next();
-    if (! (wet >= kMinimumDepth))
-        return;
-
     const float in = (left + right) * kInputScale;
     lines[0].write (in);
     lines[1].write (in);
+
+    const float wet = depth.next();
+    if (! (wet >= kMinimumDepth))
+    {
+        lines[2].write (in);
+        return;
+    }
 
     phase += increment;
     if (phase > 0.5f)

@@ -99,6 +99,24 @@ namespace
                 [] (CZanSimpleChorus& u) { return u.depth.current() == u.depth.get(); });
         }, true });
 
+        // A chorus coming in reads what was just played, not what it held when it last sounded.
+        cases.push_back ({ "ChorusComingIn", 0.0f, 0.6f, [] (float sr)
+        {
+            // It last sounded on a steady 0.9, and has stood at depth 0 since.
+            auto chorus = std::make_shared<CZanSimpleChorus> (sr);
+            for (int i = 0; i < 4000; ++i)
+            {
+                if (i == 2000)
+                    chorus->depth = 0.0f;
+                float l = 0.9f, r = 0.9f;
+                chorus->Process (l, r);
+            }
+            return rigOf<CZanSimpleChorus> (chorus,
+                [] (CZanSimpleChorus& u, float v) { u.depth = v; },
+                [] (CZanSimpleChorus& u, float& l, float& r) { u.Process (l, r); },
+                [] (CZanSimpleChorus& u) { return u.depth.current() == u.depth.get(); });
+        }, false });
+
         for (int type : { 0, 1 })
             cases.push_back ({ type == 0 ? "TremoloDepth" : "AutoPanDepth", 0.1f, 0.9f, [type] (float sr)
             {
