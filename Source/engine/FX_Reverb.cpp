@@ -1,6 +1,7 @@
 #include "FX_Reverb.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -46,7 +47,8 @@ FX_Reverb::FX_Reverb (float sampleRate)
       dampInputA (0.5f, sampleRate),
       dampB (0.5f, sampleRate),
       dampInputB (0.5f, sampleRate),
-      lines { &D1, &D2, &D3, &D4, &A1, &A2, &B1, &B2, &A3, &B3 }
+      lines { &D1, &D2, &D3, &D4, &A1, &A2, &B1, &B2, &A3, &B3 },
+      wetFadeStep (1.0f / std::max (1.0f, std::round (kSizeFadeSeconds * sampleRate)))
 {
 }
 
@@ -63,14 +65,46 @@ void FX_Reverb::applySize (float size) noexcept
         lines[i]->setLength (lineLength (lengthScale, kBaseLengths[i], size));
 }
 
-void FX_Reverb::Process (float& left, float& right, float tapLeft, float tapRight, float tapLevel) noexcept
+float FX_Reverb::advanceSizeFade() noexcept
 {
     const auto requests = requestCount.load (std::memory_order_acquire);
     if (requests != appliedCount)
     {
-        appliedCount = requests;
-        applySize (requestedSize.load (std::memory_order_relaxed));
+        // No tail to cut before the first sample: the size goes in at once.
+        if (! passedSound)
+        {
+            appliedCount = requests;
+            applySize (requestedSize.load (std::memory_order_relaxed));
+        }
+        else
+        {
+            fadingForSize = true;
+        }
     }
+    passedSound = true;
+
+    if (fadingForSize)
+    {
+        wetFade -= wetFadeStep;
+        if (wetFade <= 0.0f)
+        {
+            // The latest size asked for by now; one asked for later starts a fade of its own.
+            wetFade = 0.0f;
+            fadingForSize = false;
+            appliedCount = requestCount.load (std::memory_order_acquire);
+            applySize (requestedSize.load (std::memory_order_relaxed));
+        }
+    }
+    else if (wetFade < 1.0f)
+    {
+        wetFade = std::min (1.0f, wetFade + wetFadeStep);
+    }
+    return wetFade;
+}
+
+void FX_Reverb::Process (float& left, float& right, float tapLeft, float tapRight, float tapLevel) noexcept
+{
+    const float fade = advanceSizeFade();
 
     const float l = left + tapLevel * tapLeft;
     const float r = right + tapLevel * tapRight;
@@ -93,7 +127,8 @@ void FX_Reverb::Process (float& left, float& right, float tapLeft, float tapRigh
     dampStateB = f * dampInputB.next() + dampStateB * dampB.next();
     B3.write (dampStateB);
 
-    const float wet = level.next();
+    // At rest the fade is exactly 1, and the wet level is the level itself.
+    const float wet = level.next() * fade;
     left = l + wet * dampStateA;
     right = r + wet * dampStateB;
 }

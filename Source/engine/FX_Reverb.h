@@ -15,7 +15,9 @@
     publishes the new size; the audio thread applies it between two samples by changing the lines'
     lengths and clearing them, so no line is ever resized or freed under the render.
 
-    The level, the decay and the damping glide to a new setting.
+    Clearing the lines cuts the tail, which would step the output: the audio thread first fades the wet part
+    out over a few milliseconds, applies the size in its silence and fades the new tail in. The level, the
+    decay and the damping glide to a new setting.
 */
 class FX_Reverb
 {
@@ -25,7 +27,8 @@ public:
 
     /** Asks for new line lengths for a size factor (0.5 .. 1.5; limited to that range's top) and an
         emptied tail. Safe on any thread, the audio thread included: it never allocates and never waits.
-        The render applies it at its next sample. */
+        The render applies it once it has faded the wet part out, or at its first sample if no sound has
+        passed yet. */
     void MakeRevBuffers (float size) noexcept;
 
     /** Processes one stereo frame: adds the delay taps (tapLeft, tapRight) at tapLevel, then the tail. */
@@ -54,7 +57,12 @@ public:
     SettingGlide dampB;
     SettingGlide dampInputB;
 
+    /** The factor the wet part is scaled by: below 1 only while a size change fades it out and in. Audio
+        thread. */
+    float sizeFadeGain() const noexcept { return wetFade; }
+
     static constexpr float kMaxSize = 1.5f;
+    static constexpr float kSizeFadeSeconds = 0.01f;
     static constexpr int kNumLines = 10;
 
     /** Base lengths in member order D1, D2, D3, D4, A1, A2, B1, B2, A3, B3. */
@@ -62,9 +70,14 @@ public:
 
 private:
     void applySize (float size) noexcept;
+    float advanceSizeFade() noexcept;
 
     DelayLine* lines[kNumLines];
     std::atomic<float> requestedSize { 1.0f };
     std::atomic<std::uint32_t> requestCount { 0 };
     std::uint32_t appliedCount = 0;
+    float wetFade = 1.0f;            // audio thread from here on
+    float wetFadeStep;
+    bool fadingForSize = false;      // the wet part is fading out towards a size change
+    bool passedSound = false;
 };

@@ -1,5 +1,6 @@
 // A setting changed while sound passes (a program change, a host's automation) must not step the output: each
-// setting of the effect units and the body level that would step it glides to its new value. What must hold for each, at two rates: the change steps the output no
+// setting of the effect units and the body level that would step it glides to its new value, or its unit
+// fades around the change. What must hold for each, at two rates: the change steps the output no
 // more than the unit's own sound at either setting does; once the glide is over the unit computes exactly what
 // the new setting computes; silence stays silent; the output stays finite.
 
@@ -142,7 +143,7 @@ namespace
                     for (auto* glide : { &u.level, &u.decay, &u.dampA, &u.dampB, &u.dampInputA, &u.dampInputB })
                         if (glide->current() != glide->get())
                             return false;
-                    return true;
+                    return u.sizeFadeGain() == 1.0f;
                 });
         };
         cases.push_back ({ "ReverbLevel", 0.3f, 0.8f, [reverb] (float sr)
@@ -151,6 +152,9 @@ namespace
         { return reverb (sr, [] (FX_Reverb& u, float v) { u.decay = 0.85f * v; }, 0.0f); }, false });
         cases.push_back ({ "ReverbDamping", 0.99f, 0.5f, [reverb] (float sr)
         { return reverb (sr, [] (FX_Reverb& u, float v) { u.SetDamp (v); }); }, false });
+        cases.push_back ({ "ReverbSize", 0.5f, 1.0f, [reverb] (float sr)
+        { return reverb (sr, [] (FX_Reverb& u, float v) { u.MakeRevBuffers (v + 0.5f); }); }, false });
+
         cases.push_back ({ "BodyLevel", 0.0f, 1.0f, [] (float sr)
         {
             return rigOf<CSynth> (std::make_shared<CSynth> (sr, WLF::DataKeys::instrumentId),
@@ -235,8 +239,8 @@ TEST_P (SettingChanges, StepTheOutputNoMoreThanEitherSettingsOwnSound)
 {
     const auto& c = GetParam().setting;
     const float sampleRate = GetParam().sampleRate;
-    // Over the glide that follows a change, with room: what the units do later on their own (a reverb tank that
-    // was held still by full damping ringing out) is their sound, not a step.
+    // Over the glide and the fades that follow a change, with room: what the units do later on their own (a
+    // reverb tank that was held still by full damping ringing out) is their sound, not a step.
     const int changeAt = (int) std::lround (kChangeSeconds * sampleRate), frames = changeAt + (int) (0.03f * sampleRate);
 
     const auto before = render (c, sampleRate, frames, -1);
@@ -276,7 +280,7 @@ TEST_P (SettingChanges, EndOnExactlyWhatTheNewSettingComputes)
 
         if (i == changeAt)
         {
-            EXPECT_FALSE (rig.atRest()) << "a glide follows the change";
+            EXPECT_FALSE (rig.atRest()) << "a glide or a fade follows the change";
         }
         if (i >= settled)
         {
