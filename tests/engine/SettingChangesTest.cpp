@@ -1,9 +1,10 @@
 // A setting changed while sound passes (a program change, a host's automation) must not step the output: each
 // setting of the effect units and the body level that would step it glides to its new value, or its unit
-// fades around the change. What must hold for each, at two rates: the change steps the output no
+// crossfades or fades around the change. What must hold for each, at two rates: the change steps the output no
 // more than the unit's own sound at either setting does; once the glide is over the unit computes exactly what
 // the new setting computes; silence stays silent; the output stays finite.
 
+#include "CPingPongDelay.h"
 #include "CSynth.h"
 #include "CZanSimpleChorus.h"
 #include "FX_Reverb.h"
@@ -130,6 +131,22 @@ namespace
                     [] (TremoloUnit& u) { return u.depth.current() == u.depth.get(); });
             }, true });
 
+        const auto delay = [] (float sr, std::function<void (CPingPongDelay&, float)> set)
+        {
+            auto unit = std::make_shared<CPingPongDelay> (sr);
+            unit->level = 1.0f;
+            unit->time = 0.3f;
+            unit->spread = 0.7f;
+            unit->feedback = 0.5f;
+            return rigOf<CPingPongDelay> (unit, set,
+                [] (CPingPongDelay& u, float& l, float& r) { u.Process (l, r); l = u.leftOut; r = u.rightOut; },
+                [] (CPingPongDelay& u) { return ! u.isCrossfading() && u.timeInUse() == u.time && u.spreadInUse() == u.spread; });
+        };
+        cases.push_back ({ "DelayTime", 0.3f, 0.05f, [delay] (float sr)
+        { return delay (sr, [] (CPingPongDelay& u, float v) { u.time = v; }); }, false });
+        cases.push_back ({ "DelaySpread", 0.7f, 1.0f, [delay] (float sr)
+        { return delay (sr, [] (CPingPongDelay& u, float v) { u.spread = v; }); }, false });
+
         const auto reverb = [] (float sr, std::function<void (FX_Reverb&, float)> set, float damping = 0.5f)
         {
             auto unit = std::make_shared<FX_Reverb> (sr);
@@ -247,7 +264,7 @@ TEST_P (SettingChanges, StepTheOutputNoMoreThanEitherSettingsOwnSound)
     const auto after = render (c, sampleRate, frames, 0);
     const auto changed = render (c, sampleRate, frames, changeAt);
 
-    // The units' own sound at each setting about the same frames: the signal and its tail.
+    // The units' own sound at each setting about the same frames: the signal, its echoes and its tail.
     const int from = changeAt - (int) (0.05f * sampleRate);
     const float own = std::max (largestStep (before, from, frames), largestStep (after, from, frames));
     const float step = largestStep (changed, changeAt, frames);
@@ -280,7 +297,7 @@ TEST_P (SettingChanges, EndOnExactlyWhatTheNewSettingComputes)
 
         if (i == changeAt)
         {
-            EXPECT_FALSE (rig.atRest()) << "a glide or a fade follows the change";
+            EXPECT_FALSE (rig.atRest()) << "a glide, crossfade or fade follows the change";
         }
         if (i >= settled)
         {
