@@ -184,6 +184,21 @@ void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer,
 
 void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
+    // The mono chain and the amplifier stage run ahead of the muting gain over a whole stretch: a stretch that
+    // went on past the silent frame would play the rest of it through the units as they were, and the changed
+    // ones (a new cabinet, the phaser switched on) would start at the next block, stepping the fade-in.
+    while (numSamples > 0)
+    {
+        const int untilChanges = mutingSystem->framesUntilChanges();
+        const int n = untilChanges > 0 ? std::min (numSamples, untilChanges) : numSamples;
+        renderStretch (buffer, start, n);
+        start += n;
+        numSamples -= n;
+    }
+}
+
+void PluginProjectAudioProcessor::renderStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
     if (numSamples <= 0)
         return;
 
@@ -242,10 +257,15 @@ void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffe
         chorus->Process (l, r); // passes the pair below its least depth, but moves the depth's glide on
         if (! tremolo->bypassed.get() && tremolo->rate.get() > TremoloUnit::kMinimumRate)
             tremolo->Process (l, r);
-        pingPongDelay->Process (l, r);
-        reverb->Process (l, r, pingPongDelay->leftOut, pingPongDelay->rightOut, pingPongDelay->smoothedLevel);
+        // The echoes and the tail take in what the muting fade lets through, as the output does: the seam a
+        // switch makes at the silent frame (a new cabinet, say) would otherwise be stored at full level and step
+        // the output when it comes back, after the fade.
+        const float muting = mutingSystem->NextGain();
+        pingPongDelay->Process (l * muting, r * muting);
+        reverb->Process (l, r, pingPongDelay->leftOut, pingPongDelay->rightOut, pingPongDelay->smoothedLevel, muting);
         outputGain->Process (l, r);
-        mutingSystem->Process (l, r);
+        l *= muting;
+        r *= muting;
 
         left[i] = l;
         if (right != nullptr)

@@ -102,13 +102,13 @@ float FX_Reverb::advanceSizeFade() noexcept
     return wetFade;
 }
 
-void FX_Reverb::Process (float& left, float& right, float tapLeft, float tapRight, float tapLevel) noexcept
+void FX_Reverb::Process (float& left, float& right, float tapLeft, float tapRight, float tapLevel, float inputGain) noexcept
 {
     const float fade = advanceSizeFade();
 
     const float l = left + tapLevel * tapLeft;
     const float r = right + tapLevel * tapRight;
-    const float x = (l + r) * 0.5f;
+    const float x = (l + r) * 0.5f * inputGain;
 
     float y = allPass (D1, x);
     y = allPass (D2, y);

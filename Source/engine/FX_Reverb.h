@@ -31,8 +31,10 @@ public:
         passed yet. */
     void MakeRevBuffers (float size) noexcept;
 
-    /** Processes one stereo frame: adds the delay taps (tapLeft, tapRight) at tapLevel, then the tail. */
-    void Process (float& left, float& right, float tapLeft, float tapRight, float tapLevel) noexcept;
+    /** Processes one stereo frame: adds the delay taps (tapLeft, tapRight) at tapLevel, then the tail. The
+        tail takes in the frame scaled by inputGain (a fade the whole output goes through later, so that what
+        changes while it is silent never reaches the tail at full level); 1 leaves it as it is. */
+    void Process (float& left, float& right, float tapLeft, float tapRight, float tapLevel, float inputGain = 1.0f) noexcept;
 
     /** Empties every line; the damping states stay. */
     void Clear() noexcept;
