@@ -31,7 +31,7 @@ int usage()
                   "                      [--tail SECONDS] [--param INDEX=VALUE]... [--program N] [--stats]\n"
                   "                      [--offline] [--automate] [--count-realtime] [--render-thread [--realtime-priority]]\n"
                   "                      [--level N] [--switch-from HZ] [--model-state] [--paced]\n"
-                  "                      [--program-at SECONDS=N]...\n"
+                  "                      [--program-at SECONDS=N]... [--param-at SECONDS:INDEX=VALUE]...\n"
                   "  corvala-host validate PLUGIN.so [--only GROUP]\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
     return 2;
@@ -199,6 +199,13 @@ struct RenderOptions
     bool modelState = false;    // print the plug-in's model state once the calls before the render return
     bool paced = false;         // render no faster than the audio plays, as a live host's audio thread does
     std::vector<std::pair<double, int>> programsAt; // programs the host's interface thread chooses while it plays
+    struct TimedParameter
+    {
+        double seconds;
+        int index;
+        float value;
+    };
+    std::vector<TimedParameter> paramsAt; // automation: set on the rendering thread before the block holding its time
 };
 
 /** The counting library's entry points, found in the process when it was preloaded. */
@@ -270,6 +277,9 @@ int commandRender (const RenderOptions& o)
             return std::fprintf (stderr, "error: no parameter %d\n", index), 1;
         e->setParameter (e, index, value);
     }
+    for (const auto& p : o.paramsAt)
+        if (p.index < 0 || p.index >= e->numParams)
+            return std::fprintf (stderr, "error: no parameter %d\n", p.index), 1;
     if (o.modelState)
         std::printf ("model-state before render: %lld\n", (long long) plugin.dispatch (effVendorSpecific, kModelStateRequest));
 
@@ -322,6 +332,12 @@ int commandRender (const RenderOptions& o)
             ++blocks;
 
             const int frames = (int) std::min<int64_t> (o.block, totalFrames - start);
+            for (const auto& p : o.paramsAt)
+            {
+                const auto frame = (int64_t) std::llround (p.seconds * o.rate);
+                if (frame >= start && frame < start + frames)
+                    e->setParameter (e, p.index, p.value);
+            }
             events.clear();
             while (next < messages.size() && (int64_t) std::llround (messages[next].seconds * o.rate) < start + frames)
             {
@@ -492,6 +508,14 @@ int main (int argc, char** argv)
                 if (eq == nullptr)
                     return usage();
                 o.programsAt.push_back ({ std::atof (v), std::atoi (eq + 1) });
+            }
+            else if (a == "--param-at")
+            {
+                const char* colon = std::strchr (v, ':');
+                const char* eq = colon != nullptr ? std::strchr (colon, '=') : nullptr;
+                if (eq == nullptr)
+                    return usage();
+                o.paramsAt.push_back ({ std::atof (v), std::atoi (colon + 1), (float) std::atof (eq + 1) });
             }
             else if (a == "--param")
             {
