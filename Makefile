@@ -56,8 +56,9 @@ test: build
 ENGINE_CHECK_FLAGS = -g -O1
 
 # The sound and level checks of the shipped piano models, cabinets and programs (the processor's, and the host
-# suite's first chord after a switch-on): long single-threaded renders, which the sanitizer builds leave out.
-LONG_SOUND_CHECKS = PianoModelSound|ModelTouch|ShippedLevels|SwitchOnChord
+# suite's first chord after a switch-on and its offline walk through every pair of factory programs): long
+# single-threaded renders, which the sanitizer builds leave out.
+LONG_SOUND_CHECKS = PianoModelSound|ModelTouch|ShippedLevels|SwitchOnChord|ProgramChangeGlide.EveryPair
 
 # The engine alone under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

@@ -300,7 +300,10 @@ private:
     /** Applies the current value of a switch setting whose change found the muting queue full. */
     void catchUpSwitchSetting (int setting);
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** Renders numSamples frames from start, in stretches that end where the muting system runs its changes. */
     void renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    /** Renders numSamples frames from start through the engine and the whole chain. */
+    void renderStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     /** Handles one event; true when it recalled a program. */
     bool handleMidiEvent (const juce::uint8* data, int numBytes);
     /** True while a piano model asked for has not yet been taken up by the engine. Any thread. */

@@ -221,13 +221,28 @@ void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer,
 
 void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
+    // The mono chain and the amplifier stage run ahead of the muting gain over a whole stretch: a stretch that
+    // went on past the silent frame would play the rest of it through the units as they were, and the changed
+    // ones (a new cabinet, the phaser switched on) would start at the next block, stepping the fade-in.
+    while (numSamples > 0)
+    {
+        const int untilChanges = mutingSystem->framesUntilChanges();
+        const int n = untilChanges > 0 ? std::min (numSamples, untilChanges) : numSamples;
+        renderStretch (buffer, start, n);
+        start += n;
+        numSamples -= n;
+    }
+}
+
+void PluginProjectAudioProcessor::renderStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
     if (numSamples <= 0)
         return;
 
     auto* left = buffer.getWritePointer (0) + start;
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) + start : nullptr;
     auto& player = *synth->player;
-    const float bodyLevel = synth->bodyLevel.load (std::memory_order_relaxed);
+    auto& bodyLevel = synth->bodyLevel;
 
     {
         WLF_Player::RenderScope renderScope (player);
@@ -248,7 +263,7 @@ void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffe
 
             for (int k = 0; k < n; ++k)
             {
-                float x = busFrames[0][k] + bodyLevel * busFrames[1][k] + busFrames[2][k] + busFrames[3][k];
+                float x = busFrames[0][k] + bodyLevel.next() * busFrames[1][k] + busFrames[2][k] + busFrames[3][k];
                 x = synth->ProcessOutputHighPass (x);
                 x = equaliser->Process (x);
                 x = phaser->Process (x);
@@ -276,14 +291,18 @@ void PluginProjectAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffe
         float l = left[i];
         float r = right != nullptr ? right[i] : l;
 
-        if (chorus->depth.get() >= 0.001f)
-            chorus->Process (l, r);
+        chorus->Process (l, r); // passes the pair below its least depth, but moves the depth's glide on
         if (! tremolo->bypassed.get() && tremolo->rate.get() > TremoloUnit::kMinimumRate)
             tremolo->Process (l, r);
-        pingPongDelay->Process (l, r);
-        reverb->Process (l, r, pingPongDelay->leftOut, pingPongDelay->rightOut, pingPongDelay->smoothedLevel);
+        // The echoes and the tail take in what the muting fade lets through, as the output does: the seam a
+        // switch makes at the silent frame (a new cabinet, say) would otherwise be stored at full level and step
+        // the output when it comes back, after the fade.
+        const float muting = mutingSystem->NextGain();
+        pingPongDelay->Process (l * muting, r * muting);
+        reverb->Process (l, r, pingPongDelay->leftOut, pingPongDelay->rightOut, pingPongDelay->smoothedLevel, muting);
         outputGain->Process (l, r);
-        mutingSystem->Process (l, r);
+        l *= muting;
+        r *= muting;
 
         left[i] = l;
         if (right != nullptr)

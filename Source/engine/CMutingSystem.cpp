@@ -66,6 +66,26 @@ bool CMutingSystem::hasPendingActions() const noexcept
         || overflowedSettings.load (std::memory_order_acquire) != 0;
 }
 
+int CMutingSystem::framesUntilChanges() const noexcept
+{
+    if (! passedSound || ! hasPendingActions())
+        return 0;
+
+    // The fade under way, frame by frame as Process takes it: the changes run in the first frame that finds the
+    // gain at 0.
+    if (state == kMuting)
+    {
+        int frames = 1;
+        for (float g = gain; g > 0.0f; g = std::max (0.0f, g - gainStep))
+            ++frames;
+        return frames;
+    }
+
+    // Still waiting: the fade starts once the countdown reaches 1, and the next stretch knows the rest.
+    const int remaining = countdown.load (std::memory_order_acquire);
+    return remaining > 1 ? remaining - 1 : 0;
+}
+
 void CMutingSystem::runPendingActions()
 {
     // Changes run front to back; one still being written by its producer ends this run, and what follows
@@ -92,6 +112,13 @@ void CMutingSystem::runPendingActions()
 }
 
 void CMutingSystem::Process (float& left, float& right)
+{
+    const float g = NextGain();
+    left *= g;
+    right *= g;
+}
+
+float CMutingSystem::NextGain()
 {
     // Before its first sample the output has passed no sound, so there is nothing to fade: changes queued since
     // the system was built (a host choosing a program right after switching on) take effect at once.
@@ -121,9 +148,6 @@ void CMutingSystem::Process (float& left, float& right)
             gain = std::min (1.0f, gain + gainStep);
     }
 
-    left *= gain;
-    right *= gain;
-
     // A restart from MuteQ between the load and the exchange wins: the decrement is then dropped.
     int remaining = countdown.load (std::memory_order_acquire);
     if (remaining > 0 && countdown.compare_exchange_strong (remaining, remaining - 1, std::memory_order_acq_rel))
@@ -131,4 +155,5 @@ void CMutingSystem::Process (float& left, float& right)
         if (remaining - 1 == 1 && hasPendingActions())
             state = kMuting;
     }
+    return gain;
 }

@@ -54,8 +54,22 @@ public:
         queued so far at once, without a fade: no sound has passed yet. */
     void Process (float& left, float& right);
 
+    /** Process without the frame: advances the fade, runs the waiting changes at silence, counts down the
+        wait, and returns the gain of this frame. For a render that needs the gain before the end of its chain
+        (the echoes and the tail take in what the fade lets through). Audio thread. */
+    float NextGain();
+
     /** True while at least one change waits. */
     bool hasPendingActions() const noexcept;
+
+    /** The frames Process (or NextGain) can be given, counting from the next, up to and including the one in
+        which the waiting changes will run, as far as the changes queued so far tell; 0 when none is coming (or
+        the very first frame runs them). A wait restarted meanwhile only puts them later. Audio thread.
+
+        A render that works on blocks before the muting gain (the amplifier stage, the mono chain) ends a
+        stretch there, so that changes made at the silent frame act on those from the next frame on too,
+        instead of from the next block, well into the fade-in. */
+    int framesUntilChanges() const noexcept;
 
     float gain = 1.0f;              ///< muting gain, 0 .. 1
     float gainStep;                 ///< gain change per sample: a full fade takes 50 ms

@@ -45,6 +45,7 @@ const std::array<const char*, 7> CSynth::engineParameterIds = {
 
 CSynth::CSynth (float rate, int32_t instrumentId)
     : player (std::make_unique<WLF_Player> (rate, instrumentId)),
+      bodyLevel (1.0f, rate),
       outputHighPass (std::make_unique<OnePoleHighPass> (rate, kInitialHighPassHz)),
       sampleRate (rate),
       highPassCoefficient (OnePoleHighPass::CoefficientFor (kInitialHighPassHz, rate))
@@ -70,7 +71,7 @@ void CSynth::SetParameter (const std::string& id, float value)
 {
     if (id == "sld_BodyLevel")
     {
-        bodyLevel.store (kBodyLevelOffset + value, std::memory_order_relaxed);
+        bodyLevel = kBodyLevelOffset + value;
         return;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OnePoleHighPass.h"
+#include "SettingGlide.h"
 #include "WLF_InstrumentLoader.h"
 #include "WLF_Player.h"
 
@@ -73,7 +74,8 @@ public:
     std::atomic<bool> loading { false };            /**< a data file is being read */
     std::atomic<bool> sustain { false };            /**< damper as last passed to the engine */
     std::atomic<int> modelInPlace { -1 };           /**< tag of the model whose tables the engine has in place */
-    std::atomic<float> bodyLevel { 1.0f };          /**< gain of engine bus 1 in the mono mix */
+    SettingGlide bodyLevel;                         /**< gain of engine bus 1 in the mono mix; the render takes
+                                                         it sample by sample (next), gliding to a new setting */
     std::unique_ptr<OnePoleHighPass> outputHighPass;   /**< high-pass on the engine's mono mix */
 
     CSynth (const CSynth&) = delete;

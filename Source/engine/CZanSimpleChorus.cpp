@@ -19,7 +19,8 @@ CZanSimpleChorus::CZanSimpleChorus (float sampleRate)
               DelayLine (lineLength (0.004f, sampleRate)),
               DelayLine (lineLength (0.005f, sampleRate)) },
       secondsPerSample (1.0f / sampleRate),
-      increment (kRate / sampleRate)
+      increment (kRate / sampleRate),
+      depth (1.0f, sampleRate)
 {
 }
 
@@ -36,13 +37,16 @@ float CZanSimpleChorus::tap (const DelayLine& line, float offset) const noexcept
 
 void CZanSimpleChorus::Process (float& left, float& right) noexcept
 {
-    const float wet = depth;
-    if (! (wet >= kMinimumDepth))
-        return;
-
     const float in = (left + right) * kInputScale;
     lines[0].write (in);
     lines[1].write (in);
+
+    const float wet = depth.next();
+    if (! (wet >= kMinimumDepth))
+    {
+        lines[2].write (in);
+        return;
+    }
 
     phase += increment;
     if (phase > 0.5f)

@@ -1,6 +1,7 @@
 #include "FX_Reverb.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -30,6 +31,8 @@ std::int32_t FX_Reverb::lineLength (float scale, int base, float size) noexcept
 
 FX_Reverb::FX_Reverb (float sampleRate)
     : lengthScale (sampleRate / kLengthUnit),
+      level (0.25f, sampleRate),
+      decay (0.425f, sampleRate),
       D1 (lineLength (lengthScale, kBaseLengths[0], 1.0f), lineLength (lengthScale, kBaseLengths[0], kMaxSize)),
       D2 (lineLength (lengthScale, kBaseLengths[1], 1.0f), lineLength (lengthScale, kBaseLengths[1], kMaxSize)),
       D3 (lineLength (lengthScale, kBaseLengths[2], 1.0f), lineLength (lengthScale, kBaseLengths[2], kMaxSize)),
@@ -40,7 +43,12 @@ FX_Reverb::FX_Reverb (float sampleRate)
       B2 (lineLength (lengthScale, kBaseLengths[7], 1.0f), lineLength (lengthScale, kBaseLengths[7], kMaxSize)),
       A3 (lineLength (lengthScale, kBaseLengths[8], 1.0f), lineLength (lengthScale, kBaseLengths[8], kMaxSize)),
       B3 (lineLength (lengthScale, kBaseLengths[9], 1.0f), lineLength (lengthScale, kBaseLengths[9], kMaxSize)),
-      lines { &D1, &D2, &D3, &D4, &A1, &A2, &B1, &B2, &A3, &B3 }
+      dampA (0.5f, sampleRate),
+      dampInputA (0.5f, sampleRate),
+      dampB (0.5f, sampleRate),
+      dampInputB (0.5f, sampleRate),
+      lines { &D1, &D2, &D3, &D4, &A1, &A2, &B1, &B2, &A3, &B3 },
+      wetFadeStep (1.0f / std::max (1.0f, std::round (kSizeFadeSeconds * sampleRate)))
 {
 }
 
@@ -57,37 +65,70 @@ void FX_Reverb::applySize (float size) noexcept
         lines[i]->setLength (lineLength (lengthScale, kBaseLengths[i], size));
 }
 
-void FX_Reverb::Process (float& left, float& right, float tapLeft, float tapRight, float tapLevel) noexcept
+float FX_Reverb::advanceSizeFade() noexcept
 {
     const auto requests = requestCount.load (std::memory_order_acquire);
     if (requests != appliedCount)
     {
-        appliedCount = requests;
-        applySize (requestedSize.load (std::memory_order_relaxed));
+        // No tail to cut before the first sample: the size goes in at once.
+        if (! passedSound)
+        {
+            appliedCount = requests;
+            applySize (requestedSize.load (std::memory_order_relaxed));
+        }
+        else
+        {
+            fadingForSize = true;
+        }
     }
+    passedSound = true;
+
+    if (fadingForSize)
+    {
+        wetFade -= wetFadeStep;
+        if (wetFade <= 0.0f)
+        {
+            // The latest size asked for by now; one asked for later starts a fade of its own.
+            wetFade = 0.0f;
+            fadingForSize = false;
+            appliedCount = requestCount.load (std::memory_order_acquire);
+            applySize (requestedSize.load (std::memory_order_relaxed));
+        }
+    }
+    else if (wetFade < 1.0f)
+    {
+        wetFade = std::min (1.0f, wetFade + wetFadeStep);
+    }
+    return wetFade;
+}
+
+void FX_Reverb::Process (float& left, float& right, float tapLeft, float tapRight, float tapLevel, float inputGain) noexcept
+{
+    const float fade = advanceSizeFade();
 
     const float l = left + tapLevel * tapLeft;
     const float r = right + tapLevel * tapRight;
-    const float x = (l + r) * 0.5f;
+    const float x = (l + r) * 0.5f * inputGain;
 
     float y = allPass (D1, x);
     y = allPass (D2, y);
     y = allPass (D3, y);
     y = allPass (D4, y);
 
-    const float feedback = decay;
+    const float feedback = decay.next();
 
     const float a = y + feedback * B3.oldest();
     const float e = allPass (A2, allPass (A1, a));
-    dampStateA = e * dampInputA + dampStateA * dampA;
+    dampStateA = e * dampInputA.next() + dampStateA * dampA.next();
     A3.write (dampStateA);
 
     const float b = y + feedback * A3.oldest();
     const float f = allPass (B2, allPass (B1, b));
-    dampStateB = f * dampInputB + dampStateB * dampB;
+    dampStateB = f * dampInputB.next() + dampStateB * dampB.next();
     B3.write (dampStateB);
 
-    const float wet = level;
+    // At rest the fade is exactly 1, and the wet level is the level itself.
+    const float wet = level.next() * fade;
     left = l + wet * dampStateA;
     right = r + wet * dampStateB;
 }

@@ -6,7 +6,8 @@
 EqBand::EqBand (float sampleRate, float frequency)
     : coefficientScale (4.0f / sampleRate),
       maxFrequency (sampleRate / 4.0f),
-      coefficient (std::min (sampleRate / 4.0f, frequency) * (4.0f / sampleRate))
+      coefficient (std::min (sampleRate / 4.0f, frequency) * (4.0f / sampleRate), sampleRate),
+      gain (0.0f, sampleRate)
 {
 }
 
@@ -17,7 +18,7 @@ void EqBand::setFrequency (float frequency) noexcept
 
 void EqBand::tick (float x) noexcept
 {
-    const float c = coefficient;
+    const float c = coefficient.next();
     low = low + c * band;
     high = x - low - band;
     band = band + c * high;
@@ -44,13 +45,13 @@ MonoSemiParametricEQ::MonoSemiParametricEQ (float sampleRate)
 float MonoSemiParametricEQ::Process (float x) noexcept
 {
     lowBand.tick (x);
-    x = x + lowBand.gain * lowBand.low;
+    x = x + lowBand.gain.next() * lowBand.low;
 
     midBand.tick (x);
-    x = x + midBand.gain * midBand.band;
+    x = x + midBand.gain.next() * midBand.band;
 
     highBand.tick (x);
-    return x + highBand.gain * highBand.high;
+    return x + highBand.gain.next() * highBand.high;
 }
 
 void MonoSemiParametricEQ::Clear() noexcept

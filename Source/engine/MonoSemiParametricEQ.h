@@ -1,20 +1,22 @@
 #pragma once
 #include "RelaxedAtomic.h"
+#include "SettingGlide.h"
 
 /** One band of the equaliser: a state-variable filter with unit damping.
 
     The band adds gain times one of its outputs (low-pass, band-pass or high-pass) to its input, so a
-    gain of 0 leaves the signal exactly as it was.
+    gain of 0 leaves the signal exactly as it was. The frequency and the gain glide to a new setting.
 */
 struct EqBand
 {
     /** Builds a band at the given frequency for the sample rate. */
     EqBand (float sampleRate, float frequency);
 
-    /** Sets the band frequency, limited to a quarter of the sample rate so the filter stays stable. */
+    /** Sets the band frequency, limited to a quarter of the sample rate so the filter stays stable; the
+        coefficient glides there. */
     void setFrequency (float frequency) noexcept;
 
-    /** Advances the filter by one sample of input x. */
+    /** Advances the filter by one sample of input x, and the coefficient's glide with it. */
     void tick (float x) noexcept;
 
     /** Sets the filter state to zero. */
@@ -25,8 +27,8 @@ struct EqBand
 
     float coefficientScale;               ///< 4 / sample rate
     float maxFrequency;                   ///< highest usable frequency, a quarter of the sample rate
-    RelaxedAtomic<float> coefficient;     ///< band frequency times coefficientScale, never above 1
-    RelaxedAtomic<float> gain { 0.0f };   ///< linear band gain minus 1; 0 is flat
+    SettingGlide coefficient;             ///< band frequency times coefficientScale, never above 1
+    SettingGlide gain;                    ///< linear band gain minus 1; 0 is flat
     float low = 0.0f;                     ///< low-pass state
     float band = 0.0f;                    ///< band-pass state
     float high = 0.0f;                    ///< high-pass output of the last sample

@@ -3,16 +3,18 @@
 #include <cmath>
 
 SoftLimiter::SoftLimiter (float sampleRate)
-    : attackRate (10.0f / (0.1f * sampleRate)),
+    : inputGain (1.0f, sampleRate),
+      threshold (0.25f, sampleRate),
+      attackRate (10.0f / (0.1f * sampleRate)),
       releaseRate (10.0f / (0.15f * sampleRate))
 {
 }
 
 float SoftLimiter::Process (float x) noexcept
 {
-    const float z = x * inputGain;
+    const float z = x * inputGain.next();
     const float level = std::abs (z);
-    const float limit = threshold;
+    const float limit = threshold.next();
 
     if (level > limit)
         envelope = envelope - (level - limit) * attackRate;

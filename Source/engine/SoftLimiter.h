@@ -1,10 +1,10 @@
 #pragma once
-#include "RelaxedAtomic.h"
+#include "SettingGlide.h"
 
 /** Peak limiter whose gain envelope falls while the signal is above the threshold and recovers below it.
 
     The envelope never goes under 0.5, so the limiter takes off at most 6 dB; louder input passes through
-    that fixed reduction.
+    that fixed reduction. The input gain and the threshold glide to a new setting.
 */
 class SoftLimiter
 {
@@ -18,8 +18,8 @@ public:
     /** Sets input gain and threshold from the normalised limit setting v (more gain, lower threshold). */
     void SetLimit (float v) noexcept;
 
-    RelaxedAtomic<float> inputGain { 1.0f };    ///< gain before limiting
-    RelaxedAtomic<float> threshold { 0.25f };   ///< level above which the envelope falls
+    SettingGlide inputGain;                     ///< gain before limiting
+    SettingGlide threshold;                     ///< level above which the envelope falls
     float attackRate;                           ///< envelope fall per sample and per unit of excess
     float releaseRate;                          ///< fraction of the distance to 1 regained per sample
     float envelope = 1.0f;                      ///< gain factor, within 0.5 .. 1

@@ -10,6 +10,7 @@ namespace
 
 TremoloUnit::TremoloUnit (float newSampleRate)
     : sampleRate (newSampleRate),
+      depth (0.0f, newSampleRate),
       panSmoothing (kTwoPi * kPanCorner / newSampleRate),
       secondsPerSample (1.0f / newSampleRate)
 {
@@ -26,7 +27,7 @@ void TremoloUnit::Process (float& left, float& right) noexcept
 
     const float t = 2.0f * std::abs (phase);
     float m = t * shapeScale + shapeOffset;
-    const float amount = depth;
+    const float amount = depth.next();
 
     if (type == 1)
     {

@@ -1,10 +1,11 @@
 #pragma once
 #include "RelaxedAtomic.h"
+#include "SettingGlide.h"
 
 #include <cstdint>
 
 /** Tremolo (both channels follow a triangle) or auto-pan (a rounded square wave moves the signal
-    between the channels).
+    between the channels). The depth glides to a new setting while the unit runs.
 */
 class TremoloUnit
 {
@@ -26,7 +27,7 @@ public:
     float getDisplayValue() const noexcept;
 
     float sampleRate;
-    RelaxedAtomic<float> depth { 0.0f };        ///< modulation depth 0..1
+    SettingGlide depth;                         ///< modulation depth 0..1
     RelaxedAtomic<float> rate { 0.0f };         ///< Hz
     RelaxedAtomic<float> modulation { 0.0f };   ///< current modulation value, shown by the editor
     std::int32_t type = 1;                      ///< 0 tremolo, 1 auto-pan

@@ -34,6 +34,20 @@ namespace
             }
         }
 
+        /** Renders in stretches of at most `block` frames that end where the system says its changes will run,
+            as the render path does, noting the last frame of each. */
+        void renderInStretches (int frames, int block, std::vector<int>& stretchEnds)
+        {
+            for (int done = 0; done < frames;)
+            {
+                const int untilChanges = muting.framesUntilChanges();
+                const int n = std::min ({ block, frames - done, untilChanges > 0 ? untilChanges : block });
+                render (n);
+                stretchEnds.push_back (frame() - 1);
+                done += n;
+            }
+        }
+
         void queue (const std::string& name, int setting)
         {
             ASSERT_TRUE (muting.MuteQ ([this, name] { log.emplace_back (name, frame()); }, setting));
@@ -117,6 +131,43 @@ TEST (CMutingSystem, ChangesMadeBeforeTheFirstSampleTakeEffectAtOnceAndLaterOnes
         ASSERT_EQ ((int) t.log.size(), changes + 1);
         EXPECT_GE (t.log.back().second - call, 2 * kWait - 3);
         EXPECT_EQ (*std::min_element (t.output.begin() + call, t.output.end()), 0.0f) << "the later change runs at silence";
+    }
+}
+
+TEST (CMutingSystem, StretchesEndingWhereItSaysMeetTheSilentFrameAtTheirLastFrame)
+{
+    // A change alone; one restarted during the wait; one joining the fade-out under way; at two block sizes.
+    struct Row { const char* name; std::vector<int> changeFrames; int block; };
+    const Row rows[] = {
+        { "one change", { 300 }, 512 },
+        { "restarted wait", { 300, 1700 }, 512 },
+        { "joining the fade", { 300, 300 + kWait + 900 }, 4096 },
+        { "one change, small blocks", { 300 }, 64 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        Timeline t;
+        std::vector<int> stretchEnds;
+        int rendered = 0;
+        for (size_t i = 0; i < row.changeFrames.size(); ++i)
+        {
+            t.renderInStretches (row.changeFrames[i] - rendered, row.block, stretchEnds);
+            rendered = row.changeFrames[i];
+            t.queue ("change " + std::to_string (i), (int) i);
+        }
+        EXPECT_GT (t.muting.framesUntilChanges(), 0) << "a change is coming";
+        t.renderInStretches (5 * kWait, row.block, stretchEnds);
+
+        ASSERT_EQ (t.log.size(), row.changeFrames.size());
+        for (const auto& [name, frame] : t.log)
+        {
+            EXPECT_EQ (t.output[(size_t) frame], 0.0f) << name;
+            EXPECT_NE (std::find (stretchEnds.begin(), stretchEnds.end(), frame), stretchEnds.end())
+                << name << " ran at frame " << frame << ", inside a stretch";
+        }
+        EXPECT_EQ (t.muting.framesUntilChanges(), 0) << "nothing is coming any more";
     }
 }
 

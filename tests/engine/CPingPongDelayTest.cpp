@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -94,14 +96,62 @@ TEST (CPingPongDelay, LevelRisesByOnePercentPerSampleWhileTheLinesKeepFilling)
     EXPECT_EQ (delay.leftOut, 1.0f) << "the echo was stored while the level was 0";
 }
 
-TEST (CPingPongDelay, TimeGlidesTowardsItsSetting)
+TEST (CPingPongDelay, NewTimeAndSpreadCrossfadeTheTapsToTheirNewPlaces)
 {
-    CPingPongDelay delay (44100.0f);
-    delay.time = 1.0f;
-    for (int i = 0; i < 11025; ++i)   // 250 ms
-        delay.Process (0.0f, 0.0f);
-    EXPECT_NEAR (delay.smoothedTime, 0.99f, 1.0e-3f);
+    // A rising ramp in: a tap's value tells how far back it reads.
+    constexpr float rate = 44100.0f;
+    CPingPongDelay delay (rate);
+    delay.time = 0.2f;
+    delay.spread = 0.5f;
+    const int fade = (int) std::lround (CPingPongDelay::kCrossfadeSeconds * rate);
+    const auto lineLength = (float) delay.left.length;
+
+    int frame = 0;
+    const auto step = [&] { delay.Process ((float) frame, (float) frame); ++frame; };
+    while (frame < 15000)
+        step();
+
+    // The left tap lags the input of the frame just processed by time * length + 1 frames; the right tap lags the
+    // left one by time * spread * length + 1 more, once its line holds left taps read at that time.
+    const auto leftAt = [&] (float time) { return (float) (frame - 1) - (time * lineLength + 1.0f); };
+    const auto rightAt = [&] (float time, float spread) { return leftAt (time) - (time * spread * lineLength + 1.0f); };
+    ASSERT_FLOAT_EQ (delay.leftOut, leftAt (0.2f));
+    ASSERT_FLOAT_EQ (delay.rightOut, rightAt (0.2f, 0.5f));
+
+    delay.time = 0.4f;
+    delay.spread = 0.9f;
+    float largestRightStep = 0.0f;
+    for (int k = 1; k < fade; ++k)
+    {
+        const float right = delay.rightOut;
+        step();
+        const float taken = (float) k / (float) fade;
+        ASSERT_NEAR (delay.leftOut, leftAt (0.2f) + (leftAt (0.4f) - leftAt (0.2f)) * taken, 0.02f) << "frame " << k;
+        largestRightStep = std::max (largestRightStep, std::abs (delay.rightOut - right));
+    }
+    step();
+    EXPECT_FALSE (delay.isCrossfading());
+    EXPECT_FLOAT_EQ (delay.leftOut, leftAt (0.4f)) << "the last frame reads the new place alone";
+    EXPECT_LT (largestRightStep, 1.0f + 2.0f * 0.5f * lineLength / (float) fade) << "the right tap moved without a jump";
+
+    while (frame < 15000 + 20000)
+        step();
+    EXPECT_FLOAT_EQ (delay.rightOut, rightAt (0.4f, 0.9f));
+
+    // A time set while a crossfade runs waits for it to end.
+    delay.time = 0.1f;
+    step();
+    delay.time = 0.3f;
+    for (int k = 1; k < fade; ++k)
+        step();
+    EXPECT_EQ (delay.timeInUse(), 0.1f);
+    step();
+    step();
+    EXPECT_EQ (delay.timeInUse(), 0.3f);
 
     delay.Clear();
-    EXPECT_EQ (delay.smoothedTime, 1.0f);
+    delay.time = 0.7f;
+    step();
+    EXPECT_FALSE (delay.isCrossfading()) << "cleared lines have no echo to fade";
+    EXPECT_EQ (delay.timeInUse(), 0.7f);
 }

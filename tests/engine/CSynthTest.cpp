@@ -54,7 +54,7 @@ TEST (CSynthTest, BodyControls)
         synth.SetParameter ("sld_BodyFilter", c.value);
         synth.ProcessOutputHighPass (0.0f);
 
-        EXPECT_FLOAT_EQ (synth.bodyLevel.load(), c.level);
+        EXPECT_FLOAT_EQ (synth.bodyLevel.get(), c.level);
         EXPECT_NEAR (synth.outputHighPass->coefficient, 2.0f * std::sin (3.14159265f * c.cornerHz / 48000.0f), 1.0e-6f);
     }
 }

@@ -17,7 +17,7 @@ TEST (CZanSimpleChorus, LineLengthsFollowTheRate)
     }
 }
 
-TEST (CZanSimpleChorus, NegligibleDepthPassesThePairAndStandsStill)
+TEST (CZanSimpleChorus, NegligibleDepthPassesThePairAndStandsStillButTakesTheInput)
 {
     CZanSimpleChorus chorus (44100.0f);
     chorus.depth = 0.0005f;
@@ -29,9 +29,12 @@ TEST (CZanSimpleChorus, NegligibleDepthPassesThePairAndStandsStill)
         ASSERT_EQ (left, 0.3f);
         ASSERT_EQ (right, -0.7f);
     }
-    EXPECT_EQ (chorus.phase, 0.0f);
+    EXPECT_EQ (chorus.phase, 0.0f) << "the sweep stands still";
     for (const auto& line : chorus.lines)
-        EXPECT_EQ (line.writeIndex, 0);
+    {
+        EXPECT_EQ (line.writeIndex, 100 % line.length) << "the lines go on taking the input";
+        EXPECT_EQ (line.buffer[(std::size_t) (line.writeIndex + line.length - 1) % (std::size_t) line.length], (0.3f - 0.7f) * 0.35f);
+    }
 }
 
 TEST (CZanSimpleChorus, SteadyMonoInputGetsTwoTapsOfSeventyPercent)

@@ -64,7 +64,7 @@ TEST (EngineStressTest, RenderWhileOthersLoadAndSetParameters)
             {
                 float buses[WLF_Player::numOutputBuses][2] = {};
                 player.RenderFrame (buses);
-                const float mono = buses[0][0] + synth.bodyLevel.load (std::memory_order_relaxed) * buses[1][0] + buses[2][0] + buses[3][0];
+                const float mono = buses[0][0] + synth.bodyLevel.next() * buses[1][0] + buses[2][0] + buses[3][0];
 
                 if (! std::isfinite (synth.ProcessOutputHighPass (mono)))
                     nonFinite = true;

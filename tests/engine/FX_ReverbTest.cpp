@@ -31,6 +31,12 @@ namespace
             reverb.Process (left, right, 0.0f, 0.0f, 0.0f);
         }
     }
+
+    /** Frames of one fade of the wet part, out or in, at a rate. */
+    int sizeFadeFrames (float sampleRate)
+    {
+        return (int) std::lround (FX_Reverb::kSizeFadeSeconds * sampleRate);
+    }
 }
 
 TEST (FX_Reverb, LineLengthsFollowTheSize)
@@ -50,13 +56,13 @@ TEST (FX_Reverb, LineLengthsFollowTheSize)
     for (const auto& row : rows)
     {
         reverb.MakeRevBuffers (row.size);
-        renderSilence (reverb, 1);
+        renderSilence (reverb, sizeFadeFrames (44100.0f));
         EXPECT_EQ (lengthsOf (reverb), row.lengths) << "size " << row.size;
         EXPECT_EQ (storageOf (reverb), storage) << "a size change never reallocates";
     }
 }
 
-TEST (FX_Reverb, SizeChangeIsAppliedByTheRenderAndEmptiesTheTail)
+TEST (FX_Reverb, SizeChangeFadesTheWetPartOutEmptiesTheTailThenFadesItIn)
 {
     FX_Reverb reverb (44100.0f);
     for (int i = 0; i < 3000; ++i)
@@ -68,18 +74,42 @@ TEST (FX_Reverb, SizeChangeIsAppliedByTheRenderAndEmptiesTheTail)
     reverb.MakeRevBuffers (0.5f);
     EXPECT_EQ (reverb.D1.length, 165) << "nothing moves until the render's next sample";
 
+    // The old tail plays on, fading, at the old size; the lines change at the bottom of the fade.
+    const int fade = sizeFadeFrames (44100.0f);
+    for (int i = 1; i < fade; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        reverb.Process (l, r, 0.0f, 0.0f, 0.0f);
+        ASSERT_EQ (reverb.D1.length, 165) << "frame " << i;
+        ASSERT_NEAR (reverb.sizeFadeGain(), 1.0f - (float) i / (float) fade, 1.0e-4f);
+        ASSERT_EQ (l, reverb.level * reverb.sizeFadeGain() * reverb.dampStateA);
+    }
+
     float left = 0.0f, right = 0.0f;
     reverb.Process (left, right, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ (reverb.D1.length, 82);
     EXPECT_EQ (reverb.A3.writeIndex, 1) << "lines restart empty at the new length";
+    EXPECT_EQ (left, 0.0f);
+    EXPECT_EQ (right, 0.0f);
+
     for (int i = 0; i < 3000; ++i)
     {
         float l = 0.0f, r = 0.0f;
         reverb.Process (l, r, 0.0f, 0.0f, 0.0f);
-        ASSERT_EQ (l, reverb.level * reverb.dampStateA);
-        ASSERT_EQ (r, reverb.level * reverb.dampStateB);
+        ASSERT_EQ (l, reverb.level * reverb.sizeFadeGain() * reverb.dampStateA);
+        ASSERT_EQ (r, reverb.level * reverb.sizeFadeGain() * reverb.dampStateB);
         ASSERT_LT (std::abs (reverb.dampStateA), 0.01f) << "only the damping state's remainder is left";
     }
+    EXPECT_EQ (reverb.sizeFadeGain(), 1.0f);
+}
+
+TEST (FX_Reverb, SizeAskedForBeforeAnySoundGoesInAtOnce)
+{
+    FX_Reverb reverb (48000.0f);
+    reverb.MakeRevBuffers (1.5f);
+    renderSilence (reverb, 1);
+    EXPECT_EQ (reverb.A3.length, FX_Reverb::lineLength (reverb.lengthScale, FX_Reverb::kBaseLengths[8], 1.5f));
+    EXPECT_EQ (reverb.sizeFadeGain(), 1.0f);
 }
 
 TEST (FX_Reverb, ZeroLevelStillRunsTheTailButOnlyAddsTheDelayTaps)
@@ -115,6 +145,11 @@ TEST (FX_Reverb, FullDampingHoldsTheWetOutputConstant)
     reverb.SetDamp (1.0f);
     EXPECT_EQ (reverb.dampInputA, 0.0f);
     EXPECT_EQ (reverb.dampInputB, 0.0f);
+    for (int i = 0; i < reverb.dampA.glideSamples(); ++i)
+    {
+        float left = value (random), right = value (random);
+        reverb.Process (left, right, 0.0f, 0.0f, 0.0f);
+    }
     const float heldA = reverb.dampStateA, heldB = reverb.dampStateB;
 
     for (int i = 0; i < 5000; ++i)

@@ -208,3 +208,47 @@ TEST_F (SwitchTimeline, SwitchValuesAreTruncatedAndAnyValueAboveZeroIsOn)
         EXPECT_TRUE (c.holds()) << c.what;
     }
 }
+
+TEST_F (SwitchTimeline, TheWholeChainAndWhatItsEchoesTakeInChangeAtTheSilentFrame)
+{
+    // Blocks far longer than the fade-in: the amplifier stage and the mono chain run over a block before the
+    // muting gain. An echo a tenth of a second later, at full level, plays back what the delay took in around the
+    // silent frame. The cabinet turns the note over, which would make a seam of twice its height.
+    const float impulse[] = { -1.0f };
+    processor->cabinetConvolvers[1] = std::make_unique<fftconvolver::FFTConvolver>();
+    ASSERT_TRUE (processor->cabinetConvolvers[1]->init ((size_t) blockSize, impulse, 1));
+    constexpr int longBlock = 8192;
+    setParameter (*processor, "sld_DelayLevel", 1.0f);
+    setParameter (*processor, "sld_DelayTime", 0.2f);
+    setParameter (*processor, "sld_DelayFeedback", 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, longBlock);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    const auto render = [&] (int blocks) {
+        for (int i = 0; i < blocks; ++i)
+        {
+            processor->processBlock (buffer, midi);
+            for (int k = 0; k < longBlock; ++k)
+                for (int channel = 0; channel < 2; ++channel)
+                    out.push_back (buffer.getSample (channel, k));
+        }
+    };
+    const auto largestStep = [&] (size_t from) {
+        float largest = 0.0f;
+        for (size_t i = std::max<size_t> (from, 2); i < out.size(); ++i)
+            largest = std::max (largest, std::abs (out[i] - out[i - 2]));
+        return largest;
+    };
+
+    render (3);
+    const size_t changedAt = out.size();
+    const float own = largestStep (changedAt - 2 * longBlock);
+    ASSERT_GT (own, 0.001f);
+
+    setParameter (*processor, "cmb_AmpType", 0.4f); // type 2
+    render ((fadeCycleSamples (rate) + (int) (0.3 * rate)) / longBlock + 1);
+    ASSERT_TRUE (processor->cabinetLoaded.load());
+    const float step = largestStep (changedAt);
+    EXPECT_LE (step, 1.5f * own) << "a step of " << step << " through the switch, against " << own << " of the note's own";
+}

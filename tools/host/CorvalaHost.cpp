@@ -35,7 +35,7 @@ int usage()
                   "                      [--offline] [--automate] [--count-realtime] [--render-thread [--realtime-priority]]\n"
                   "                      [--level N] [--switch-from HZ] [--model-state] [--paced]\n"
                   "                      [--program-at SECONDS=N]... [--param-at SECONDS=INDEX=VALUE]...\n"
-                  "                      [--pause-at SECONDS]\n"
+                  "                      [--pause-at SECONDS] [--automate-at SECONDS:INDEX=VALUE]...\n"
                   "  corvala-host validate PLUGIN.so [--only GROUP]\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
     return 2;
@@ -205,6 +205,13 @@ struct RenderOptions
     std::vector<std::pair<double, int>> programsAt; // programs the host's interface thread chooses while it plays
     std::vector<std::tuple<double, int, float>> paramsAt; // parameters it sets while it plays
     double pauseAt = -1.0;      // the audio thread stops calling process here until those changes due by then are made
+    struct TimedParameter
+    {
+        double seconds;
+        int index;
+        float value;
+    };
+    std::vector<TimedParameter> automateAt; // automation: set on the rendering thread before the block holding its time
 };
 
 /** The counting library's entry points, found in the process when it was preloaded. */
@@ -271,6 +278,9 @@ int commandRender (const RenderOptions& o)
             return std::fprintf (stderr, "error: no parameter %d\n", index), 1;
         e->setParameter (e, index, value);
     }
+    for (const auto& p : o.automateAt)
+        if (p.index < 0 || p.index >= e->numParams)
+            return std::fprintf (stderr, "error: no parameter %d\n", p.index), 1;
     if (o.modelState)
         std::printf ("model-state before render: %lld\n", (long long) plugin.dispatch (effVendorSpecific, CorvalaRequests::modelState));
     // An instrument with nothing to play would only write silence.
@@ -349,6 +359,12 @@ int commandRender (const RenderOptions& o)
             ++blocks;
 
             const int frames = (int) std::min<int64_t> (o.block, totalFrames - start);
+            for (const auto& p : o.automateAt)
+            {
+                const auto frame = (int64_t) std::llround (p.seconds * o.rate);
+                if (frame >= start && frame < start + frames)
+                    e->setParameter (e, p.index, p.value);
+            }
             events.clear();
             while (next < messages.size() && (int64_t) std::llround (messages[next].seconds * o.rate) < start + frames)
             {
@@ -563,6 +579,14 @@ int main (int argc, char** argv)
                 o.paramsAt.push_back ({ std::atof (v), std::atoi (first + 1), (float) std::atof (second + 1) });
             }
             else if (a == "--pause-at") o.pauseAt = std::atof (v);
+            else if (a == "--automate-at")
+            {
+                const char* colon = std::strchr (v, ':');
+                const char* eq = colon != nullptr ? std::strchr (colon, '=') : nullptr;
+                if (eq == nullptr)
+                    return usage();
+                o.automateAt.push_back ({ std::atof (v), std::atoi (colon + 1), (float) std::atof (eq + 1) });
+            }
             else if (a == "--param")
             {
                 const char* eq = std::strchr (v, '=');
