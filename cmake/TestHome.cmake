@@ -25,10 +25,11 @@ endforeach()
 set_tests_properties(TestHomeGuard.prepare PROPERTIES FIXTURES_SETUP corvala_test_home)
 set_tests_properties(TestHomeGuard.check PROPERTIES FIXTURES_CLEANUP corvala_test_home)
 
-# Tests made with add_test.
+# Tests made with add_test. Appended, so fixtures and environment a test already has (a seed corpus made before
+# the fuzzer that reads it, say) stay.
 function(corvala_guard_tests_home)
-    set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "${CORVALA_TEST_HOME_ENVIRONMENT}"
-                                            FIXTURES_REQUIRED corvala_test_home)
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT "${CORVALA_TEST_HOME_ENVIRONMENT}")
+    set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED corvala_test_home)
 endfunction()
 
 # Tests found by gtest_discover_tests, named by their TEST_LIST variables: the names are known only once CTest reads
