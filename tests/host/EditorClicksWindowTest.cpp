@@ -67,7 +67,10 @@ TEST (EditorClicksWindow, AClickOnTheTuningListPicksARowAndNeverTheSwitchBeneath
             {
                 editor.xdotool (at (150, 144) + " click 1");
                 ASSERT_TRUE (editor.waitUntilShown (300, 420, isList)) << "the list did not open";
-                editor.xdotool (at (100, 316) + " click 1");
+                // The pick closes the list: wait for that before quitting, or a loaded host may quit before the
+                // press reaches it. A press the editor never saw is played again on the list, still open.
+                EXPECT_TRUE (editor.clickUntilShown (100, 316, 300, 420, [&] (uint32_t c) { return ! isList (c); }))
+                    << "the list stayed open after a click on a row";
             }
             else
             {
@@ -79,7 +82,10 @@ TEST (EditorClicksWindow, AClickOnTheTuningListPicksARowAndNeverTheSwitchBeneath
                 // way is the switch beneath answering.
                 editor.ask ("wait 1000", "waited");
                 if (editor.pixel (300, 420) == (long) listBackground)
-                    editor.xdotool (at (100, 316) + " click 1");
+                {
+                    EXPECT_TRUE (editor.clickUntilShown (100, 316, 300, 420, [&] (uint32_t c) { return ! isList (c); }))
+                        << "the list stayed open after a click on a row";
+                }
             }
 
             editor.ask ("program", "program");
