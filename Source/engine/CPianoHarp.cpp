@@ -29,7 +29,10 @@ CPianoHarp::CPianoHarp (float rate)
     SetTuning (kDefaultTuningHz);
     bodyDelay = 1;
     setDelay (body, bodyDelaySeconds * sampleRate);
+    // The line's room is made here, at its longest, once: a new instrument turns the delay on or off on the
+    // render thread, which must not allocate.
     bodyBuffer.assign (static_cast<size_t> (kBufferPeriods * body.integerDelay), 0.0f);
+    bodyLength = bodyBuffer.size();
 }
 
 bool CPianoHarp::isHeld (int k) const noexcept
@@ -109,7 +112,8 @@ void CPianoHarp::SetBodyDelay (bool on) noexcept
 
     bodyDelay = flag;
     setDelay (body, on ? bodyDelaySeconds * sampleRate : 1.0f);
-    bodyBuffer.assign (static_cast<size_t> (kBufferPeriods * body.integerDelay), 0.0f);
+    bodyLength = std::min (bodyBuffer.size(), static_cast<size_t> (kBufferPeriods * body.integerDelay));
+    std::fill (bodyBuffer.begin(), bodyBuffer.end(), 0.0f);
     body.writeIndex = 0;
     body.state[0] = body.state[1] = 0.0f;
 }

@@ -52,9 +52,9 @@ public:
     void Clear() noexcept;
 
     /** Turns the body delay on or off; when the flag changes the line is rebuilt with 0.007 x sampleRate
-        samples when on, 1 when off, and its position and state restart. The constructor makes the line at its
-        longest and it only ever shrinks and grows within that room, so this never allocates: a new instrument
-        may set it on the render thread.
+        samples when on, 1 when off, and its position and state restart. The constructor makes the line's room at
+        its longest, once, and this only changes how much of it the line holds, so it never allocates: a new
+        instrument may set it on the render thread.
     */
     void SetBodyDelay (bool on) noexcept;
 
@@ -89,7 +89,7 @@ public:
     /** The body line's record. */
     const StringStruct& getBodyString() const noexcept { return body; }
     /** Samples held by the body line. */
-    size_t getBodyBufferSize() const noexcept { return bodyBuffer.size(); }
+    size_t getBodyBufferSize() const noexcept { return bodyLength; }
 
     float sampleRate;                  /**< samples per second */
     float resonanceGain = 0.000625f;   /**< gain of the bank's output */
@@ -102,7 +102,8 @@ private:
     uint8_t bodyDelay = 0;
     StringStruct strings[numStrings];
     StringStruct body;
-    std::vector<float> bodyBuffer;
+    std::vector<float> bodyBuffer;     /**< the body line's room, made once at its longest */
+    size_t bodyLength = 0;             /**< samples of that room the line holds now */
     // Two one-pole tone filters of the bank's output: feedback, input gain, state.
     float toneFilterA[3] = { 0.95f, 0.050000012f, 0.0f };
     float toneFilterB[3] = { 0.95f, 0.050000012f, 0.0f };
