@@ -154,7 +154,7 @@ WLF_Player::RenderScope::RenderScope (WLF_Player& player) noexcept
     // `ready` waits for the registered ones to leave, and renders that keep coming back to back must not
     // hold it off by registering while it waits.
     owner.renderersInside.fetch_add (1, std::memory_order_seq_cst);
-    if (! owner.renderMayEnter())
+    if (! owner.renderMayEnter (wasHeldOff))
     {
         owner.renderersInside.fetch_sub (1, std::memory_order_seq_cst);
         return;
@@ -196,9 +196,12 @@ bool WLF_Player::RunWhileRenderStopped (const std::function<void()>& work)
     return true;
 }
 
-bool WLF_Player::renderMayEnter() const noexcept
+bool WLF_Player::renderMayEnter (bool& heldOff) const noexcept
 {
-    return (ready.load (std::memory_order_seq_cst) == 1 || hasTablesToTakeUp()) && ! renderHeldOff.load (std::memory_order_seq_cst);
+    // A render already inside on this thread keeps any hold waiting until it leaves, so what it calls (a MIDI
+    // message between two frames) goes in with it: refused, that message would be lost.
+    heldOff = ! isRenderingOnThisThread() && renderHeldOff.load (std::memory_order_seq_cst);
+    return (ready.load (std::memory_order_seq_cst) == 1 || hasTablesToTakeUp()) && ! heldOff;
 }
 
 bool WLF_Player::enterRender() noexcept
@@ -208,7 +211,8 @@ bool WLF_Player::enterRender() noexcept
     // this render sees it and stays out.
     renderersInside.fetch_add (1, std::memory_order_seq_cst);
 
-    if (! renderMayEnter())
+    bool heldOff = false;
+    if (! renderMayEnter (heldOff))
     {
         renderersInside.fetch_sub (1, std::memory_order_seq_cst);
         return false;

@@ -196,10 +196,16 @@ public:
             touch the player's tables (RenderFrame). */
         bool entered() const noexcept { return isInside; }
 
+        /** True when the scope stayed outside because another thread held the render off at that moment (a load
+            putting its tables in place, work run while the render is stopped): the player takes messages again
+            once the hold ends. False when it entered, or when nothing playable is loaded. */
+        bool heldOff() const noexcept { return wasHeldOff; }
+
     private:
         WLF_Player& owner;
         const WLF_Player* previous;
         bool isInside = false;
+        bool wasHeldOff = false;
     };
 
     /** Runs work that belongs to the render thread (for example NoteOff for every key and AllSoundsOff
@@ -384,7 +390,8 @@ private:
 
     void requestChange (int bit, bool needsSamples);
     void applyPendingNow();
-    bool renderMayEnter() const noexcept;   // something to play or to take up, and nobody holds the render off
+    /** Something to play or to take up, and nobody holds the render off (heldOff: a hold kept it out). */
+    bool renderMayEnter (bool& heldOff) const noexcept;
     bool enterRender() noexcept;
     void leaveRender() noexcept;
 

@@ -358,3 +358,65 @@ TEST (TableHandOverPedal, APedalHeldThroughAChangeStillSustainsTheNextChord)
         }
     }
 }
+
+//==============================================================================
+// A load that finds nothing sounding puts its tables in place itself, holding the render off for that moment, and
+// waits for a render already inside to leave first. What that render calls meanwhile (a key or the pedal between
+// two frames) goes in with it: refused, it would be lost, and a pedal lifted then would stay down on the new model.
+TEST (TableHandOverHeldOff, MessagesOfARenderAlreadyInsideGoInWhileALoadWaitsForIt)
+{
+    const Models models;
+    CSynth synth (EngineTest::testSampleRate, WLF::DataKeys::instrumentId);
+    auto& player = *synth.player;
+    ASSERT_TRUE (models.load (synth, 0, 0.5f).ok);
+
+    // The pedal down, and nothing sounding any more (its noise has ended).
+    const unsigned char pedalDown[3] = { 0xB0, 64, 127 };
+    player.ProcessMidi (pedalDown, 3);
+    const auto anySounding = [&player] {
+        return std::any_of (player.voices.begin(), player.voices.end(), [] (const auto& v) { return v->note >= 0; });
+    };
+    for (int i = 0; i < 60 * (int) EngineTest::testSampleRate && anySounding(); ++i)
+        renderFrame (player);
+    ASSERT_FALSE (anySounding());
+    renderFrame (player); // which tells the loader that nothing sounds
+    ASSERT_TRUE (player.damperDown);
+
+    std::thread loader;
+    struct JoinAtEnd
+    {
+        std::thread& thread;
+        ~JoinAtEnd()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinAtEnd { loader };
+    {
+        const WLF_Player::RenderScope render (player);
+        ASSERT_TRUE (render.entered());
+        loader = std::thread ([&] { models.load (synth, 1, 0.5f); });
+
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+        while (! player.renderHeldOff.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        ASSERT_TRUE (player.renderHeldOff.load()) << "the load never came to put its tables in place";
+
+        // Struck and let go, then the pedal lifted, all while the load waits for this render.
+        const unsigned char messages[][3] = { { 0x90, 60, 100 }, { 0x80, 60, 0 }, { 0xB0, 64, 0 } };
+        for (const auto& message : messages)
+            player.ProcessMidi (message, 3);
+
+        EXPECT_FALSE (player.damperDown) << "the pedal lifted while the load waited was refused";
+        EXPECT_FALSE (player.keyDown[60]);
+        const auto sounding = std::find_if (player.voices.begin(), player.voices.end(), [] (const auto& v) { return v->note == 60; });
+        ASSERT_NE (sounding, player.voices.end()) << "the key struck while the load waited was refused";
+        EXPECT_EQ ((*sounding)->ampEnvelope.state, CAHDSRenv::stateRelease) << "its key-up was refused";
+    }
+    loader.join();
+
+    for (int i = 0; i < 200; ++i)
+        renderFrame (player);
+    EXPECT_EQ (player.dataFilePath, models.path (1));
+    EXPECT_FALSE (player.damperDown) << "the pedal is down on the new model";
+}
