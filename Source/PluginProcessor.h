@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include "HeldMidiQueue.h"
+#include "WLF_Player.h"
 #include "PianoLoaderThread.h"
 #include "PluginParameters.h"
 #include "ZanLockedFile.h"
@@ -304,16 +305,16 @@ private:
     void renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     /** Renders numSamples frames from start through the engine and the whole chain. */
     void renderStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples);
-    /** Handles one event; true when it recalled a program. */
-    bool handleMidiEvent (const juce::uint8* data, int numBytes);
+    /** Handles one event inside the engine's render scope for it; true when it recalled a program. */
+    bool handleMidiEvent (const juce::uint8* data, int numBytes, const WLF_Player::RenderScope& engine);
     /** True while a piano model asked for has not yet been taken up by the engine. Any thread. */
     bool isModelOnItsWay() const noexcept;
-    /** Plays a note or pedal message, or keeps it back while the model it is to play is on its way. Render
-        thread, inside the engine's render scope. */
-    void playNoteOrPedal (const HeldMidiQueue::Message& message);
-    /** Plays what was kept back once the model is in place (or at once, when force is set). Render thread,
-        inside the engine's render scope. */
-    void playHeldMidi (bool force);
+    /** Plays a note or pedal message, or keeps it back while the model it is to play is on its way or while the
+        engine is held off. Render thread, with the engine's render scope for the event. */
+    void playNoteOrPedal (const HeldMidiQueue::Message& message, const WLF_Player::RenderScope& engine);
+    /** Plays what was kept back once the model is in place and the engine takes messages. Render thread, with
+        the engine's render scope. */
+    void playHeldMidi (const WLF_Player::RenderScope& engine);
     /** In an offline render, waits for a pending model load, unless a rebuild starts meanwhile. */
     void waitForLoadsWhenOffline();
 

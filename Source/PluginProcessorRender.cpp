@@ -68,7 +68,7 @@ void PluginProjectAudioProcessor::waitForLoadsWhenOffline()
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
-bool PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
+bool PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, const WLF_Player::RenderScope& engine)
 {
     if (numBytes < 1)
         return false;
@@ -95,7 +95,7 @@ bool PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int 
         if (noteOn)
             velocityCurveEditor->velocityMarkers[incoming].store (1.0f, std::memory_order_relaxed);
 
-        playNoteOrPedal ({ (unsigned char) (noteOn ? 0x90 : 0x80), (unsigned char) note, (unsigned char) mapped });
+        playNoteOrPedal ({ (unsigned char) (noteOn ? 0x90 : 0x80), (unsigned char) note, (unsigned char) mapped }, engine);
         return false;
     }
 
@@ -110,7 +110,7 @@ bool PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int 
         {
             const bool down = value >= 0.5f;
             synth->sustain.store (down, std::memory_order_relaxed);
-            playNoteOrPedal ({ 0xb0, (unsigned char) kDamperController, (unsigned char) (down ? 127 : 0) });
+            playNoteOrPedal ({ 0xb0, (unsigned char) kDamperController, (unsigned char) (down ? 127 : 0) }, engine);
             return false;
         }
 
@@ -145,34 +145,40 @@ bool PluginProjectAudioProcessor::isModelOnItsWay() const noexcept
     return isPianoLoadPending() || (synth != nullptr && synth->player->hasTablesToTakeUp());
 }
 
-void PluginProjectAudioProcessor::playNoteOrPedal (const HeldMidiQueue::Message& message)
+void PluginProjectAudioProcessor::playNoteOrPedal (const HeldMidiQueue::Message& message, const WLF_Player::RenderScope& engine)
 {
     // A note struck after a model change is to sound on the model chosen, which the engine takes up once it
     // has loaded: until then it waits here. A key-up or the pedal reaches what plays now, unless something
-    // waits already, so that every event keeps its place in the order they came.
-    if (isModelOnItsWay())
+    // waits already, so that every event keeps its place in the order they came. Whatever the engine cannot
+    // take at this moment (a load is putting its tables in place) waits too, and plays right after.
+    const bool inside = engine.entered();
+    const bool onItsWay = isModelOnItsWay();
+    if (onItsWay || ! inside)
     {
         const bool noteOn = message[0] == 0x90;
-        if (noteOn || ! heldMidi->empty())
+        if ((onItsWay || engine.heldOff()) && (noteOn || ! heldMidi->empty() || ! inside))
         {
-            if (heldMidi->push (message))
-                return;
-            // Full: what waits plays now, on what plays, and so does this.
-            playHeldMidi (true);
+            heldMidi->push (message);
+            return;
         }
     }
-    else
-    {
-        playHeldMidi (false);
-    }
 
+    playHeldMidi (engine);
     synth->player->ProcessMidi (message.data(), 3);
 }
 
-void PluginProjectAudioProcessor::playHeldMidi (bool force)
+void PluginProjectAudioProcessor::playHeldMidi (const WLF_Player::RenderScope& engine)
 {
-    if (heldMidi->empty() || (! force && isModelOnItsWay()))
+    if (heldMidi->empty() || isModelOnItsWay())
         return;
+
+    if (! engine.entered())
+    {
+        // Nothing is loaded and nothing is coming: the engine would drop what waits, as it drops what comes.
+        if (! engine.heldOff())
+            heldMidi->clear();
+        return;
+    }
 
     HeldMidiQueue::Message message {};
     while (heldMidi->pop (message))
@@ -184,7 +190,7 @@ void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer,
     // What waited for a model that is in place now plays from the start of this block.
     {
         WLF_Player::RenderScope renderScope (*synth->player);
-        playHeldMidi (false);
+        playHeldMidi (renderScope);
     }
 
     buffer.clear();
@@ -208,7 +214,7 @@ void PluginProjectAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer,
         bool recalled = false;
         {
             WLF_Player::RenderScope renderScope (*synth->player);
-            recalled = handleMidiEvent (event.data, event.numBytes);
+            recalled = handleMidiEvent (event.data, event.numBytes, renderScope);
         }
         if (recalled)
             waitForLoadsWhenOffline();

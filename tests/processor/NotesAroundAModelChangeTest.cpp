@@ -3,11 +3,15 @@
 // when no model comes), and nothing hangs.
 
 #include "ProcessorTestSupport.h"
+#include "WLF_InstrumentLoader.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cmath>
 #include <map>
 #include <mutex>
+#include <thread>
 
 using namespace ProcessorTest;
 
@@ -36,17 +40,23 @@ public:
 
     ~ModelChangeHost() { hostLevelOnThisThread = 0; }
 
-    /** Renders on from the current time, with each event at its time in samples (counted from now). */
-    void render (int numSamples, const std::multimap<int, std::vector<juce::uint8>>& events = {})
+    /** Renders on from the current time, with each event at its time in samples (counted from now); returns the
+        RMS level of what it rendered. */
+    double render (int numSamples, const std::multimap<int, std::vector<juce::uint8>>& events = {})
     {
         juce::AudioBuffer<float> buffer (2, changeBlock);
-        for (int start = 0; start < numSamples; start += changeBlock)
+        double squares = 0.0;
+        int start = 0;
+        for (; start < numSamples; start += changeBlock)
         {
             juce::MidiBuffer midi;
             for (auto it = events.lower_bound (start); it != events.end() && it->first < start + changeBlock; ++it)
                 midi.addEvent (it->second.data(), (int) it->second.size(), it->first - start);
             processor.processBlock (buffer, midi);
+            for (int i = 0; i < changeBlock; ++i)
+                squares += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
         }
+        return start > 0 ? std::sqrt (squares / start) : 0.0;
     }
 
     /** Renders until the model asked for is in place (false when it never came), then one block more. */
@@ -188,5 +198,210 @@ TEST_F (NotesAroundAModelChange, NotesSentForAModelThatNeverComesPlayOnTheModelI
         const auto* voice = attackVoiceOfKey (player, key);
         ASSERT_NE (voice, nullptr) << "key " << key << " was lost";
         EXPECT_TRUE (playsTheModelInPlace (player, *voice));
+    }
+}
+
+namespace
+{
+/** Lets one thread stop at a point until another lets it go, and tells the other when it got there. */
+class Gate
+{
+public:
+    void arriveAndWait()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        arrived = true;
+        changed.notify_all();
+        changed.wait (lock, [this] { return opened; });
+    }
+
+    bool waitForArrival()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        return changed.wait_for (lock, std::chrono::minutes (1), [this] { return arrived; });
+    }
+
+    void open()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        opened = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool arrived = false, opened = false;
+};
+
+struct HeldOffCase
+{
+    const char* name;
+    bool pedalBefore;
+    std::vector<std::vector<juce::uint8>> whileHeldOff;
+    bool pedalAfter;
+    bool keyStruck;
+    bool keyHeldAfter;
+};
+} // namespace
+
+// With nothing sounding, a load puts its model in place itself and holds the render off for that moment: here the
+// load is stopped inside it, with the render held off, while a block of events arrives. None is refused: each
+// reaches the engine in its order once the model is in place.
+TEST_F (NotesAroundAModelChange, KeysAndThePedalThatComeWhileAModelGoesInPlaceReachTheEngine)
+{
+    // What waited plays at once when the model is in place: a key struck and let go then would end as it starts,
+    // so a key-up is seen under the pedal, which holds the note.
+    const HeldOffCase cases[] = {
+        { "the pedal lifted", true, { pedalMessage (false) }, false, false, false },
+        { "the pedal pressed", false, { pedalMessage (true) }, true, false, false },
+        { "a key struck, then the pedal lifted", true, { keyDownMessage (60), pedalMessage (false) }, false, true, true },
+        { "a key struck and let go under the pedal", true, { keyDownMessage (60), keyUpMessage (60) }, true, true, false },
+    };
+    const auto typeOne = home.userDataFile (juce::String ("ZanCorvalaDataFiles2025/") + typeOneDataFile).getFullPathName().toStdString();
+    const auto typeZero = home.userDataFile (juce::String ("ZanCorvalaDataFiles2025/") + pianoType0File).getFullPathName().toStdString();
+
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        host.render (samplesAtMs (20.0), { { 0, pedalMessage (c.pedalBefore) } });
+        host.render (samplesAtMs (600.0)); // whatever sounded has ended: the next model goes in place at once
+        ASSERT_EQ (soundingVoices (player), 0);
+
+        const auto& nextModel = round++ % 2 == 0 ? typeOne : typeZero;
+        Gate insideTheHandOver;
+        std::thread loader ([&] {
+            WLF_InstrumentLoader::Load (player, nextModel, [&insideTheHandOver] (WLF_Player&) { insideTheHandOver.arriveAndWait(); });
+        });
+        const bool arrived = insideTheHandOver.waitForArrival();
+        if (arrived)
+        {
+            EXPECT_TRUE (player.renderHeldOff.load());
+            std::multimap<int, std::vector<juce::uint8>> events;
+            for (size_t i = 0; i < c.whileHeldOff.size(); ++i)
+                events.insert ({ (int) i * 8, c.whileHeldOff[i] });
+            host.render (changeBlock, events);
+        }
+        insideTheHandOver.open();
+        loader.join();
+        ASSERT_TRUE (arrived) << "the load did not put its model in place itself";
+        ASSERT_EQ (player.dataFilePath, nextModel);
+
+        host.render (changeBlock);
+        EXPECT_EQ (player.damperDown, c.pedalAfter) << "the pedal move was refused";
+        const auto* voice = attackVoiceOfKey (player, 60);
+        if (c.keyStruck)
+        {
+            ASSERT_NE (voice, nullptr) << "the key struck was refused";
+            EXPECT_TRUE (playsTheModelInPlace (player, *voice));
+            EXPECT_NE (voice->ampEnvelope.state, CAHDSRenv::stateRelease);
+            EXPECT_EQ (player.keyDown[60], c.keyHeldAfter) << "the key-up was refused";
+        }
+        host.render (samplesAtMs (600.0), { { 0, keyUpMessage (60) }, { 0, pedalMessage (false) } });
+        EXPECT_EQ (soundingVoices (player), 0) << "a note hangs";
+    }
+}
+
+namespace
+{
+/** Other keys struck and let go, the pedal pressed and lifted and sent again and again while down, count events in
+    all, at times spread over one block; the pedal is up and every key of the flood let go at its end. */
+std::multimap<int, std::vector<juce::uint8>> floodOfEvents (int count, int heldKey)
+{
+    std::multimap<int, std::vector<juce::uint8>> events;
+    int key = 21;
+    bool pedalDown = false;
+    for (int n = 0; n < count; ++n)
+    {
+        const int at = (int) ((long long) n * changeBlock / std::max (count, 1));
+        if (n >= count - 2)
+        {
+            events.insert ({ at, n == count - 1 ? pedalMessage (false) : keyUpMessage (key) });
+            continue;
+        }
+        switch (n % 10)
+        {
+            case 3: pedalDown = ! pedalDown; [[fallthrough]];
+            case 7: events.insert ({ at, pedalMessage (pedalDown) }); break;
+            default:
+                if (n % 2 == 0)
+                {
+                    key = key >= 108 ? 21 : key + 1;
+                    if (key == heldKey)
+                        ++key;
+                    events.insert ({ at, keyDownMessage (key) });
+                }
+                else
+                {
+                    events.insert ({ at, keyUpMessage (key) });
+                }
+        }
+    }
+    return events;
+}
+
+struct FloodCase
+{
+    const char* name;
+    int events;
+    bool loadHeldBack;
+};
+} // namespace
+
+// A key struck right after a model change and held while a flood of other events arrives in the same block, the
+// model still loading: once the model is in place the key sounds on it as loud as with no flood, also when the
+// flood is more than the queue holds, and nothing hangs afterwards.
+TEST_F (NotesAroundAModelChange, AKeyHeldThroughAFloodOfEventsSoundsOnTheNewModel)
+{
+    // A dry chain: what is measured is the key alone, once the flood's own notes have ended.
+    for (auto* id : { "sld_ReverbLevel", "sld_DelayLevel", "btn_TremoloToggle", "btn_PhaserToggle", "sld_AmpChorus", "sld_Limiter" })
+        setParameter (processor, id, 0.0f);
+
+    const FloodCase cases[] = {
+        { "no flood", 0, true },
+        { "3600 events", 3600, true },
+        { "3600 events, the load running free", 3600, false },
+        { "more than the queue holds", (int) HeldMidiQueue::capacity + 3600, true },
+    };
+    constexpr int heldKey = 60;
+    double withoutFlood = 0.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setParameter (processor, "cmb_PianoType", 0.0f);
+        ASSERT_TRUE (host.renderUntilTheModelIsInPlace());
+        host.render (samplesAtMs (600.0));
+        ASSERT_EQ (soundingVoices (player), 0);
+
+        auto events = floodOfEvents (c.events, heldKey);
+        events.insert (events.begin(), { 0, keyDownMessage (heldKey) });
+        {
+            std::unique_lock<std::mutex> holdTheLoad (player.tableMutex, std::defer_lock);
+            if (c.loadHeldBack)
+                holdTheLoad.lock();
+            setParameter (processor, "cmb_PianoType", 0.5f);
+            host.render (changeBlock, events);
+            host.render (samplesAtMs (20.0));
+        }
+        ASSERT_TRUE (host.renderUntilTheModelIsInPlace());
+        ASSERT_TRUE (juce::String (player.dataFilePath).endsWith (typeOneDataFile));
+
+        host.render (samplesAtMs (600.0)); // the flood's own notes end
+        const auto* voice = attackVoiceOfKey (player, heldKey);
+        ASSERT_NE (voice, nullptr) << "the key held through the flood does not sound";
+        EXPECT_TRUE (playsTheModelInPlace (player, *voice));
+        EXPECT_EQ (soundingVoices (player), 1) << "a note of the flood hangs";
+
+        const double level = host.render (samplesAtMs (100.0));
+        if (c.events == 0)
+            withoutFlood = level;
+        ASSERT_GT (withoutFlood, 0.01);
+        EXPECT_NEAR (level / withoutFlood, 1.0, 0.05) << "the held key sounds at " << level << ", with no flood at " << withoutFlood;
+
+        host.render (samplesAtMs (600.0), { { 0, keyUpMessage (heldKey) } });
+        EXPECT_EQ (soundingVoices (player), 0) << "a note hangs";
+        EXPECT_FALSE (player.damperDown);
     }
 }
