@@ -37,6 +37,8 @@ file(GLOB CORVALA_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/Source/ui/*.cpp
     ${CMAKE_SOURCE_DIR}/Source/editor/*.cpp
     ${CMAKE_SOURCE_DIR}/Source/transfer/*.cpp)
+# The entry points belong to the plug-in file alone (below).
+list(FILTER CORVALA_PLUGIN_SOURCES EXCLUDE REGEX "/PluginEntryPoint\\.cpp$")
 target_sources(Corvala PRIVATE ${CORVALA_PLUGIN_SOURCES})
 corvala_unity_build(Corvala)
 target_include_directories(Corvala PUBLIC
@@ -141,6 +143,16 @@ target_compile_definitions(corvala_shared INTERFACE $<TARGET_PROPERTY:Corvala,CO
 
 # Hosts look for the plug-in file by its product name.
 set_target_properties(Corvala_VST PROPERTIES PREFIX "")
+
+# Our entry points take the framework's place, so that the calls that touch the framework's shared state come one at
+# a time whatever threads a host makes them on (see PluginEntryPoint.cpp): the framework's own is renamed in its
+# client, and `main`, the name older hosts look for, is made to name ours too (a symbol set at link time takes the
+# place of the framework's definition of it).
+target_sources(Corvala_VST PRIVATE ${CMAKE_SOURCE_DIR}/Source/PluginEntryPoint.cpp)
+target_include_directories(Corvala_VST PRIVATE ${CORVALA_VST2_SHIM})
+set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp
+    TARGET_DIRECTORY Corvala_VST PROPERTIES COMPILE_DEFINITIONS VSTPluginMain=frameworkVSTPluginMain)
+target_link_options(Corvala_VST PRIVATE -Wl,--defsym=main=VSTPluginMain)
 
 # The plug-in exports its entry points and nothing else (the list is in PluginExports.map).
 set(CORVALA_PLUGIN_EXPORTS ${CMAKE_SOURCE_DIR}/cmake/PluginExports.map)

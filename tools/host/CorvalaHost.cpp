@@ -3,6 +3,7 @@
 #include "CorvalaRequests.h"
 #include "EditorWindow.h"
 #include "MidiFile.h"
+#include "ParallelInstances.h"
 #include "Validate.h"
 #include "VstPlugin.h"
 #include "WavWriter.h"
@@ -37,6 +38,7 @@ int usage()
                   "                      [--program-at SECONDS=N]... [--param-at SECONDS=INDEX=VALUE]...\n"
                   "                      [--pause-at SECONDS] [--automate-at SECONDS:INDEX=VALUE]...\n"
                   "  corvala-host validate PLUGIN.so [--only GROUP]\n"
+                  "  corvala-host instances PLUGIN.so [--threads N] [--rounds N] [--blocks N]\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
     return 2;
 }
@@ -527,6 +529,24 @@ int main (int argc, char** argv)
         if (argc == 5 && std::strcmp (argv[3], "--only") == 0)
             return runValidation (argv[2], argv[4]);
         return argc == 3 ? runValidation (argv[2]) : usage();
+    }
+
+    if (command == "instances")
+    {
+        ParallelInstancesOptions o;
+        o.plugin = argv[2];
+        for (int i = 3; i + 1 < argc; i += 2)
+        {
+            const std::string a = argv[i];
+            const int n = std::atoi (argv[i + 1]);
+            if (n <= 0)
+                return usage();
+            if (a == "--threads") o.threads = n;
+            else if (a == "--rounds") o.rounds = n;
+            else if (a == "--blocks") o.blocks = n;
+            else return usage();
+        }
+        return argc % 2 == 1 ? runParallelInstances (o) : usage();
     }
 
     if (command == "render")

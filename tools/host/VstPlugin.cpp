@@ -14,7 +14,8 @@ void (*VstPlugin::countingSwitch) (int) = nullptr;
 
 namespace
 {
-VstTimeInfo timeInfo {};
+// One a thread: the plug-in reads it on the thread that asked, and instances on other threads ask at the same time.
+thread_local VstTimeInfo timeInfo {};
 
 VstIntPtr hostCallback (AEffect*, int opcode, int index, VstIntPtr, void* ptr, float opt)
 {
