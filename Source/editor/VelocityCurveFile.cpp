@@ -88,12 +88,8 @@ bool VelocityCurveFile::saveCurve (const juce::String& name, const juce::Array<j
     if (root == nullptr)
     {
         // Curves in a file that does not parse may still be rescued by hand.
-        if (read.status == UserFile::ReadStatus::ok && ! read.data.isEmpty())
-        {
-            const auto keptCopy = file.getSiblingFile (file.getFileName() + ".damaged").getNonexistentSibling (true);
-            if (! UserFile::replaceWith (keptCopy, read.data.getData(), read.data.getSize()))
-                return false;
-        }
+        if (read.status == UserFile::ReadStatus::ok && ! UserFile::keepDamagedCopy (file, read.data))
+            return false;
         root = std::make_unique<juce::XmlElement> (rootTag);
     }
 

@@ -110,14 +110,16 @@ bool GlobalOptionsFile::write (int lockTimeoutMs)
         return fail();
 
     // Start from the file as another instance may have left it; only the keys this instance changed go on top.
-    // A file that does not parse holds nothing to keep and is replaced; one that cannot be read is left alone.
+    // One that cannot be read is left alone. One that does not parse may still hold settings worth rescuing by
+    // hand: it is kept aside before it is replaced, and without that copy it is not replaced.
     const auto read = UserFile::readWhole (file);
     if (read.status == UserFile::ReadStatus::unreadable)
         return fail();
 
     juce::StringPairArray merged (false);
-    if (read.status == UserFile::ReadStatus::ok)
-        readValues (read.data, merged);
+    if (read.status == UserFile::ReadStatus::ok && ! readValues (read.data, merged)
+        && ! UserFile::keepDamagedCopy (file, read.data))
+        return fail();
 
     for (const auto& key : changedKeys)
         merged.set (key, values[key]);

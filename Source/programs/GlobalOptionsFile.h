@@ -12,8 +12,10 @@
     inter-process lock on a lock file beside it (file + ".lock"), reads the file again under the lock, sets the
     keys this instance changed on what it read and writes the result through a temporary file and a rename, so a
     change made by another instance in the meantime is kept, not overwritten. A file that is there but cannot be
-    read is never replaced; the write is then reported as failed and the changes stay pending. The delayed write does
-    not wait for a lock held elsewhere: when it fails, it is tried again after the same delay until it succeeds.
+    read is never replaced; the write is then reported as failed and the changes stay pending. One that was read and
+    does not parse (not XML, or another root) is kept beside it as ".damaged" before it is replaced. The delayed
+    write does not wait for a lock held elsewhere: when it fails, it is tried again after the same delay until it
+    succeeds.
 */
 class GlobalOptionsFile : private juce::Timer
 {

@@ -113,6 +113,15 @@ bool replaceWithXml (const juce::File& file, const juce::XmlElement& root)
     return replaceWith (file, text.getData(), text.getDataSize());
 }
 
+bool keepDamagedCopy (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+
+    const auto keptCopy = file.getSiblingFile (file.getFileName() + ".damaged").getNonexistentSibling (true);
+    return replaceWith (keptCopy, bytes.getData(), bytes.getSize());
+}
+
 std::unique_ptr<juce::XmlElement> parseXml (const juce::MemoryBlock& data)
 {
     if (data.isEmpty())

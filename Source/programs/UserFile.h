@@ -43,6 +43,13 @@ bool replaceWithXml (const juce::File& file, const juce::XmlElement& root);
     the system refuses them. */
 bool writeAll (int fd, const void* data, size_t size);
 
+/** Keeps the bytes of a file that was read and does not parse beside it, as the file's name + ".damaged", so that
+    the work in them can be repaired by hand. The name is one that no earlier kept copy, nor any other file, has
+    ("Corvala.programs(2).damaged" when "Corvala.programs.damaged" is there), so no copy is ever overwritten; hold
+    the file's lock meanwhile, so that two instances do not pick the same name. Empty bytes hold nothing and are not
+    kept (true). False when the copy could not be written: the file must then not be replaced. */
+bool keepDamagedCopy (const juce::File& file, const juce::MemoryBlock& bytes);
+
 /** The document in bytes that were read, or null when they hold no well-formed XML. */
 std::unique_ptr<juce::XmlElement> parseXml (const juce::MemoryBlock& data);
 } // namespace UserFile

@@ -95,14 +95,9 @@ ZanProgramManager::BankFileContent ZanProgramManager::readBankFile() const
 
 bool ZanProgramManager::keepMalformedBankFile (const juce::MemoryBlock& bytes) const
 {
-    // A bank that does not parse may still hold the user's programs: it is kept beside the bank file under a name
-    // that neither the backup nor a later kept copy will overwrite, so that it can be repaired by hand. Without
-    // that copy the bank must not be replaced.
-    if (bytes.isEmpty())
-        return true;
-
-    const auto keptCopy = juce::File (bankFilePath + ".damaged").getNonexistentSibling (true);
-    return UserFile::replaceWith (keptCopy, bytes.getData(), bytes.getSize());
+    // A bank that does not parse may still hold the user's programs. Without the copy the bank must not be
+    // replaced.
+    return UserFile::keepDamagedCopy (getBankFile(), bytes);
 }
 
 bool ZanProgramManager::writeBackup (const BankFileContent& current) const

@@ -175,8 +175,8 @@ TEST (BankSharing, TwoInstancesKeepEachOthersOptions)
 }
 
 //==============================================================================
-// Ways a bank file can be there and still not be readable; each makes the file unreadable (false when this
-// machine cannot show the case) and later puts the bytes back.
+// Ways a bank or options file can be there and still not be readable; each makes the file unreadable (false when
+// this machine cannot show the case) and later puts the bytes back.
 struct UnreadableCase
 {
     const char* name;
@@ -276,6 +276,52 @@ TEST_P (UnreadableBank, IsNeverReplacedAndTheFactoryBankPlaysMeanwhile)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, UnreadableBank, ::testing::ValuesIn (unreadableCases),
+                          [] (const auto& testInfo) { return juce::String (testInfo.param.name).replaceCharacter (' ', '_')
+                                                      .removeCharacters ("-").toStdString(); });
+
+class UnreadableOptions : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P (UnreadableOptions, AreNeverReplacedNorSetAsideAndTheDefaultsPlayMeanwhile)
+{
+    const auto& c = GetParam();
+    if (c.restsOnPermissions && TestSupport::ranAsUnprivilegedUserInstead())
+        return;
+    ScratchHome home;
+    {
+        PluginProjectAudioProcessor first;
+        first.SetGlobalOption ("MidiChannel", "3");
+    }
+
+    const auto options = home.userDataFile ("Corvala.globals");
+    const auto userBytes = bytesOf (options);
+    const bool unreadable = c.makeUnreadable (options);
+    if (! unreadable)
+        c.restore (options, userBytes);
+    CORVALA_REQUIRE_OR_SKIP (unreadable, "this machine cannot make the options file unreadable that way");
+
+    {
+        PluginProjectAudioProcessor processor;
+        EXPECT_EQ (processor.midiChannel.load(), 17);
+
+        // Nothing writes over the file or sets it aside; the change waits.
+        processor.SetGlobalOption ("GlobalTuning", "1");
+        EXPECT_FALSE (processor.globalOptions->save());
+        EXPECT_TRUE (processor.globalOptions->needsToBeSaved());
+        EXPECT_TRUE (stillUnreadable (options));
+        EXPECT_TRUE (keptDamagedCopies (home).isEmpty());
+
+        // Readable again: the change lands on the user's own options, which lost nothing.
+        c.restore (options, userBytes);
+        EXPECT_TRUE (processor.globalOptions->save());
+    }
+
+    EXPECT_TRUE (keptDamagedCopies (home).isEmpty());
+    const GlobalOptionsFile stored (options, 3000);
+    EXPECT_EQ (stored.getValue ("MidiChannel"), "3");
+    EXPECT_EQ (stored.getValue ("GlobalTuning"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, UnreadableOptions, ::testing::ValuesIn (unreadableCases),
                           [] (const auto& testInfo) { return juce::String (testInfo.param.name).replaceCharacter (' ', '_')
                                                       .removeCharacters ("-").toStdString(); });
 

@@ -1,11 +1,15 @@
-// The global options file and the velocity curves it names.
+// The global options file and the velocity curves it names, and an options file that does not parse.
 
 #include "PluginProcessor.h"
 #include "GlobalOptionsFile.h"
 #include "ScratchHome.h"
 #include "ZanVelocityCurveEditor.h"
+#include "support/LockHolderProcess.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -157,4 +161,188 @@ TEST_F (GlobalOptions, HostilePointsStayInsideTheTable)
         ASSERT_EQ (curve().curvePoints.size(), 9);
         expectTableIsSane();
     }
+}
+
+//==============================================================================
+namespace
+{
+/** A file's bytes, as a string that gtest prints readably when two differ. */
+std::string optionsBytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
+
+/** Puts exactly these bytes in the file, none included (the framework's replaceWithData deletes the file then). */
+bool writeOptionsBytes (const juce::File& file, const std::string& bytes)
+{
+    if (! file.getParentDirectory().createDirectory() || ! file.deleteFile())
+        return false;
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || (! bytes.empty() && ! out.write (bytes.data(), bytes.size())))
+        return false;
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+/** The copies kept of the options file, in no particular order. */
+juce::Array<juce::File> keptOptionsCopies (const ScratchHome& home)
+{
+    return juce::File (home.userDataFolder()).findChildFiles (juce::File::findFiles, false, "Corvala.globals*damaged*");
+}
+
+/** How many descriptors of this process have the file open. */
+int descriptorsOpenOn (const juce::File& file)
+{
+    int count = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd", ignored))
+    {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink (entry.path(), error);
+        if (! error && std::filesystem::equivalent (target, file.getFullPathName().toStdString(), error) && ! error)
+            ++count;
+    }
+    return count;
+}
+
+/** Options as the plug-in writes them: MIDI channel 3 and the curve every processor starts with. */
+constexpr const char* plugInOptionsText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                                          "  <VALUE name=\"MidiChannel\" val=\"3\"/>\r\n"
+                                          "  <VALUE name=\"VelocityCurve\" val=\"Linear\"/>\r\n</PROPERTIES>\r\n";
+
+constexpr unsigned char compressedBytes[] = { 0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03,
+                                              0xff, 0xfe, '<', 'P', 0x80, 0x00, 0x7f, 0xc3 };
+
+struct OptionsFileCase
+{
+    const char* what;
+    std::string bytes;
+    bool parses; ///< the options load from it and it stays as it was
+};
+} // namespace
+
+TEST (DamagedOptionsFile, IsKeptAsideAndTheOptionsStartFromDefaults)
+{
+    const OptionsFileCase cases[] = {
+        { "a line of text", "MidiChannel=3\n", false },
+        { "cut short", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                      "  <VALUE name=\"MidiChannel\" val=\"3\"/>\r\n  <VALUE name=\"Veloc", false },
+        { "binary bytes", std::string (reinterpret_cast<const char*> (compressedBytes), sizeof (compressedBytes)), false },
+        { "another kind of document", "<?xml version=\"1.0\"?>\r\n<Corvala><Program ID=\"0\" Name=\"Mine\"/></Corvala>\r\n", false },
+        { "only the declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", false },
+        { "empty", {}, false },
+        { "the plug-in's own", plugInOptionsText, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScratchHome home;
+        const auto file = home.userDataFile ("Corvala.globals");
+        ASSERT_TRUE (writeOptionsBytes (file, c.bytes));
+        // Empty bytes hold nothing worth a copy, as with the bank.
+        const bool keepsACopy = ! c.parses && ! c.bytes.empty();
+
+        {
+            PluginProjectAudioProcessor processor;
+
+            const auto kept = keptOptionsCopies (home);
+            ASSERT_EQ (kept.size(), keepsACopy ? 1 : 0);
+            if (keepsACopy)
+            {
+                EXPECT_EQ (kept[0].getFileName(), "Corvala.globals.damaged");
+                EXPECT_EQ (optionsBytesOf (kept[0]), c.bytes);
+            }
+
+            // The file parses by the loader's own rule, and holds nothing but what parsed before.
+            GlobalOptionsFile stored (file, 3000);
+            EXPECT_TRUE (file.existsAsFile());
+            EXPECT_TRUE (stored.reload());
+            EXPECT_EQ (stored.getValue ("MidiChannel"), c.parses ? "3" : "");
+            if (c.parses)
+            {
+                EXPECT_EQ (optionsBytesOf (file), c.bytes);
+            }
+
+            EXPECT_EQ (processor.midiChannel.load(), c.parses ? 3 : 17);
+            EXPECT_EQ (processor.tuningHz.load(), 440.0f);
+            EXPECT_TRUE (processor.receiveProgramChange.load());
+            EXPECT_TRUE (processor.receiveControlChange.load());
+
+            processor.SetGlobalOption ("GlobalTuning", "1");
+        }
+
+        // The options work: the change reached the next instance, which kept nothing more aside.
+        PluginProjectAudioProcessor next;
+        EXPECT_EQ (next.tuningHz.load(), 430.0f);
+        EXPECT_EQ (next.midiChannel.load(), c.parses ? 3 : 17);
+        const auto kept = keptOptionsCopies (home);
+        ASSERT_EQ (kept.size(), keepsACopy ? 1 : 0);
+        if (keepsACopy)
+        {
+            EXPECT_EQ (optionsBytesOf (kept[0]), c.bytes);
+        }
+    }
+}
+
+TEST (DamagedOptionsFile, AnEarlierCopyIsNeverOverwritten)
+{
+    ScratchHome home;
+    const auto file = home.userDataFile ("Corvala.globals");
+    const std::string firstDamage = "first damage";
+    const std::string secondDamage = "<PROPERTIES><VALUE name=\"GlobalTuning\"";
+
+    for (const auto& damage : { firstDamage, secondDamage })
+    {
+        ASSERT_TRUE (writeOptionsBytes (file, damage));
+        const PluginProjectAudioProcessor opening;
+    }
+
+    const auto firstCopy = home.userDataFile ("Corvala.globals.damaged");
+    EXPECT_EQ (optionsBytesOf (firstCopy), firstDamage);
+    const auto kept = keptOptionsCopies (home);
+    ASSERT_EQ (kept.size(), 2);
+    EXPECT_EQ (optionsBytesOf (kept[0] == firstCopy ? kept[1] : kept[0]), secondDamage);
+}
+
+TEST (DamagedOptionsFile, TwoInstancesWritingAtOnceKeepOneCopyAndBothChanges)
+{
+    ScratchHome home;
+    const auto file = home.userDataFile ("Corvala.globals");
+    const std::string damage = "not options at all";
+    ASSERT_TRUE (writeOptionsBytes (file, damage));
+
+    // Both have read the damaged file before either writes; each must look again under the lock.
+    GlobalOptionsFile first (file, 3000), second (file, 3000);
+    first.setValue ("First", "1");
+    second.setValue ("Second", "2");
+
+    // A third instance holds the lock while both start their writes on threads of their own, which wait for it
+    // as a host's worker threads do. Once both wait (each has opened the lock file), the lock is let go and both
+    // go at once: neither may keep what it read before it held the lock.
+    const auto lockFile = file.getSiblingFile ("Corvala.globals.lock");
+    bool firstSaved = false, secondSaved = false, bothWaited = false;
+    {
+        LockHolderProcess holder (lockFile.getFullPathName().toStdString());
+        ASSERT_TRUE (holder.isHolding());
+        std::thread a ([&] { firstSaved = first.save(); });
+        std::thread b ([&] { secondSaved = second.save(); });
+        bothWaited = TestSupport::waitUntil ([&] { return descriptorsOpenOn (lockFile) == 2; });
+        holder.release();
+        a.join();
+        b.join();
+    }
+
+    EXPECT_TRUE (bothWaited);
+    EXPECT_TRUE (firstSaved);
+    EXPECT_TRUE (secondSaved);
+    const auto kept = keptOptionsCopies (home);
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (optionsBytesOf (kept[0]), damage);
+
+    const GlobalOptionsFile stored (file, 3000);
+    EXPECT_EQ (stored.getValue ("First"), "1");
+    EXPECT_EQ (stored.getValue ("Second"), "2");
 }
