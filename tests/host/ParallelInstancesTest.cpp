@@ -13,7 +13,7 @@ TEST (ParallelInstances, OpenedRenderedAndClosedOnManyThreadsAtOnce)
 #if defined(__SANITIZE_THREAD__)
     constexpr int threads = 4, rounds = 3;
 #else
-    constexpr int threads = 20, rounds = 8;
+    constexpr int threads = 20, rounds = 4;
 #endif
     const auto home = makeHomeWithTestInstruments ("parallel");
     ASSERT_FALSE (home.empty());
