@@ -26,6 +26,7 @@ inline constexpr uint32_t listBackground = 0x120f0d;  // also the face of the cl
 inline constexpr uint32_t entrySelection = 0x3399ff;  // selected text in a prompt's entry box
 inline constexpr uint32_t valueBubbleFace = 0x000000; // a knob's value bubble, 5 left of it and 50 above
 inline constexpr uint32_t curvePlot = 0x515059;       // the velocity-curve page's plot at (300, 150)
+inline constexpr uint32_t aboutScreenGround = 0x000000; // the about screen where its clip leaves it dark
 
 /** The number in word `words` (from 0) of a line the host printed. */
 inline float numberAfter (const std::string& line, size_t words)
