@@ -13,7 +13,7 @@ export CORVALA_SERVER_URL
 PACKAGES = build-essential cmake pkg-config ccache juce-modules-source fst-dev libfftw3-dev libgtest-dev \
            libbenchmark-dev libwebkit2gtk-4.0-dev libgtk-3-dev libcurl4-gnutls-dev xvfb xauth \
            fonts-dejavu-core python3 zip unzip sox clang libclang-rt-14-dev dpf-plugins-vst \
-           fluidsynth fluid-soundfont-gm libebur128-dev xdotool imagemagick openssl
+           fluidsynth fluid-soundfont-gm libebur128-dev xdotool libxtst-dev imagemagick openssl
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -15,6 +15,7 @@
 #include "MobileStyleTextEditor.h"
 #include "CZanLogo.h"
 #include "ZanAnimatedAboutScreen.h"
+#include "ZanVisibility.h"
 
 #include <cmath>
 
@@ -241,8 +242,8 @@ void PluginProjectAudioProcessorEditor::refreshAnimations()
     }
 
     // The markers fade only while the player can see them, so notes played with the curve page closed are
-    // still lit when it opens.
-    if (auto* curve = audioProcessor.velocityCurveEditor.get(); curve != nullptr && curve->isShowing())
+    // still lit when it opens. Nothing on this path may ask the X server (see ZanVisibility).
+    if (auto* curve = audioProcessor.velocityCurveEditor.get(); curve != nullptr && ZanVisibility::isShown (*curve))
         curve->decayMarkers();
 }
 

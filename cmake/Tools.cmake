@@ -3,7 +3,7 @@ file(GLOB CORVALA_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/host/
 add_executable(corvala-host ${CORVALA_HOST_SOURCES})
 target_include_directories(corvala-host PRIVATE ${CORVALA_VST2_SHIM} ${CMAKE_SOURCE_DIR}/tools/host)
 target_include_directories(corvala-host SYSTEM PRIVATE /usr/include/pluginterfaces)
-target_link_libraries(corvala-host PRIVATE ${CMAKE_DL_LIBS} Threads::Threads X11)
+target_link_libraries(corvala-host PRIVATE ${CMAKE_DL_LIBS} Threads::Threads X11 Xtst)
 add_dependencies(corvala-host Corvala_VST)
 
 file(GLOB CORVALA_GALLERY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gallery/*.cpp)

@@ -1,4 +1,5 @@
 #include "ZanAnimatedAboutScreen.h"
+#include "ZanVisibility.h"
 
 #include <cmath>
 
@@ -183,7 +184,8 @@ void ZanAnimatedAboutScreen::Update()
 
 bool ZanAnimatedAboutScreen::wantsNextFrame (double nowMs) const
 {
-    if (! isShowing())
+    // Asked on every frame: isShowing() would ask the X server each time.
+    if (! ZanVisibility::isShown (*this))
         return true;
     // A paint that never comes (a window the system does not draw) must not stop the animation for good.
     constexpr double lostPaintMs = 1000.0;
@@ -258,7 +260,7 @@ void ZanAnimatedAboutScreen::resized()
 
 void ZanAnimatedAboutScreen::mouseDown (const juce::MouseEvent&)
 {
-    if (isShowing())
+    if (ZanVisibility::isShown (*this))
         juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds(), 0.0f, 250, true, 1.0, 1.0);
 
     setVisible (false);

@@ -107,6 +107,12 @@ TEST_F (EditorMessagesWindow, RefreshTurnsTheLogoWithTheLevelAndFadesMarkersOnly
     EXPECT_EQ (curve.velocityMarkers[100].load(), 1.0f) << "the curve page is not shown";
 
     editor->pluginUI->setCurrentTabByID ("panel_velocitycurve");
+    editor->removeFromDesktop();
+    editor->lastRefreshTime = 0.0;
+    editor->refreshAnimations();
+    EXPECT_EQ (curve.velocityMarkers[100].load(), 1.0f) << "the editor is in no window";
+
+    editor->addToDesktop (0);
     editor->lastRefreshTime = 0.0;
     editor->refreshAnimations();
     EXPECT_LT (curve.velocityMarkers[100].load(), 1.0f);

@@ -11,6 +11,8 @@
 #include "widgets/MouseEventMaker.h"
 #include "widgets/WidgetTestHelpers.h"
 
+#include <functional>
+
 using namespace EditorTest;
 
 using EditorCurvesWindow = OpenEditor;
@@ -334,6 +336,27 @@ TEST_F (EditorAboutWindow, ANewFrameWaitsForTheLastOneToBePainted)
     EXPECT_FALSE (screen.wantsNextFrame (beforePaint));
     EXPECT_TRUE (screen.wantsNextFrame (afterPaint + (afterPaint - beforePaint)));
 
-    screen.setVisible (false);
-    EXPECT_TRUE (screen.wantsNextFrame (beforePaint)) << "a hidden screen counts on";
+    // Out of sight, whether the screen itself, the interface it lies on or the whole editor is hidden or taken out of
+    // its window, no paint comes: the screen counts on unpaced, and is paced again once back in sight.
+    struct Hiding
+    {
+        const char* what;
+        std::function<void (bool)> show;
+    };
+    const Hiding hidings[] = {
+        { "the screen hidden", [&] (bool shown) { screen.setVisible (shown); } },
+        { "the interface hidden", [&] (bool shown) { editor->pluginUI->setVisible (shown); } },
+        { "the editor hidden", [&] (bool shown) { editor->setVisible (shown); } },
+        { "the editor out of its window", [&] (bool shown) { shown ? editor->addToDesktop (0) : editor->removeFromDesktop(); } },
+    };
+    for (const auto& hiding : hidings)
+    {
+        SCOPED_TRACE (hiding.what);
+        screen.Update();
+        const double frameAsked = juce::Time::getMillisecondCounterHiRes();
+        hiding.show (false);
+        EXPECT_TRUE (screen.wantsNextFrame (frameAsked)) << "a screen out of sight counts on";
+        hiding.show (true);
+        EXPECT_FALSE (screen.wantsNextFrame (frameAsked)) << "a frame asked for and not painted";
+    }
 }

@@ -76,12 +76,13 @@ TEST (EditorClicksWindow, AClickOnTheTuningListPicksARowAndNeverTheSwitchBeneath
             {
                 editor.xdotool (at (150, 144) + " click 1" + at (100, 316) + " click 1");
 
-                // On a heavily loaded machine the second press now and then never reaches any of the editor's
-                // components (a listener on the whole desktop sees nothing), so the list stays open with nothing
-                // picked. The click is then played once more, on the open list: what must never happen either
-                // way is the switch beneath answering.
-                editor.ask ("wait 1000", "waited");
-                if (editor.pixel (300, 420) == (long) listBackground)
+                // The pick is seen when the options file, saved a few seconds after a change, holds it: the list
+                // may open and close between two looks at the screen. On a heavily loaded machine the second press
+                // now and then never reaches any of the editor's components (a listener on the whole desktop sees
+                // nothing), so the list stays open with nothing picked. The click is then played once more, on
+                // the open list: what must never happen either way is the switch beneath answering.
+                const auto picked = [&] { return savedOption (home, "GlobalTuning") == "14"; };
+                if (! editor.waitUntil (picked) && editor.pixel (300, 420) == (long) listBackground)
                 {
                     EXPECT_TRUE (editor.clickUntilShown (100, 316, 300, 420, [&] (uint32_t c) { return ! isList (c); }))
                         << "the list stayed open after a click on a row";
@@ -111,18 +112,20 @@ TEST (EditorClicksWindow, AClickOnTheValueBubbleOpensTypedEntryForItsKnob)
 
     // A press on the volume knob shows its value for a second in a bubble above it; a click on the bubble opens
     // typed entry. Should a busy machine let the bubble go before the second click, the pair is played again.
+    // Typing waits for the entry box to take the keyboard focus.
     bool prompted = false;
     for (int attempt = 0; attempt < 5 && ! prompted; ++attempt)
     {
         editor.xdotool (at (200, 154) + " click 1 sleep 0.2" + at (214, 97) + " click 1");
-        prompted = editor.waitUntilShown (10, 500, isPromptBackdrop, 100);
+        prompted = editor.waitUntilEntryTakesTyping (199, 70, 250);
     }
     ASSERT_TRUE (prompted) << "no typed entry after a click on the bubble";
 
     editor.xdotool ("type --delay 60 0.5");
     editor.xdotool ("key Return");
     const int volume = PluginProject::getParameterIndexFromID ("sld_Volume");
-    EXPECT_NEAR (numberAfter (editor.ask ("param " + std::to_string (volume), "param "), 2), 0.5f, 1e-4);
+    EXPECT_TRUE (editor.waitUntilParam (volume, [] (float v) { return std::abs (v - 0.5f) < 1e-4f; }))
+        << "the typed value did not reach the host: " << editor.param (volume);
     const auto volumes = editor.automatedValues (volume);
     ASSERT_FALSE (volumes.empty());
     EXPECT_NEAR (volumes.back(), 0.5f, 1e-4);
@@ -156,6 +159,7 @@ TEST (EditorClicksWindow, APressHeldStillActsAndAPressDraggedOffDoesNothing)
         editor.drag (640, 218, 640, 300);
         editor.drag (596, 249, 596, 700);
         editor.drag (790, 36, 860, 120);
+        ASSERT_TRUE (editor.waitUntilInputHandled()) << "the editor did not answer a click on a knob";
         EXPECT_EQ (editor.ask ("program", "program"), "program 0") << "the arrow acted after the press left it";
         EXPECT_EQ (param (tremoloOn), onBefore) << "the switch flipped after the press left it";
         EXPECT_EQ (param (tremoloType), typeBefore) << "the switch flipped on a release outside the window";
@@ -195,12 +199,13 @@ TEST (EditorClicksWindow, APressHeldStillActsAndAPressDraggedOffDoesNothing)
         ASSERT_TRUE (editor.waitUntilShown (225, 150, isList)) << "the program menu did not open";
         editor.xdotool (at (120, 99) + " click 1");
         ASSERT_TRUE (editor.waitUntilShown (700, 150, isDialog)) << "no question after Delete Program";
-        const auto dialogGone = [&] { return editor.waitUntilShown (700, 150, [] (uint32_t c) { return c != dialogTitleBar; }, 50); };
+        // A press is held again only once the first has had a few seconds of the editor running to act.
+        const auto dialogGone = [&] { return editor.waitUntilShown (700, 150, [] (uint32_t c) { return c != dialogTitleBar; }, 250); };
         EXPECT_TRUE (holdUntil (387, 349, dialogGone)) << "a slow press on the dialog's OK did nothing";
-        editor.ask ("wait 300", "waited");
-        EXPECT_EQ (savedProgramCount (home), programs - 1) << "OK did not delete the program";
+        EXPECT_TRUE (editor.waitUntil ([&] { return savedProgramCount (home) == programs - 1; }))
+            << "OK did not delete the program: " << savedProgramCount (home) << " of " << programs << " left";
 
-        EXPECT_TRUE (holdUntil (790, 36, [&] { return editor.waitUntilShown (250, 150, isList, 50); }))
+        EXPECT_TRUE (holdUntil (790, 36, [&] { return editor.waitUntilShown (250, 150, isList, 250); }))
             << "a slow press on the settings cog did nothing";
 
         EXPECT_EQ (editor.quit(), 0);
@@ -222,11 +227,11 @@ TEST (EditorClicksWindow, TheProgramBoxAndTheProgramMenuOpenOnAClickNotOnAPressD
 
         // Each opens its list below itself. The probe is a point of the list's fourth row, right of its text (the
         // menu's is a separator line's row, where no row is lit under the pointer), where the closed editor shows
-        // something else; no drag below ends on that row.
-        struct Opener { const char* what; int x, y, probeX, probeY; };
+        // something else; no drag below ends on that row. The last row's point shows once the list has unrolled.
+        struct Opener { const char* what; int x, y, probeX, probeY, lastRowX, lastRowY; };
         const Opener openers[] = {
-            { "the program menu's button (14, 18, 36 x 36; rows 30 high from y 54)", 32, 36, 225, 150 },
-            { "the program-name box (102, 18, 300 x 36; rows 28 high from y 54)", 250, 36, 380, 150 },
+            { "the program menu's button (14, 18, 36 x 36; rows 30 high from y 54)", 32, 36, 225, 150, 225, 225 },
+            { "the program-name box (102, 18, 300 x 36; rows 28 high from y 54)", 250, 36, 380, 150, 380, 384 },
         };
         // Where a press on it is taken to before it is let go: 60 to 250 pixels away, along and across.
         struct Away { int dx, dy; };
@@ -238,7 +243,7 @@ TEST (EditorClicksWindow, TheProgramBoxAndTheProgramMenuOpenOnAClickNotOnAPressD
             for (const auto& away : aways)
             {
                 editor.drag (opener.x, opener.y, opener.x + away.dx, opener.y + away.dy);
-                editor.ask ("wait 300", "waited");
+                ASSERT_TRUE (editor.waitUntilInputHandled()) << "the editor did not answer a click on a knob";
                 EXPECT_NE (editor.pixel (opener.probeX, opener.probeY), (long) listBackground)
                     << "the list opened after a press dragged " << away.dx << ", " << away.dy << " away";
             }
@@ -246,7 +251,7 @@ TEST (EditorClicksWindow, TheProgramBoxAndTheProgramMenuOpenOnAClickNotOnAPressD
             // A plain click still opens it, and a click on it again closes it.
             ASSERT_TRUE (editor.clickUntilShown (opener.x, opener.y, opener.probeX, opener.probeY, isList))
                 << "a click did not open the list";
-            editor.ask ("wait 300", "waited");
+            ASSERT_TRUE (editor.waitUntilShown (opener.lastRowX, opener.lastRowY, isList)) << "the list did not unroll";
             ASSERT_TRUE (editor.clickUntilShown (opener.x, opener.y, opener.probeX, opener.probeY, isNotList))
                 << "a second click did not close the list";
         }
@@ -271,15 +276,12 @@ TEST (EditorClicksWindow, AClickInTheCheckMarksColumnOfAListRowPicksThatRow)
         const int pianoType = PluginProject::getParameterIndexFromID ("cmb_PianoType");
         const auto modelIs = [&] (float value)
         {
-            return std::abs (numberAfter (editor.ask ("param " + std::to_string (pianoType), "param "), 2) - value) < 1e-4f;
+            return editor.waitUntilParam (pianoType, [&] (float v) { return std::abs (v - value) < 1e-4f; });
         };
         const auto programIs = [&] (const std::string& answer)
         {
             // A program may bring another piano model, which a loaded machine takes a while over.
-            for (int attempt = 0; attempt < 10; ++attempt)
-                if (editor.ask ("program", "program") == answer)
-                    return true;
-            return false;
+            return editor.waitUntil ([&] { return editor.ask ("program", "program") == answer; }, 200);
         };
 
         // The left 20 pixels of a list's rows are the column of the check mark beside the selected row. A click
@@ -289,18 +291,18 @@ TEST (EditorClicksWindow, AClickInTheCheckMarksColumnOfAListRowPicksThatRow)
         {
             const char* list;
             int boxX, boxY;            // a point of the closed box
-            int listX, listY, rowHeight;
+            int listX, listY, rowHeight, rows;
             int row, x;                // the row clicked, and where in the mark's column
             int probeX, probeY;
             std::function<bool()> picked;
         };
         const Case cases[] = {
             // The models: the box at (62, 139, 110 x 30) opens rows 26 high from y 169: mellow, bright, dark.
-            { "the model list, third row", 117, 154, 62, 169, 26, 2, 3, 160, 182, [&] { return modelIs (1.0f); } },
-            { "the model list, second row", 117, 154, 62, 169, 26, 1, 17, 160, 182, [&] { return modelIs (0.5f); } },
+            { "the model list, third row", 117, 154, 62, 169, 26, 3, 2, 3, 160, 182, [&] { return modelIs (1.0f); } },
+            { "the model list, second row", 117, 154, 62, 169, 26, 3, 1, 17, 160, 182, [&] { return modelIs (0.5f); } },
             // The programs: the box at (102, 18, 300 x 36) opens rows 28 high from y 54, its twelve programs.
-            { "the program list, third row", 250, 36, 102, 54, 28, 2, 3, 380, 150, [&] { return programIs ("program 2"); } },
-            { "the program list, second row", 250, 36, 102, 54, 28, 1, 17, 380, 150, [&] { return programIs ("program 1"); } },
+            { "the program list, third row", 250, 36, 102, 54, 28, 12, 2, 3, 380, 150, [&] { return programIs ("program 2"); } },
+            { "the program list, second row", 250, 36, 102, 54, 28, 12, 1, 17, 380, 150, [&] { return programIs ("program 1"); } },
         };
 
         ASSERT_TRUE (modelIs (0.0f)) << "the test expects the mellow model first";
@@ -308,12 +310,15 @@ TEST (EditorClicksWindow, AClickInTheCheckMarksColumnOfAListRowPicksThatRow)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.list);
+            // The box takes a click again once its list has unrolled, or rolled up: each waits for the list's far
+            // end, its last row or the top of its first.
             ASSERT_TRUE (editor.clickUntilShown (c.boxX, c.boxY, c.probeX, c.probeY, isList)) << "the list did not open";
-            editor.ask ("wait 300", "waited");
+            ASSERT_TRUE (editor.waitUntilShown (c.probeX, c.listY + (c.rows - 1) * c.rowHeight + c.rowHeight / 2, isList))
+                << "the list did not unroll";
             const int rowY = c.listY + c.row * c.rowHeight + c.rowHeight / 2;
             EXPECT_TRUE (editor.clickUntilShown (c.listX + c.x, rowY, c.probeX, c.probeY, isNotList)) << "the list stayed open";
             EXPECT_TRUE (c.picked()) << "the row was not picked";
-            editor.ask ("wait 300", "waited");
+            ASSERT_TRUE (editor.waitUntilShown (c.probeX, c.listY + 2, isNotList)) << "the list did not roll up";
         }
 
         EXPECT_EQ (editor.quit(), 0);

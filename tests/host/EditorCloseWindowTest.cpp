@@ -28,9 +28,6 @@ int red (uint32_t c) { return (int) (c >> 16) & 0xff; }
 int green (uint32_t c) { return (int) (c >> 8) & 0xff; }
 int blue (uint32_t c) { return (int) c & 0xff; }
 
-constexpr uint32_t valueBubbleFace = 0x000000;
-constexpr uint32_t aboutScreenGround = 0x000000;
-
 bool isDialogTitleBar (uint32_t c) { return c == dialogTitleBar; }
 bool isErrorRed (uint32_t c) { return red (c) > 0x90 && green (c) < 0x40 && blue (c) < 0x40; }
 

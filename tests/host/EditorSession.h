@@ -6,9 +6,11 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <poll.h>
 #include <signal.h>
 #include <string>
@@ -21,6 +23,17 @@ namespace HostTest
 /** Colours of the editor's window that the window tests look for in its screenshots. */
 inline constexpr uint32_t dialogTitleBar = 0xa0a0a0;
 inline constexpr uint32_t listBackground = 0x120f0d;  // also the face of the closed tuning box
+inline constexpr uint32_t entrySelection = 0x3399ff;  // selected text in a prompt's entry box
+inline constexpr uint32_t valueBubbleFace = 0x000000; // a knob's value bubble, 5 left of it and 50 above
+inline constexpr uint32_t curvePlot = 0x515059;       // the velocity-curve page's plot at (300, 150)
+inline constexpr uint32_t aboutScreenGround = 0x000000; // the about screen where its clip leaves it dark
+
+/** The number in word `words` (from 0) of a line the host printed. */
+inline float numberAfter (const std::string& line, size_t words)
+{
+    auto parts = juce::StringArray::fromTokens (juce::String (line), " ", {});
+    return parts[(int) words].getFloatValue();
+}
 
 /** corvala-host's editor verb as a child process, talked to through its standard input and output. */
 class EditorSession
@@ -149,21 +162,55 @@ public:
         return line.empty() ? -1 : std::strtol (line.substr (line.rfind (' ') + 1).c_str(), nullptr, 16);
     }
 
-    /** Lets the editor run until the colour at a point passes `shows` (what a test waits for is on the screen);
-        false when it never does. */
-    template <typename Predicate>
-    bool waitUntilShown (int x, int y, Predicate shows, int attempts = 1000)
+    /** Lets the editor run, 20 ms at a time, until `holds()` is true; false when it is not after `attempts` tries
+        (1000 by default: 20 s of the editor running, more on a loaded machine), or when the host stops answering. */
+    template <typename Condition>
+    bool waitUntil (Condition holds, int attempts = 1000)
     {
         for (int i = 0; i < attempts; ++i)
         {
-            const long colour = pixel (x, y);
-            if (colour >= 0 && shows ((uint32_t) colour))
+            if (holds())
                 return true;
             send ("wait 20");
             if (waitFor ("waited").empty())
                 return false;
         }
         return false;
+    }
+
+    /** Lets the editor run until the colour at a point passes `shows` (what a test waits for is on the screen);
+        false when it never does. */
+    template <typename Predicate>
+    bool waitUntilShown (int x, int y, Predicate shows, int attempts = 1000)
+    {
+        return waitUntil ([&]
+        {
+            const long colour = pixel (x, y);
+            return colour >= 0 && shows ((uint32_t) colour);
+        }, attempts);
+    }
+
+    /** The value the host reads for a parameter (0 to 1) at once; NaN when the host did not answer. */
+    float param (int index)
+    {
+        send ("param " + std::to_string (index));
+        const auto line = waitFor ("param ");
+        return line.empty() ? std::numeric_limits<float>::quiet_NaN() : numberAfter (line, 2);
+    }
+
+    /** Lets the editor run until the value the host reads for a parameter passes `holds`; false when it never does. */
+    template <typename Predicate>
+    bool waitUntilParam (int index, Predicate holds, int attempts = 1000)
+    {
+        return waitUntil ([&] { const float v = param (index); return ! std::isnan (v) && holds (v); }, attempts);
+    }
+
+    /** Lets the editor run until a prompt's entry box shows its text selected, which it does once it has the
+        keyboard focus: typed keys then reach it (before that they go to whatever had the focus). The point is the
+        start of a value prompt's box; false when the box never takes the focus. */
+    bool waitUntilEntryTakesTyping (int x = 199, int y = 70, int attempts = 1000)
+    {
+        return waitUntilShown (x, y, [] (uint32_t c) { return c == entrySelection; }, attempts);
     }
 
     /** Clicks at a point of the editor and lets it run until the colour at another passes `shows`. A loaded machine
@@ -178,6 +225,35 @@ public:
         {
             xdotool (pointTo (clickX, clickY) + " click 1");
             if (waitUntilShown (x, y, shows, attemptsPerClick))
+                return true;
+        }
+        return false;
+    }
+
+    /** Lets the editor run until it has handled all the input sent so far. It handles its input in order, so a
+        click on the main page's body level knob (555, 155), which changes nothing, is played, and once the value
+        bubble that click shows is on the screen, whatever came before it has been handled too: what a test then
+        finds unchanged did not change. The knob lies clear of the program bar's lists. False when no bubble shows
+        (the main page is not in front, or something open over it took the press). */
+    bool waitUntilInputHandled()
+    {
+        const auto isBubble = [] (uint32_t c) { return c == valueBubbleFace; };
+        // The bubble of an earlier click stays up for a second: only a new one tells anything.
+        return waitUntilShown (550, 105, [&] (uint32_t c) { return ! isBubble (c); })
+               && clickUntilShown (555, 155, 550, 105, isBubble);
+    }
+
+    /** Drags as `drag` does and lets the editor run until `done()` holds. A loaded machine now and then loses a
+        press before the editor sees it: when nothing has happened after a few seconds of the editor running, the
+        drag is made again, a few times at most. Only for drags whose effect a second one would not undo. */
+    template <typename Condition>
+    bool dragUntil (int x0, int y0, int x1, int y1, Condition done)
+    {
+        constexpr int drags = 4, attemptsPerDrag = 250;
+        for (int i = 0; i < drags; ++i)
+        {
+            drag (x0, y0, x1, y1);
+            if (waitUntil (done, attemptsPerDrag))
                 return true;
         }
         return false;
@@ -230,16 +306,19 @@ public:
                + " mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y);
     }
 
+    /** Clicks at a point. Like every gesture here it returns once the input is sent, before the editor has
+        handled it: the caller waits for what the click brings. */
     void click (int x, int y)
     {
         xdotool ("mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y)
-                 + " sleep 0.1 click 1 sleep 0.3");
+                 + " sleep 0.1 click 1");
     }
 
-    /** Presses at a point, keeps the pointer there for `seconds`, and lets go: a deliberate, slow press. */
+    /** Presses at a point, keeps the pointer there for `seconds`, and lets go: a deliberate, slow press, or a long
+        press that opens typed entry. */
     void holdStill (int x, int y, double seconds)
     {
-        xdotool (pointTo (x, y) + " sleep 0.1 mousedown 1 sleep " + std::to_string (seconds) + " mouseup 1 sleep 0.3");
+        xdotool (pointTo (x, y) + " sleep 0.1 mousedown 1 sleep " + std::to_string (seconds) + " mouseup 1");
     }
 
     /** Presses, moves in small steps as a hand does (a few pixels each), and lets go. */
@@ -251,7 +330,7 @@ public:
             moves += " mousemove --window " + window + " " + std::to_string (x0 + (x1 - x0) * step / steps) + " "
                      + std::to_string (y0 + (y1 - y0) * step / steps) + " sleep 0.02";
         xdotool ("mousemove --window " + window + " " + std::to_string (x0) + " " + std::to_string (y0)
-                 + " sleep 0.1 mousedown 1 sleep 0.1" + moves + " mouseup 1 sleep 0.3");
+                 + " sleep 0.1 mousedown 1 sleep 0.1" + moves + " mouseup 1");
     }
 
     pid_t pid = -1;
@@ -282,11 +361,4 @@ inline bool isPromptBackdrop (uint32_t colour)
 
 /** True when xdotool, which plays the user's mouse and keyboard, is installed. */
 inline bool haveXdotool() { return runCommand ("command -v xdotool").exitCode == 0; }
-
-/** The number in word `words` (from 0) of a line the host printed. */
-inline float numberAfter (const std::string& line, size_t words)
-{
-    auto parts = juce::StringArray::fromTokens (juce::String (line), " ", {});
-    return parts[(int) words].getFloatValue();
-}
 } // namespace HostTest

@@ -5,6 +5,7 @@
 #include "PluginParameters.h"
 #include "support/RequireOrSkip.h"
 
+#include <cmath>
 #include <filesystem>
 
 using namespace HostTest;
@@ -17,34 +18,43 @@ TEST (EditorHostWindow, ControlsProgramsTypedValuesAndTheVelocityCurveReachTheHo
     EditorSession editor (home);
     ASSERT_FALSE (editor.window.empty()) << "the host did not open the editor";
 
+    const auto isList = [] (uint32_t c) { return c == listBackground; };
+    const auto isNotList = [] (uint32_t c) { return c != listBackground; };
+
     // A knob dragged upwards: the host hears of the new value through its automate callback.
     const int volume = PluginProject::getParameterIndexFromID ("sld_Volume");
-    const float volumeBefore = numberAfter (editor.ask ("param " + std::to_string (volume), "param "), 2);
+    const float volumeBefore = editor.param (volume);
     // On a slow machine the window may show before it takes input: the drag is made again until the host hears
     // of it, a few times at most.
-    std::vector<float> volumes;
-    for (int attempt = 0; attempt < 5 && volumes.empty(); ++attempt)
-    {
-        editor.drag (200, 154, 200, 110);
-        editor.ask ("program", "program");
-        volumes = editor.automatedValues (volume);
-    }
-    ASSERT_FALSE (volumes.empty()) << "no automate call for the volume knob";
-    EXPECT_GT (volumes.back(), volumeBefore);
-    EXPECT_NEAR (numberAfter (editor.ask ("param " + std::to_string (volume), "param "), 2), volumes.back(), 1e-5);
+    ASSERT_TRUE (editor.dragUntil (200, 154, 200, 110, [&] { return ! editor.automatedValues (volume).empty(); }))
+        << "no automate call for the volume knob";
 
-    // A program chosen from the list is recalled: the host's current program follows.
+    // A program chosen from the list is recalled: the host's current program follows. The editor handles its
+    // input in order, so once the list shows, the drag is over and the host has the knob's last value.
     const auto programBefore = editor.ask ("program", "program");
-    editor.click (250, 36);                 // opens the list below the box
-    editor.click (250, 54 + 28 * 2 + 14);   // the third program
-    EXPECT_EQ (editor.ask ("program", "program"), "program 2") << "was " << programBefore;
+    ASSERT_TRUE (editor.clickUntilShown (250, 36, 380, 150, isList)) << "the program list did not open";
+    const auto volumes = editor.automatedValues (volume);
+    EXPECT_GT (volumes.back(), volumeBefore);
+    EXPECT_NEAR (editor.param (volume), volumes.back(), 1e-5);
+    EXPECT_TRUE (editor.clickUntilShown (250, 54 + 28 * 2 + 14, 380, 150, isNotList)) << "the list stayed open";
+    EXPECT_TRUE (editor.waitUntil ([&] { return editor.ask ("program", "program") == "program 2"; }, 200))
+        << "the third program was not recalled; was " << programBefore;
 
-    // A long press opens typed entry; the typed number becomes the parameter's value.
+    // A long press opens typed entry; the typed number becomes the parameter's value. Typing waits for the entry
+    // box to take the keyboard focus. A press the editor sees only with its release is a click: the long press is
+    // made again, a few times at most.
     const int attack = PluginProject::getParameterIndexFromID ("sld_AttackLevel");
-    editor.xdotool ("mousemove --window " + editor.window + " 296 154 sleep 0.1 mousedown 1 sleep 1.4 mouseup 1 sleep 0.5");
+    bool typing = false;
+    for (int attempt = 0; attempt < 3 && ! typing; ++attempt)
+    {
+        editor.holdStill (296, 154, 1.4);
+        typing = editor.waitUntilEntryTakesTyping (199, 70, 250);
+    }
+    ASSERT_TRUE (typing) << "no typed entry after a long press";
     editor.xdotool ("type --delay 60 0.25");
-    editor.xdotool ("key Return sleep 0.3");
-    EXPECT_NEAR (numberAfter (editor.ask ("param " + std::to_string (attack), "param "), 2), 0.25f, 1e-4);
+    editor.xdotool ("key Return");
+    EXPECT_TRUE (editor.waitUntilParam (attack, [] (float v) { return std::abs (v - 0.25f) < 1e-4f; }))
+        << "the typed value did not reach the host: " << editor.param (attack);
     const auto attacks = editor.automatedValues (attack);
     ASSERT_FALSE (attacks.empty());
     EXPECT_NEAR (attacks.back(), 0.25f, 1e-4);
@@ -54,13 +64,18 @@ TEST (EditorHostWindow, ControlsProgramsTypedValuesAndTheVelocityCurveReachTheHo
     // note only waits for it.
     editor.ask ("render 60 64", "peak");
     const float softBefore = numberAfter (editor.ask ("render 60 64", "peak"), 1);
-    editor.click (790, 36);   // settings
-    editor.click (558, 279);  // the curve button opens the curve page
-    editor.drag (513, 297, 513, 140);
-    editor.click (986, 52);   // back to the settings
-    const float softAfter = numberAfter (editor.ask ("render 60 64", "peak"), 1);
     EXPECT_GT (softBefore, 0.0f) << "no sound: are the piano models installed?";
-    EXPECT_GT (softAfter, softBefore * 1.2f);
+    ASSERT_TRUE (editor.clickUntilShown (790, 36, 250, 150, isList)) << "no settings page";
+    // The curve button opens the curve page, whose plot lies where the settings show the tuning box.
+    ASSERT_TRUE (editor.clickUntilShown (558, 279, 300, 150, [] (uint32_t c) { return c == curvePlot; }))
+        << "no velocity-curve page";
+    editor.drag (513, 297, 513, 140);
+    float softAfter = 0.0f;
+    EXPECT_TRUE (editor.waitUntil ([&]
+    {
+        softAfter = numberAfter (editor.ask ("render 60 64", "peak"), 1);
+        return softAfter > softBefore * 1.2f;
+    }, 100)) << "no louder after the drag: " << softBefore << " then " << softAfter;
 
     editor.send ("quit");
     const auto errors = editor.waitFor ("xerrors", 15000);

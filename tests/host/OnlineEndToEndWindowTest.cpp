@@ -238,6 +238,15 @@ bool answerDialogsUntil (EditorSession& editor, const std::string& shotName, con
     return false;
 }
 
+/** How many times the server was asked for the data version. */
+int versionRequests (const OnlineTest::TestServer& server)
+{
+    int count = 0;
+    for (const auto& path : server.requests())
+        count += path.endsWith ("CorvalaDataVers.txt") ? 1 : 0;
+    return count;
+}
+
 /** The loudest output of a note, asked until the loader thread has the model ready. */
 float soundingPeak (EditorSession& editor)
 {
@@ -338,12 +347,16 @@ TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpacked
         editor.pid = -1;
     }
 
-    // The same version on the server: the editor opens without a dialog.
+    // The same version on the server: the editor asks for it and opens no dialog. Nothing on the screen tells when
+    // the editor has read the answer, so once the server has sent it the editor is watched a while longer for a
+    // dialog that must not come.
     {
+        const int asked = versionRequests (server);
         EditorSession editor (home.folder, server.base().toStdString());
         ASSERT_FALSE (editor.window.empty());
-        editor.ask ("wait 2500", "waited");
-        const auto current = screenshot (editor, "online-current.png");
+        ASSERT_TRUE (waitUntil ([&] { return versionRequests (server) > asked; }, 60000))
+            << "the editor did not ask for the data version";
+        const auto current = screenshotShowing (editor, "online-current.png", showsDialog, 2500);
         EXPECT_LT (current.shareNear (current.dialogBody(), dialogColour), 0.1) << "an update was offered for the same version";
     }
 
@@ -374,13 +387,15 @@ TEST_F (OnlineEndToEndWindow, ServerDownGivesAClearMessageTheInstrumentKeepsWork
     // The plug-in plays on (silent without its data) and the editor still answers the mouse.
     EXPECT_FALSE (editor.ask ("render 60 100", "peak").empty());
     clickInDialog (editor, down, singleOkX, okY);
-    const auto after = screenshot (editor, "online-server-down-closed.png");
+    const auto after = screenshotShowing (editor, "online-server-down-closed.png", [] (const Shot& shot)
+    {
+        return shot.shareNear (shot.dialogBody(), errorDialogColour) < 0.1;
+    });
     EXPECT_LT (after.shareNear (after.dialogBody(), errorDialogColour), 0.1) << "the message did not close";
 
     const int volume = PluginProject::getParameterIndexFromID ("sld_Volume");
-    const float volumeBefore = numberAfter (editor.ask ("param " + std::to_string (volume), "param "), 2);
-    editor.drag (200, 154, 200, 110);
-    EXPECT_GT (numberAfter (editor.ask ("param " + std::to_string (volume), "param "), 2), volumeBefore)
+    const float volumeBefore = editor.param (volume);
+    EXPECT_TRUE (editor.dragUntil (200, 154, 200, 110, [&] { return editor.param (volume) > volumeBefore; }))
         << "the volume knob did not answer";
 
     editor.send ("quit");

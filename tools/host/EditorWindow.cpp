@@ -3,7 +3,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/record.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -192,11 +194,141 @@ int countWindowsOfThisProcess (Display* display, Window parent, Atom pidAtom)
 }
 
 //==============================================================================
+/** Counts the answers (replies and errors) the X server sends to the editor's own connection. Each is a question
+    the editor asked and waited for, and while it waits the display library reads everything else the server had
+    sent it, input included, off the connection into its own queue, where a framework that reads only when the
+    connection has new data does not look. The answers to pointer queries are also counted apart: the framework's
+    tooltip window asks where the pointer is on timers of its own, on every page, a few times a second. Counted by
+    the server's RECORD extension on two connections of this host's own, so the host's own questions (screenshots,
+    pixels) are not among them. */
+class XAnswerCounter
+{
+public:
+    ~XAnswerCounter() { stop(); }
+
+    /** Starts counting for the client that made `window` (any resource of it names the client); false when the
+        server cannot record. */
+    bool start (Window window)
+    {
+        stop();
+        control = XOpenDisplay (nullptr);
+        data = XOpenDisplay (nullptr);
+        int major = 0, minor = 0;
+        if (control == nullptr || data == nullptr || ! XRecordQueryVersion (control, &major, &minor))
+            return stop();
+
+        XRecordRange* range = XRecordAllocRange();
+        if (range == nullptr)
+            return stop();
+        range->core_requests = { 1, 127 };
+        range->ext_requests = { { 128, 255 }, { 0, 65535 } };
+        range->core_replies = { 1, 127 };
+        range->ext_replies = { { 128, 255 }, { 0, 65535 } };
+        range->errors = { 0, 255 };
+        XRecordClientSpec client = window;
+        context = XRecordCreateContext (control, 0, &client, 1, &range, 1);
+        XFree (range);
+        XSync (control, False);
+        if (context == 0 || ! XRecordEnableContextAsync (data, context, countAnswer, (XPointer) this))
+            return stop();
+        return true;
+    }
+
+    bool isCounting() const { return data != nullptr; }
+
+    /** Takes in what the server has recorded so far; false when not counting. The editor runs on this thread, so
+        every question it asked has been answered; once the server has answered a question of this host's too, it
+        has sent on what it recorded before. */
+    bool update()
+    {
+        if (data == nullptr)
+            return false;
+        XSync (control, False);
+        XRecordProcessReplies (data);
+        return true;
+    }
+
+    long answers = 0, pointerAnswers = 0;
+
+private:
+    bool stop()
+    {
+        if (context != 0)
+        {
+            XRecordDisableContext (control, context);
+            XRecordFreeContext (control, context);
+            XSync (control, False);
+            context = 0;
+        }
+        for (auto* display : { data, control })
+            if (display != nullptr)
+                XCloseDisplay (display);
+        data = control = nullptr;
+        return false;
+    }
+
+    static void countAnswer (XPointer closure, XRecordInterceptData* recorded)
+    {
+        auto& self = *reinterpret_cast<XAnswerCounter*> (closure);
+        // The server handles one request of a client at a time, so an answer comes straight after the request it
+        // answers; the only requests recorded are pointer queries. What comes from the server besides replies and
+        // errors are events, which nobody waited for.
+        if (recorded->category == XRecordFromClient)
+        {
+            self.pointerQueryAsked = recorded->data[0] == X_QueryPointer;
+            self.lastRequest = recorded->data[0] * 1000 + (recorded->data[0] >= 128 ? recorded->data[1] : 0);
+        }
+        else if (recorded->category == XRecordFromServer && recorded->data_len > 0
+                 && (recorded->data[0] == X_Reply || recorded->data[0] == X_Error))
+        {
+            ++self.answers;
+            if (! self.pointerQueryAsked) std::fprintf (stderr, "ANSWER to %d type %d\n", self.lastRequest, recorded->data[0]);
+            self.pointerAnswers += self.pointerQueryAsked ? 1 : 0;
+            self.pointerQueryAsked = false;
+        }
+        XRecordFreeData (recorded);
+    }
+
+    Display* control = nullptr;
+    Display* data = nullptr;
+    XRecordContext context = 0;
+    bool pointerQueryAsked = false;
+    int lastRequest = 0;
+};
+
+/** The first window inside `parent` (the editor's, in the host's window); 0 when there is none yet. */
+Window firstChildOf (Display* display, Window parent)
+{
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (! XQueryTree (display, parent, &root, &parentOfParent, &children, &count))
+        return 0;
+    const Window child = count > 0 ? children[0] : 0;
+    if (children != nullptr)
+        XFree (children);
+    return child;
+}
+
+//==============================================================================
 struct Session
 {
     VstPlugin plugin;
     Display* display = nullptr;
     Window window = 0;
+    XAnswerCounter answers;
+
+    /** "xanswers N P": the answers the X server has sent the editor's connection since they were first asked
+        for, and how many of them were to pointer queries; "xanswers -1 -1" when they cannot be counted. The
+        editor's connection lives as long as the plug-in, through closings and openings. */
+    std::string answersToEditor()
+    {
+        if (! answers.isCounting() && window != 0)
+            if (const Window editor = firstChildOf (display, window); editor != 0)
+                answers.start (editor);
+        if (! answers.update())
+            return "xanswers -1 -1";
+        return "xanswers " + std::to_string (answers.answers) + " " + std::to_string (answers.pointerAnswers);
+    }
 
     /** A host window of the editor's size with the editor opened in it, as a host does, idled for a while. */
     void openEditor (int settleMs)
@@ -387,6 +519,8 @@ int commandEditor (int argc, char** argv)
                 s.openEditor (20);
                 std::printf ("window %lu\nopened\n", (unsigned long) s.window);
             }
+            else if (line == "xanswers")
+                std::printf ("%s\n", s.answersToEditor().c_str());
             else if (std::sscanf (line.c_str(), "pixel %d %d", &a, &b) == 2 && s.window != 0)
                 std::printf ("pixel %d %d %06lx\n", a, b, pixelAt (s.display, s.window, a, b));
             else if (line == "exit")

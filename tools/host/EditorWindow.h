@@ -16,6 +16,9 @@
         close               closes the editor and destroys its window, as a host does, and answers "closed N":
                             N windows of the plug-in were left when effEditClose returned (0: the editor went)
         open                opens the editor again in a new window; answers "window ID" and "opened"
+        xanswers            answers "xanswers N P": the replies and errors the X server has sent the editor's own
+                            connection since this was first asked, and P of them to pointer queries (-1 -1 when
+                            the server cannot record them)
         quit                closes the editor and the plug-in
 
     Every automate call the plug-in makes is printed as "automate INDEX VALUE". At the start it prints
