@@ -24,6 +24,8 @@ constexpr double kPairChangeAfterStrike = 1.0;
 constexpr double kPairMeasured = 1.0;
 constexpr double kPairReleaseAfterStrike = 2.2;
 constexpr double kPairSegment = 2.4;
+// Where a live render stops for the model chosen before the next chord: after the last one's release.
+constexpr double kBeforeTheStrike = 0.05;
 // A program chosen in silence before its own chord: time for the muting fade and the model.
 constexpr double kOwnChordLeadIn = 0.6;
 // The held chord past its strike, whose transient steps far more than any held note.
@@ -192,6 +194,12 @@ protected:
         {
             const double strike = 0.3 + kOwnChordLeadIn + (double) k * kPairSegment;
             events.chord (strike, strike + kPairReleaseAfterStrike, setup.pedal);
+            // A chord struck while the model chosen before it is still on its way waits for it and sounds once it
+            // is in place, which on a slow machine can be inside the next change's measured second: its strike
+            // would be taken for a step of that change. The audio thread stops before each chord (as a host's
+            // transport may) until that model is in place, so every chord is struck at its time.
+            if (live && k > 0)
+                options += " --pause-at " + std::to_string (strike - kBeforeTheStrike);
             changes.push_back (onMidiTick (strike + kPairChangeAfterStrike));
             if (live)
                 options += " --program-at " + std::to_string (changes.back()) + "=" + std::to_string (walk[k + 1]);

@@ -36,7 +36,7 @@ int usage()
                   "                      [--offline] [--automate] [--count-realtime] [--render-thread [--realtime-priority]]\n"
                   "                      [--level N] [--switch-from HZ] [--model-state] [--paced]\n"
                   "                      [--program-at SECONDS=N]... [--param-at SECONDS=INDEX=VALUE]...\n"
-                  "                      [--pause-at SECONDS] [--automate-at SECONDS:INDEX=VALUE]...\n"
+                  "                      [--pause-at SECONDS]... [--automate-at SECONDS:INDEX=VALUE]...\n"
                   "  corvala-host validate PLUGIN.so [--only GROUP]\n"
                   "  corvala-host instances PLUGIN.so [--threads N] [--rounds N] [--blocks N]\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
@@ -206,7 +206,7 @@ struct RenderOptions
     bool paced = false;         // render no faster than the audio plays, as a live host's audio thread does
     std::vector<std::pair<double, int>> programsAt; // programs the host's interface thread chooses while it plays
     std::vector<std::tuple<double, int, float>> paramsAt; // parameters it sets while it plays
-    double pauseAt = -1.0;      // the audio thread stops calling process here until those changes due by then are made
+    std::vector<double> pausesAt; // the audio thread stops calling process at each until the changes due by then are made
     struct TimedParameter
     {
         double seconds;
@@ -328,17 +328,24 @@ int commandRender (const RenderOptions& o)
     const auto startedAt = std::chrono::steady_clock::now();
     auto pacedFrom = startedAt;
     int64_t pacedFromFrame = 0;
+    auto pausesAt = o.pausesAt;
+    std::sort (pausesAt.begin(), pausesAt.end());
     const auto renderAll = [&]() -> int {
-        bool paused = false;
+        size_t nextPause = 0;
         for (int64_t start = 0; start < totalFrames; start += o.block)
         {
-            // A host whose transport stops for a moment: no process call until the interface thread is done.
-            if (! paused && o.pauseAt >= 0.0 && start >= (int64_t) std::llround (o.pauseAt * o.rate))
+            // A host whose transport stops for a moment: no process call until the interface thread has made
+            // the changes due by then (each of which waits for the model it chooses).
+            bool paused = false;
+            while (nextPause < pausesAt.size() && start >= (int64_t) std::llround (pausesAt[nextPause] * o.rate))
             {
-                paused = true;
-                const int due = changesDueBy (o.pauseAt);
+                const int due = changesDueBy (pausesAt[nextPause++]);
                 while (changesMade.load() < due)
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                paused = true;
+            }
+            if (paused)
+            {
                 pacedFrom = std::chrono::steady_clock::now();
                 pacedFromFrame = start;
             }
@@ -598,7 +605,7 @@ int main (int argc, char** argv)
                     return usage();
                 o.paramsAt.push_back ({ std::atof (v), std::atoi (first + 1), (float) std::atof (second + 1) });
             }
-            else if (a == "--pause-at") o.pauseAt = std::atof (v);
+            else if (a == "--pause-at") o.pausesAt.push_back (std::atof (v));
             else if (a == "--automate-at")
             {
                 const char* colon = std::strchr (v, ':');
