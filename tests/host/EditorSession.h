@@ -39,6 +39,12 @@ inline float numberAfter (const std::string& line, size_t words)
 class EditorSession
 {
 public:
+    /** How long the host may take to answer a command, and to open the editor (it loads the plug-in and its model
+        and builds the editor twice, which under the thread checker on a busy machine takes half a minute): bounds
+        against a host that hangs, far above what a working one takes. */
+    static constexpr int answerMs = 60000;
+    static constexpr int openingMs = 180000;
+
     /** Starts the host on the built plug-in with `home` as its home folder (its temporary folder is `home`/tmp)
         and `serverAddress` as the online services' address (empty: no network). */
     explicit EditorSession (const std::string& home, const std::string& serverAddress = {})
@@ -69,10 +75,10 @@ public:
         input = toChild[1];
         output = fromChild[0];
 
-        const auto windowLine = waitFor ("window ", 30000);
+        const auto windowLine = waitFor ("window ", openingMs);
         if (! windowLine.empty())
             window = windowLine.substr (7);
-        waitFor ("ready", 10000);
+        waitFor ("ready", answerMs);
     }
 
     ~EditorSession()
@@ -80,7 +86,7 @@ public:
         if (pid > 0)
         {
             send ("quit");
-            waitFor ("xerrors", 10000);
+            waitFor ("xerrors", answerMs);
             int status = 0;
             if (waitpid (pid, &status, WNOHANG) == 0)
             {
@@ -101,7 +107,7 @@ public:
     }
 
     /** Reads lines until one starts with prefix (every line read is kept in `seen`); empty on time-out. */
-    std::string waitFor (const std::string& prefix, int timeoutMs = 10000)
+    std::string waitFor (const std::string& prefix, int timeoutMs = answerMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         for (;;)
@@ -270,18 +276,18 @@ public:
     bool reopenEditor()
     {
         send ("open");
-        const auto line = waitFor ("window ", 30000);
+        const auto line = waitFor ("window ", openingMs);
         if (line.empty())
             return false;
         window = line.substr (7);
-        return ! waitFor ("opened", 10000).empty();
+        return ! waitFor ("opened", answerMs).empty();
     }
 
     /** Quits the host: its exit status as waitpid gives it, or -1 when it did not end. */
     int quit()
     {
         send ("quit");
-        waitFor ("xerrors", 30000);
+        waitFor ("xerrors", answerMs);
         int status = 0;
         for (int i = 0; i < 600 && waitpid (pid, &status, WNOHANG) == 0; ++i)
             usleep (50000);

@@ -78,7 +78,7 @@ TEST (EditorHostWindow, ControlsProgramsTypedValuesAndTheVelocityCurveReachTheHo
     }, 100)) << "no louder after the drag: " << softBefore << " then " << softAfter;
 
     editor.send ("quit");
-    const auto errors = editor.waitFor ("xerrors", 15000);
+    const auto errors = editor.waitFor ("xerrors");
     ASSERT_FALSE (errors.empty()) << "the host did not close the editor cleanly";
     editor.pid = -1;
 }

@@ -343,7 +343,7 @@ TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpacked
             << "the piano type did not change the sound: " << peaks[0] << " " << peaks[1] << " " << peaks[2];
 
         editor.send ("quit");
-        EXPECT_FALSE (editor.waitFor ("xerrors", 15000).empty()) << "the host did not close the editor cleanly";
+        EXPECT_FALSE (editor.waitFor ("xerrors").empty()) << "the host did not close the editor cleanly";
         editor.pid = -1;
     }
 
@@ -399,7 +399,7 @@ TEST_F (OnlineEndToEndWindow, ServerDownGivesAClearMessageTheInstrumentKeepsWork
         << "the volume knob did not answer";
 
     editor.send ("quit");
-    EXPECT_FALSE (editor.waitFor ("xerrors", 15000).empty()) << "the host did not close the editor cleanly";
+    EXPECT_FALSE (editor.waitFor ("xerrors").empty()) << "the host did not close the editor cleanly";
     editor.pid = -1;
     EXPECT_TRUE (halfWritten (home).empty()) << joined (halfWritten (home));
     EXPECT_FALSE (fs::exists (home.dataFolder()));
