@@ -32,7 +32,7 @@ constexpr int largestBlock = 4096;
 constexpr int guardFrames = 64;              // frames past the block that the plug-in must leave alone
 constexpr float guardValue = 1234.5f;
 constexpr float valueTolerance = 1.0e-6f;    // a stored value read back through text may lose its last bit
-constexpr int groupTimeoutSeconds = 180;
+constexpr int groupTimeoutSeconds = 600;    // only against a hang: a checked build on a busy machine is slow
 constexpr int largestProgramCount = 128;     // programs looked at one by one; banks beyond are sampled no further
 
 const double sampleRates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
