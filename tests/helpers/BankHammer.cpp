@@ -1,6 +1,6 @@
 // One of two processes that save, rename and delete programs in one shared bank file at once, and set global
-// options, for a given time. It writes what must be in the files afterwards, as far as its own changes go, so
-// the test that starts both can check that nothing was lost.
+// options, for a given time and at least a set number of operations. It writes what must be in the files
+// afterwards, as far as its own changes go, so the test that starts both can check that nothing was lost.
 //
 //     bank-hammer TAG SECONDS RESULT_FILE
 //
@@ -17,6 +17,8 @@
 
 namespace
 {
+constexpr int minimumOperations = 40;
+
 int indexOfName (ZanProgramManager& manager, const juce::String& name)
 {
     const juce::ScopedLock sl (manager.getLock());
@@ -51,8 +53,10 @@ int main (int argc, char** argv)
     // waited for, so every operation must succeed. (The message thread gives up on a lock held elsewhere at once,
     // which another test proves.)
     std::thread hammer ([&] {
+        // At least a set number of operations, however slow the machine (a checked build on busy cores may
+        // manage only a few in the time given), so that the two processes always meet.
         const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
+        for (int operations = 0; juce::Time::getMillisecondCounterHiRes() < end || operations < minimumOperations; ++operations)
         {
             const int action = mine.isEmpty() ? 0 : (int) (random() % 4);
 
@@ -101,6 +105,13 @@ int main (int argc, char** argv)
             if (! processor.globalOptions->save())
                 ++failures;
         }
+
+        // The walk may have deleted all of its own: one saved last leaves this process's mark in the bank whatever.
+        const auto last = tag + "-last";
+        if (manager.SaveProgram (last) >= 0)
+            mine.add (last);
+        else
+            ++failures;
     });
     hammer.join();
     if (lostOne)
