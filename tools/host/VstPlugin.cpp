@@ -1,5 +1,7 @@
 #include "VstPlugin.h"
 
+#include <mutex>
+
 #include <cstring>
 #include <dlfcn.h>
 
@@ -67,6 +69,10 @@ VstPlugin::~VstPlugin()
 
 bool VstPlugin::load (const std::string& path, std::string& error)
 {
+    // The loader serialises opening one library anyway, static constructors included; the thread checker cannot
+    // see its lock, so a thread whose open waited for another's would seem to race with those constructors.
+    static std::mutex openingLibraries;
+    std::unique_lock<std::mutex> opening (openingLibraries);
     library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
     {
@@ -83,6 +89,8 @@ bool VstPlugin::load (const std::string& path, std::string& error)
         error = path + " exports no VSTPluginMain";
         return false;
     }
+
+    opening.unlock();
 
     effect = entry ((audioMasterCallback) hostCallback);
     if (effect == nullptr || effect->magic != kEffectMagic)
