@@ -325,8 +325,10 @@ TEST_F (OnlineEndToEndWindow, MissingDataIsOfferedDownloadedWithProgressUnpacked
 
         // The panel goes (once the engine has been rebuilt); the editor is there again, without a dialog.
         const auto dimmed = middleOf (progress);
-        const auto installed = screenshotShowing (editor, "online-installed.png",
-                                                  [&] (const Shot& shot) { return middleOf (shot) != dimmed; });
+        // A frame caught while the panel is still being taken down shows part of it: wait for the whole change.
+        const auto installed = screenshotShowing (editor, "online-installed.png", [&] (const Shot& shot) {
+            return middleOf (shot) != dimmed && shot.shareNear (shot.dialogBody(), dialogColour) < 0.1;
+        });
         EXPECT_LT (installed.shareNear (installed.dialogBody(), dialogColour), 0.1) << "a dialog is still open";
         EXPECT_NE (middleOf (installed).getARGB(), dimmed.getARGB()) << "the download panel still covers the editor";
 
