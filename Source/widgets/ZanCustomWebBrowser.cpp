@@ -6,6 +6,9 @@
 
 #if JUCE_LINUX
  #include <dlfcn.h>
+ #include <mutex>
+ #include <pthread.h>
+ #include <signal.h>
 #endif
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -43,6 +46,54 @@ void keepWebViewLibraryLoaded()
     if (auto* handle = ::dlopen (kWebViewLibrary, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
         ::dlclose (handle); // the library stays: the open above marked it never to be unloaded
    #endif
+}
+
+#if JUCE_LINUX
+// True on a thread while it makes a view: the framework forks the view's helper process from that thread then.
+thread_local bool makingView = false;
+
+void endHelperOnTerminate (int)
+{
+    ::_exit (0);
+}
+
+/** Runs in every child forked by this process; in the view's helper alone it makes SIGTERM end the process with a
+    normal exit. Destroying a view asks the helper to quit and, when it has not exited a moment later (a busy
+    machine), sends SIGTERM and waits until it has *exited*: a helper killed by the signal never counts as exited,
+    and the thread destroying the view then spins for ever (a host frozen as it closes a help page). */
+void prepareViewHelper()
+{
+    if (! makingView)
+        return;
+
+    makingView = false;
+
+    struct sigaction action {};
+    action.sa_handler = endHelperOnTerminate;
+    sigemptyset (&action.sa_mask);
+    ::sigaction (SIGTERM, &action, nullptr);
+
+    sigset_t terminate;
+    sigemptyset (&terminate);
+    sigaddset (&terminate, SIGTERM);
+    ::pthread_sigmask (SIG_UNBLOCK, &terminate, nullptr);
+}
+#endif
+
+/** The view's options; on Linux it also marks this thread as making a view until the constructor's body runs. */
+juce::WebBrowserComponent::Options viewOptions()
+{
+   #if JUCE_LINUX
+    // A handler registered from a shared library is removed when the library is unloaded.
+    static std::once_flag registered;
+    std::call_once (registered, [] { ::pthread_atfork (nullptr, nullptr, prepareViewHelper); });
+    makingView = true;
+   #endif
+
+    using Options = juce::WebBrowserComponent::Options;
+    return Options {}
+        .withBackend (Options::Backend::webview2)
+        .withWinWebView2Options (Options::WinWebView2 {}.withBackgroundColour (juce::Colours::white));
 }
 
 bool isWhiteSpace (char c) noexcept
@@ -162,10 +213,11 @@ bool isPrivateFolder (const juce::File& folder, bool fixMode)
 
 //==============================================================================
 ZanCustomWebBrowser::ZanCustomWebBrowser()
-    : juce::WebBrowserComponent (Options {}
-                                     .withBackend (Options::Backend::webview2)
-                                     .withWinWebView2Options (Options::WinWebView2 {}.withBackgroundColour (juce::Colours::white)))
+    : juce::WebBrowserComponent (viewOptions())
 {
+   #if JUCE_LINUX
+    makingView = false;
+   #endif
     keepWebViewLibraryLoaded();
 }
 

@@ -3,9 +3,16 @@
 #include "support/RequireOrSkip.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -326,19 +333,83 @@ TEST (ZanCustomWebBrowserWindow, ShowsTheInlinedPageAndRemovesItWhenDestroyed)
     EXPECT_FALSE (pages[0].exists());
 }
 
+namespace
+{
+/** How a program ended: whether it finished within the bound (else it was killed), its wait status, and what it
+    wrote on its standard output and error. */
+struct ProgramRun
+{
+    bool finished = false;
+    int status = 0;
+    juce::String output;
+};
+
+/** Runs a program with its output in `outputFile`, killing it when it has not finished within `boundMs`. */
+ProgramRun runBounded (const std::vector<std::string>& arguments, const juce::File& outputFile, int boundMs)
+{
+    ProgramRun run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outputFile.getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back (const_cast<char*> (argument.c_str()));
+    argv.push_back (nullptr);
+
+    pid_t child = 0;
+    const int spawned = ::posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (spawned != 0)
+    {
+        run.output = "could not start " + juce::String (arguments[0]);
+        return run;
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
+    while (! run.finished && juce::Time::getMillisecondCounter() < deadline)
+        if (::waitpid (child, &run.status, WNOHANG) == child)
+            run.finished = true;
+        else
+            juce::Thread::sleep (20);
+
+    if (! run.finished)
+    {
+        ::kill (child, SIGKILL);
+        while (::waitpid (child, &run.status, 0) < 0 && errno == EINTR) {}
+    }
+
+    run.output = outputFile.loadFileAsString();
+    return run;
+}
+} // namespace
+
 TEST (ZanCustomWebBrowser, ItsLibraryOutlivesTheFrameworkSoAProcessThatUsedItExitsCleanly)
 {
     CORVALA_REQUIRE_OR_SKIP (WidgetTest::hasDisplay(), "the platform's web view needs a display");
 
     // The framework unloads the web view library when it shuts down, while the library's script engine still has
     // a thread waiting to run: a process that used a view must keep the library, or that thread crashes it.
+    // Destroying a view waits for its helper process to quit and terminates one that is slow to: the view must be
+    // gone as soon as the helper is, not wait on it for ever.
     constexpr int unavailable = 2;
-    ScratchTemp temp;
-    juce::ChildProcess probe;
-    ASSERT_TRUE (probe.start (CORVALA_WEBVIEW_EXIT_PROBE, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto output = probe.readAllProcessOutput();
-    ASSERT_TRUE (probe.waitForProcessToFinish (TestSupport::patientWaitMs));
-    const auto status = (int) probe.getExitCode();
-    CORVALA_REQUIRE_OR_SKIP (status != unavailable, "the platform's web view library could not be opened");
-    EXPECT_EQ (status, 0) << "unloaded with the framework (1) or crashed: " << output;
+    struct Case
+    {
+        const char* helper;
+        std::vector<std::string> arguments;
+    };
+
+    for (const auto& c : { Case { "quick to quit", { CORVALA_WEBVIEW_EXIT_PROBE } },
+                           Case { "slow to quit", { CORVALA_WEBVIEW_EXIT_PROBE, "--slow-helper" } } })
+    {
+        ScratchTemp temp;
+        const auto run = runBounded (c.arguments, temp.root.getChildFile ("probe-output.txt"), TestSupport::patientWaitMs);
+        ASSERT_TRUE (run.finished) << "a helper " << c.helper << ": the process did not finish: " << run.output;
+        ASSERT_TRUE (WIFEXITED (run.status)) << "a helper " << c.helper << ": ended by signal "
+                                             << WTERMSIG (run.status) << ": " << run.output;
+        CORVALA_REQUIRE_OR_SKIP (WEXITSTATUS (run.status) != unavailable, "the platform's web view library could not be opened");
+        EXPECT_EQ (WEXITSTATUS (run.status), 0) << "a helper " << c.helper << ": unloaded with the framework: " << run.output;
+    }
 }
