@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "ZanQueuedInput.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -123,6 +124,8 @@ public:
     std::unique_ptr<AsyncHttpStringGet> versionRequest;
     std::unique_ptr<ZanFileDownloader> downloader;
     juce::VBlankAttachment vblankAttachment;
+    /** Input the display library read but the framework did not is handled at once, not at the next mouse move. */
+    ZanQueuedInput queuedInput { *this };
 
     /** The rate LEDs' values at the last refresh (tremolo, phaser), so unchanged ones are not repainted. */
     double shownLedLevels[2] { -1.0, -1.0 };

@@ -6,6 +6,12 @@ foreach(label processor widgets ui editor online host)
     endif()
 endforeach()
 
+# A widget test that asks the framework for its X declarations, whose macros must reach no other test.
+if(TARGET widgets_tests)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/widgets/ZanQueuedInputTest.cpp
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
+
 # The host suite drives the built plug-in (and a third-party one) through corvala-host, as a real host would.
 # The counting library is preloaded into corvala-host to count what the plug-in does on the rendering thread.
 if(TARGET host_tests)

@@ -41,6 +41,8 @@ file(GLOB CORVALA_PLUGIN_SOURCES CONFIGURE_DEPENDS
 list(FILTER CORVALA_PLUGIN_SOURCES EXCLUDE REGEX "/PluginEntryPoint\\.cpp$")
 target_sources(Corvala PRIVATE ${CORVALA_PLUGIN_SOURCES})
 corvala_unity_build(Corvala)
+# It asks the framework for its X declarations, whose macros must reach no other source.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/Source/widgets/ZanQueuedInput.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_include_directories(Corvala PUBLIC
     ${CMAKE_SOURCE_DIR}/Source
     ${CMAKE_SOURCE_DIR}/Source/programs
