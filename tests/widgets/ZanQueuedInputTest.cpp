@@ -2,7 +2,6 @@
 // reads them after the test framework, which they would break.
 #include <gtest/gtest.h>
 
-
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ZanQueuedInput.h"
 #include "WidgetTestHelpers.h"
@@ -45,7 +44,6 @@ void strandClick (juce::Component& window)
     }
     x->xSync (display, False);
 }
-
 
 /** Lets the window finish opening: it paints, and the events its opening left in the display library's queue (the
     framework's own round trips as it opens) are read, so that nothing but a click waits there afterwards. Nothing
