@@ -60,7 +60,7 @@ void endHelperOnTerminate (int)
 /** Runs in every child forked by this process; in the view's helper alone it makes SIGTERM end the process with a
     normal exit. Destroying a view asks the helper to quit and, when it has not exited a moment later (a busy
     machine), sends SIGTERM and waits until it has *exited*: a helper killed by the signal never counts as exited,
-    and the thread destroying the view then spins for ever (a host frozen as it closes a help page). */
+    and the thread destroying the view then spins for ever (a host frozen as it closes a page with a view). */
 void prepareViewHelper()
 {
     if (! makingView)
