@@ -171,6 +171,11 @@ public:
     /** True while a piano-model load waits or runs on the loader thread. */
     bool isPianoLoadPending() const noexcept;
 
+    /** When set, called on the render thread with each answer to whether a model is on its way, as the render
+        decides whether a note or pedal message plays now or waits: a test holds the render at that moment while
+        another thread asks for a model. Never set outside tests. */
+    static inline std::atomic<void (*) (bool modelOnItsWay)> modelQuestionObserver { nullptr };
+
     /** How long a host call that may wait waits for a model at most: only a guard against a data file that never
         ends (a pipe, a hung network folder), far beyond any real load. Tests shorten it. */
     std::chrono::milliseconds longestModelWait { std::chrono::seconds (60) };

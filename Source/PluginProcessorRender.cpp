@@ -142,7 +142,10 @@ bool PluginProjectAudioProcessor::handleMidiEvent (const juce::uint8* data, int 
 
 bool PluginProjectAudioProcessor::isModelOnItsWay() const noexcept
 {
-    return isPianoLoadPending() || (synth != nullptr && synth->player->hasTablesToTakeUp());
+    const bool onItsWay = isPianoLoadPending() || (synth != nullptr && synth->player->hasTablesToTakeUp());
+    if (auto* observer = modelQuestionObserver.load (std::memory_order_acquire))
+        observer (onItsWay);
+    return onItsWay;
 }
 
 void PluginProjectAudioProcessor::playNoteOrPedal (const HeldMidiQueue::Message& message, const WLF_Player::RenderScope& engine)
@@ -163,7 +166,14 @@ void PluginProjectAudioProcessor::playNoteOrPedal (const HeldMidiQueue::Message&
         }
     }
 
-    playHeldMidi (engine);
+    // Another thread may ask for a model at any moment, and what waits then waits for that one: a message that
+    // finds messages waiting goes behind them, so it plays with them, after them, whatever the answer is by then.
+    if (! heldMidi->empty())
+    {
+        heldMidi->push (message);
+        playHeldMidi (engine);
+        return;
+    }
     synth->player->ProcessMidi (message.data(), 3);
 }
 

@@ -305,6 +305,106 @@ TEST_F (NotesAroundAModelChange, KeysAndThePedalThatComeWhileAModelGoesInPlaceRe
 
 namespace
 {
+/** Holds the render at chosen answers to whether a model is on its way (counted from 0 in the order the render
+    asks), until the test lets it go on. */
+class RenderQuestions
+{
+public:
+    explicit RenderQuestions (std::initializer_list<int> pauses)
+    {
+        for (int n : pauses)
+            gates[n];
+        current = this;
+        PluginProjectAudioProcessor::modelQuestionObserver = answered;
+    }
+
+    ~RenderQuestions()
+    {
+        PluginProjectAudioProcessor::modelQuestionObserver = nullptr;
+        current = nullptr;
+    }
+
+    /** Waits until the render holds at answer n; false after a minute. */
+    bool waitForPauseAt (int n) { return gates.at (n).waitForArrival(); }
+    /** Lets the render go on from answer n. */
+    void goOnFrom (int n) { gates.at (n).open(); }
+    void goOnFromAll()
+    {
+        for (auto& [n, gate] : gates)
+            gate.open();
+    }
+
+private:
+    static void answered (bool)
+    {
+        auto& self = *current;
+        const int n = self.asked++;
+        if (auto it = self.gates.find (n); it != self.gates.end())
+            it->second.arriveAndWait();
+    }
+
+    static inline RenderQuestions* current = nullptr;
+    std::map<int, Gate> gates;
+    int asked = 0; // the render thread's own
+};
+} // namespace
+
+// A model goes in place while a key struck during the hand-over waits, and the key's own key-up comes right after.
+// Just as the render finds the model in place for the key-up, another thread asks for the next model: the key-up
+// must still go behind its note-on, or the note would sound after its key-up and hang.
+TEST_F (NotesAroundAModelChange, AMessageThatFindsMessagesWaitingWaitsBehindThemWhateverIsAskedMeanwhile)
+{
+    host.render (samplesAtMs (600.0));
+    ASSERT_EQ (soundingVoices (player), 0);
+    const auto sameModelAgain = home.userDataFile (juce::String ("ZanCorvalaDataFiles2025/") + pianoType0File).getFullPathName().toStdString();
+
+    // Answer 0: the note-on, kept back by the hand-over. Answer 1: the key-up, which finds the model in place;
+    // there the next model is asked for. Answer 2 and on: whatever the render asks after that.
+    RenderQuestions questions ({ 0, 1 });
+    Gate insideTheHandOver;
+    std::thread loader ([&] {
+        WLF_InstrumentLoader::Load (player, sameModelAgain, [&insideTheHandOver] (WLF_Player&) { insideTheHandOver.arriveAndWait(); });
+    });
+    const bool handingOver = insideTheHandOver.waitForArrival();
+    std::thread audio ([&] {
+        hostLevelOnThisThread = 2;
+        host.render (changeBlock, { { 0, keyDownMessage (60) }, { 16, keyUpMessage (60) } });
+    });
+
+    const bool keptBack = handingOver && questions.waitForPauseAt (0);
+    insideTheHandOver.open();
+    loader.join();
+    questions.goOnFrom (0);
+
+    std::unique_lock<std::mutex> holdTheNextLoad (player.tableMutex);
+    const bool foundInPlace = keptBack && questions.waitForPauseAt (1);
+    if (foundInPlace)
+        setParameter (processor, "cmb_PianoType", 0.5f);
+    questions.goOnFromAll();
+    audio.join();
+    const bool nextOnItsWay = processor.isPianoLoadPending();
+    holdTheNextLoad.unlock();
+
+    ASSERT_TRUE (handingOver) << "the load did not put its model in place itself";
+    ASSERT_TRUE (keptBack) << "the note-on was not kept back during the hand-over";
+    ASSERT_TRUE (foundInPlace) << "the render did not ask about the model for the key-up";
+    ASSERT_TRUE (nextOnItsWay) << "the next model was not on its way";
+    ASSERT_TRUE (host.renderUntilTheModelIsInPlace()) << processor.getLastLoadError();
+    ASSERT_TRUE (juce::String (player.dataFilePath).endsWith (typeOneDataFile));
+
+    // Struck and let go in that order: the note ends as it starts, on the model chosen, and nothing hangs.
+    EXPECT_FALSE (player.keyDown[60]) << "the key-up played before its note-on";
+    if (const auto* voice = attackVoiceOfKey (player, 60))
+    {
+        EXPECT_TRUE (playsTheModelInPlace (player, *voice));
+        EXPECT_EQ (voice->ampEnvelope.state, CAHDSRenv::stateRelease) << "the note hangs";
+    }
+    host.render (samplesAtMs (600.0));
+    EXPECT_EQ (soundingVoices (player), 0) << "a note hangs";
+}
+
+namespace
+{
 /** Other keys struck and let go, the pedal pressed and lifted and sent again and again while down, count events in
     all, at times spread over one block; the pedal is up and every key of the flood let go at its end. */
 std::multimap<int, std::vector<juce::uint8>> floodOfEvents (int count, int heldKey)
