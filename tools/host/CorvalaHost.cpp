@@ -38,7 +38,8 @@ int usage()
                   "                      [--program-at SECONDS=N]... [--param-at SECONDS=INDEX=VALUE]...\n"
                   "                      [--pause-at SECONDS]... [--automate-at SECONDS:INDEX=VALUE]...\n"
                   "  corvala-host validate PLUGIN.so [--only GROUP]\n"
-                  "  corvala-host instances PLUGIN.so [--threads N] [--rounds N] [--blocks N]\n"
+                  "  corvala-host instances PLUGIN.so [--threads N] [--rounds N] [--blocks N] [--editors N]\n"
+                  "                      [--interface-answers] [--watchdog SECONDS]\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
     return 2;
 }
@@ -542,18 +543,25 @@ int main (int argc, char** argv)
     {
         ParallelInstancesOptions o;
         o.plugin = argv[2];
-        for (int i = 3; i + 1 < argc; i += 2)
+        for (int i = 3; i < argc; ++i)
         {
             const std::string a = argv[i];
-            const int n = std::atoi (argv[i + 1]);
+            if (a == "--interface-answers")
+            {
+                o.interfaceAnswers = true;
+                continue;
+            }
+            const int n = i + 1 < argc ? std::atoi (argv[++i]) : 0;
             if (n <= 0)
                 return usage();
             if (a == "--threads") o.threads = n;
             else if (a == "--rounds") o.rounds = n;
             else if (a == "--blocks") o.blocks = n;
+            else if (a == "--editors") o.editors = n;
+            else if (a == "--watchdog") o.watchdogSeconds = n;
             else return usage();
         }
-        return argc % 2 == 1 ? runParallelInstances (o) : usage();
+        return runParallelInstances (o);
     }
 
     if (command == "render")

@@ -11,8 +11,21 @@ struct ParallelInstancesOptions
     double rate = 44100.0;
     int block = 256;
     int blocks = 64;
+    /** Instances whose editors stay open meanwhile: created and switched on by the host's main thread, their
+        editors opened and idled every 16 ms by an interface thread of the host's own, and rendered with notes by
+        an audio thread; 0 for none. */
+    int editors = 0;
+    /** The call-backs a host answers from its interface thread are handed to it and waited for. */
+    bool interfaceAnswers = false;
+    /** A call into the plug-in that has not returned after this long fails the run as hung. */
+    int watchdogSeconds = 120;
 };
 
 /** Opens, switches on, renders and closes one instance on each of `threads` threads at once, `rounds` times over;
-    prints one line a round: the instances that could not be loaded, rendered silence or anything not finite. */
+    prints one line a round: the instances that could not be loaded, rendered silence or anything not finite.
+    With editors, the threads start together once the editors are open and go through their rounds on their own,
+    and then the host quits as a host with editors open does: it closes the first editor (and goes on idling its
+    instance, as some hosts do), then switches off and closes each of those instances on the main thread while the
+    interface thread idles the editors left. It prints what the interface thread waited for. A call that hangs
+    makes it print what every thread was doing and exit with 3. */
 int runParallelInstances (const ParallelInstancesOptions& options);

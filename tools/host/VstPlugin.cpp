@@ -13,13 +13,14 @@ int VstPlugin::hostBlockSize = 512;
 int VstPlugin::processLevel = 2;
 thread_local int VstPlugin::processLevelOnThisThread = -1;
 void (*VstPlugin::countingSwitch) (int) = nullptr;
+VstIntPtr (*VstPlugin::answerOnInterfaceThread) (const std::function<VstIntPtr()>&) = nullptr;
 
 namespace
 {
 // One a thread: the plug-in reads it on the thread that asked, and instances on other threads ask at the same time.
 thread_local VstTimeInfo timeInfo {};
 
-VstIntPtr hostCallback (AEffect*, int opcode, int index, VstIntPtr, void* ptr, float opt)
+VstIntPtr answer (int opcode, int index, void* ptr, float opt)
 {
     switch (opcode)
     {
@@ -56,6 +57,32 @@ VstIntPtr hostCallback (AEffect*, int opcode, int index, VstIntPtr, void* ptr, f
         }
         default: return 0;
     }
+}
+
+bool isInterfaceQuestion (int opcode)
+{
+    switch (opcode)
+    {
+        case audioMasterVersion:
+        case audioMasterWantMidi:
+        case audioMasterIOChanged:
+        case audioMasterSizeWindow:
+        case audioMasterUpdateDisplay:
+        case audioMasterGetVendorString:
+        case audioMasterGetProductString:
+        case audioMasterGetVendorVersion:
+        case audioMasterCanDo:
+            return true;
+        default:
+            return false;
+    }
+}
+
+VstIntPtr hostCallback (AEffect*, int opcode, int index, VstIntPtr, void* ptr, float opt)
+{
+    if (auto* elsewhere = VstPlugin::answerOnInterfaceThread; elsewhere != nullptr && isInterfaceQuestion (opcode))
+        return elsewhere ([=] { return answer (opcode, index, ptr, opt); });
+    return answer (opcode, index, ptr, opt);
 }
 
 using EntryPoint = AEffect* (*) (audioMasterCallback);

@@ -3,6 +3,7 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ public:
     static thread_local int processLevelOnThisThread;
     /** When set, switched on around each call into the plug-in made by processBlock, and off after it. */
     static void (*countingSwitch) (int on);
+    /** When set, the call-backs that a host answers from its interface thread (the version, wanting MIDI, the
+        display, the window size, names and can-do questions) are handed to it: called with the answer to work out,
+        it works it out there and returns it. The others (time, rate, process level, automation) are answered at
+        once on the calling thread. */
+    static VstIntPtr (*answerOnInterfaceThread) (const std::function<VstIntPtr()>& answer);
 
 private:
     std::vector<char> eventStorage;
