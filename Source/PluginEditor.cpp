@@ -24,6 +24,7 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
       audioProcessor (p),
       vblankAttachment (this, [this] { refreshAnimations(); })
 {
+    ++editorsInProcess;
     addActionListener (this);
     setSize (designWidth, designHeight);
     MakeUI();
@@ -53,6 +54,7 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
 
     if (pluginUI != nullptr)
         pluginUI->removeMouseListener (this);
+    --editorsInProcess;
 }
 
 juce::Component* PluginProjectAudioProcessorEditor::findPanel (const juce::String& panelId) const

@@ -5,6 +5,8 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <atomic>
+
 class PluginUI;
 class ZanCustomComboBox;
 class ZanDialogWindow;
@@ -54,6 +56,10 @@ public:
 
     explicit PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor&);
     ~PluginProjectAudioProcessorEditor() override;
+
+    /** How many editors exist in the process. The framework's VST2 client on Linux makes the host's thread that
+        calls the editor its message thread for exactly as long as one exists (see PluginEntryPoint.cpp). */
+    static int numberInProcess() noexcept { return editorsInProcess.load(); }
 
     /** Shows a bubble for a press on a parameter control, or opens typed entry for a press on the bubble. */
     void mouseDown (const juce::MouseEvent& e) override;
@@ -132,6 +138,8 @@ public:
 
     /** Shortest time between two refreshes, milliseconds. */
     static constexpr double refreshIntervalMs = 97.0 / 3.0;
+    /** Counted in the constructor and the destructor, on whichever thread the framework makes and deletes editors. */
+    static inline std::atomic<int> editorsInProcess { 0 };
 
 private:
     /** Handles the online messages ("AlertDownload", "AlertDownloadDataUpdate", "CloseDownloader",

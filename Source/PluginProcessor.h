@@ -127,6 +127,32 @@ public:
         once. */
     void FinishPianoTypeChange();
 
+    /**
+        While one lives on a thread, an instance made there leaves the wait for its piano model to whoever made
+        it: the plug-in's entry point makes instances with the framework's shared state to itself, and lets go
+        of it before it waits, so that a model load holds up no other thread (an editor's least of all).
+    */
+    class OpeningWithoutWaiting
+    {
+    public:
+        OpeningWithoutWaiting() noexcept;
+        ~OpeningWithoutWaiting();
+
+        /** The instance made on this thread meanwhile; nullptr when none was. */
+        PluginProjectAudioProcessor* getInstance() const noexcept { return instance; }
+
+        /** Waits, as the instance's constructor would have, until the model it chose is loaded. */
+        void waitForModel();
+
+        OpeningWithoutWaiting (const OpeningWithoutWaiting&) = delete;
+        OpeningWithoutWaiting& operator= (const OpeningWithoutWaiting&) = delete;
+
+    private:
+        friend class PluginProjectAudioProcessor;
+        PluginProjectAudioProcessor* instance = nullptr;
+        OpeningWithoutWaiting* const previous;
+    };
+
     /** Keeps the host's callback: the processor asks it which kind of thread is calling. */
     void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
 
@@ -175,6 +201,12 @@ public:
         decides whether a note or pedal message plays now or waits: a test holds the render at that moment while
         another thread asks for a model. Never set outside tests. */
     static inline std::atomic<void (*) (bool modelOnItsWay)> modelQuestionObserver { nullptr };
+
+    /** The framework's message thread as the plug-in's entry point last saw it; nullptr where no entry point keeps
+        it (a program that makes processors itself). The framework's own record of it is rewritten, without an
+        atomic, by the host's editor thread at every effEditIdle while other host threads ask who it is: they
+        read this instead, which the entry point keeps from the calls that move the message thread. */
+    static inline std::atomic<juce::Thread::ThreadID> messageThreadSeen { nullptr };
 
     /** How long a host call that may wait waits for a model at most: only a guard against a data file that never
         ends (a pipe, a hung network folder), far beyond any real load. Tests shorten it. */
@@ -350,6 +382,7 @@ private:
     __attribute__ ((tls_model ("initial-exec"))) static thread_local bool renderedOnThisThread;       // ever rendered
     __attribute__ ((tls_model ("initial-exec"))) static thread_local int hostControlCallsInProgress;  // HostControlCall scopes open now
     __attribute__ ((tls_model ("initial-exec"))) static thread_local bool madeHostControlCalls;       // ever opened one
+    static thread_local OpeningWithoutWaiting* openingWithoutWaiting; // the innermost on this thread, if any
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
 };

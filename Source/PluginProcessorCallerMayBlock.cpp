@@ -11,6 +11,8 @@ __attribute__ ((tls_model ("initial-exec"))) thread_local bool PluginProjectAudi
 __attribute__ ((tls_model ("initial-exec"))) thread_local int PluginProjectAudioProcessor::hostControlCallsInProgress = 0;
 __attribute__ ((tls_model ("initial-exec"))) thread_local bool PluginProjectAudioProcessor::madeHostControlCalls = false;
 
+thread_local PluginProjectAudioProcessor::OpeningWithoutWaiting* PluginProjectAudioProcessor::openingWithoutWaiting = nullptr;
+
 namespace
 {
 /** The VST2 host opcode that asks which kind of thread is calling, and its answers. */
@@ -30,9 +32,30 @@ PluginProjectAudioProcessor::HostControlCall::~HostControlCall()
     --hostControlCallsInProgress;
 }
 
+PluginProjectAudioProcessor::OpeningWithoutWaiting::OpeningWithoutWaiting() noexcept : previous (openingWithoutWaiting)
+{
+    openingWithoutWaiting = this;
+}
+
+PluginProjectAudioProcessor::OpeningWithoutWaiting::~OpeningWithoutWaiting()
+{
+    openingWithoutWaiting = previous;
+}
+
+void PluginProjectAudioProcessor::OpeningWithoutWaiting::waitForModel()
+{
+    if (instance == nullptr)
+        return;
+    // Still the instantiation: the instrument is ready when the host gets it.
+    const HostControlCall hostCall;
+    instance->FinishPianoTypeChange();
+}
+
 bool PluginProjectAudioProcessor::isMessageThread() const noexcept
 {
     // The framework's isThisTheMessageThread takes a lock; the message thread's identity itself is read without one.
+    if (const auto seen = messageThreadSeen.load (std::memory_order_acquire); seen != nullptr)
+        return seen == juce::Thread::getCurrentThreadId();
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
