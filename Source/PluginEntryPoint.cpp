@@ -21,7 +21,7 @@
 //   and never waits for the turn.
 // - Switching an instance on or off, its rate and block size, and effOpen touch only the instance: they take no
 //   turn, so a model loading as an instance is switched on holds up no editor. Nor do the audio thread's calls.
-// A host that makes every call from one thread finds the turn always free and the message thread its own.
+// A host that makes every call from one thread finds the turn always free.
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -48,6 +48,7 @@ using Vst2::AEffectDispatcherProc;
 using Vst2::audioMasterCallback;
 using Vst2::VstIntPtr;
 using namespace Vst2; // the opcodes
+
 /** Recursive: a host may answer a callback made during one of these calls with another of them. */
 std::recursive_mutex& frameworkTurn()
 {
