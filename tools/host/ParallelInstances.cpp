@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -252,23 +253,29 @@ void printRound (int round, const std::vector<InstanceRun>& runs)
     std::fflush (stdout);
 }
 
+/** Runs `work` (with the thread's number) on this many threads of the host's, watched, all starting at the same
+    moment; returns once every one has ended. */
+void onInstanceThreadsAtOnce (Watchdog& watchdog, int count, const std::function<void (int)>& work)
+{
+    StartLine start (count);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back ([&, t] {
+            watchdog.enter ("instance thread " + std::to_string (t));
+            start.arriveAndWait();
+            work (t);
+        });
+    for (auto& thread : threads)
+        thread.join();
+}
+
 int runWithoutEditors (const ParallelInstancesOptions& options)
 {
     Watchdog watchdog (options.watchdogSeconds);
-    std::vector<InstanceRun> runs ((size_t) options.threads);
     for (int round = 0; round < options.rounds; ++round)
     {
-        StartLine start (options.threads);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < options.threads; ++t)
-            threads.emplace_back ([&, t] {
-                watchdog.enter ("instance thread " + std::to_string (t));
-                start.arriveAndWait();
-                runs[(size_t) t] = {};
-                runOneInstance (options, runs[(size_t) t]);
-            });
-        for (auto& thread : threads)
-            thread.join();
+        std::vector<InstanceRun> runs ((size_t) options.threads);
+        onInstanceThreadsAtOnce (watchdog, options.threads, [&] (int t) { runOneInstance (options, runs[(size_t) t]); });
         printRound (round, runs);
     }
     return 0;
@@ -606,19 +613,10 @@ int runWithEditors (const ParallelInstancesOptions& options)
 
     // Meanwhile other threads add and remove tracks of their own, each round after round.
     std::vector<std::vector<InstanceRun>> runs ((size_t) options.rounds, std::vector<InstanceRun> ((size_t) options.threads));
-    {
-        StartLine start (options.threads);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < options.threads; ++t)
-            threads.emplace_back ([&, t] {
-                watchdog.enter ("instance thread " + std::to_string (t));
-                start.arriveAndWait();
-                for (int round = 0; round < options.rounds; ++round)
-                    runOneInstance (options, runs[(size_t) round][(size_t) t]);
-            });
-        for (auto& thread : threads)
-            thread.join();
-    }
+    onInstanceThreadsAtOnce (watchdog, options.threads, [&] (int t) {
+        for (int round = 0; round < options.rounds; ++round)
+            runOneInstance (options, runs[(size_t) round][(size_t) t]);
+    });
     for (int round = 0; round < options.rounds; ++round)
         printRound (round, runs[(size_t) round]);
 
