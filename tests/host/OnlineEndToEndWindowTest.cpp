@@ -416,7 +416,13 @@ TEST_F (OnlineEndToEndWindow, HostEndingWhileTheDownloadStallsOrDripsExitsCleanl
     // Stalled: the archive's first bytes, then nothing (the notification feed stalls as well). Dripping: the whole
     // archive spread over a minute. The host either closes the editor and the plug-in and then exits ("quit"), or
     // exits with both still open ("exit").
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker reports an unordered access whether or not it happens to strike, so each of the four ways
+    // once shows what five times each shows elsewhere; under it every run takes several times as long.
+    constexpr int runs = 4;
+#else
     constexpr int runs = 20;
+#endif
     for (int run = 0; run < runs; ++run)
     {
         const std::string prefix = run % 2 == 0 ? "/stall" : "/drip/60";
