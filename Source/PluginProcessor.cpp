@@ -103,10 +103,9 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     if (! programManager->LoadProgramBankFromFile())
         programManager->ReloadFactoryBank();
     programManager->RecallProgramAtIndex (0);
+    FinishPianoTypeChange();
     if (openingWithoutWaiting != nullptr)
         openingWithoutWaiting->instance = this;
-    else
-        FinishPianoTypeChange();
     programSnapshot = std::make_unique<ProgramBankSnapshot>();
     programSnapshot->refresh (*programManager, true);
 

@@ -128,8 +128,8 @@ public:
     void FinishPianoTypeChange();
 
     /**
-        While one lives on a thread, an instance made there leaves the wait for its piano model to whoever made
-        it: the plug-in's entry point makes instances with the framework's shared state to itself, and lets go
+        While one lives on a thread, an instance made there leaves every wait for its piano model (its
+        constructor's loads) to whoever made it: the plug-in's entry point makes instances with the framework's shared state to itself, and lets go
         of it before it waits, so that a model load holds up no other thread (an editor's least of all).
     */
     class OpeningWithoutWaiting
@@ -141,7 +141,8 @@ public:
         /** The instance made on this thread meanwhile; nullptr when none was. */
         PluginProjectAudioProcessor* getInstance() const noexcept { return instance; }
 
-        /** Waits, as the instance's constructor would have, until the model it chose is loaded. */
+        /** Waits, as the instance's constructor would have, until the model it chose is loaded. The waits of
+            anything made on this thread from then on are their own again. */
         void waitForModel();
 
         OpeningWithoutWaiting (const OpeningWithoutWaiting&) = delete;
@@ -151,6 +152,7 @@ public:
         friend class PluginProjectAudioProcessor;
         PluginProjectAudioProcessor* instance = nullptr;
         OpeningWithoutWaiting* const previous;
+        bool deferring = true;
     };
 
     /** Keeps the host's callback: the processor asks it which kind of thread is calling. */

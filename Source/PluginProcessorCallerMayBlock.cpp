@@ -44,6 +44,7 @@ PluginProjectAudioProcessor::OpeningWithoutWaiting::~OpeningWithoutWaiting()
 
 void PluginProjectAudioProcessor::OpeningWithoutWaiting::waitForModel()
 {
+    deferring = false;
     if (instance == nullptr)
         return;
     // Still the instantiation: the instrument is ready when the host gets it.
@@ -112,5 +113,8 @@ bool PluginProjectAudioProcessor::awaitModelLoad (std::uint64_t ticket) const
 {
     if (pianoLoader == nullptr || ticket == 0)
         return true;
+    // An instance being made inside an OpeningWithoutWaiting leaves every wait to the one who makes it.
+    if (openingWithoutWaiting != nullptr && openingWithoutWaiting->deferring)
+        return false;
     return pianoLoader->waitFor (ticket, PianoLoaderThread::Clock::now() + longestModelWait);
 }
