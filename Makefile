@@ -83,8 +83,7 @@ SANITIZE_UI_CTEST = $(CTEST) -L "$(SANITIZE_UI_LABELS)" -E "$(SANITIZE_UI_LEFT_O
 sanitize-ui: deps
 	cmake -S . -B $(BUILD)-asan-ui -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(ENGINE_CHECK_FLAGS)" -DCORVALA_SANITIZE=ON \
 	    -DCORVALA_BENCH=OFF
-	cmake --build $(BUILD)-asan-ui -j$(JOBS) --target widgets_tests ui_tests editor_tests processor_tests \
-	    realtime_tests online_tests
+	cmake --build $(BUILD)-asan-ui -j$(JOBS) --target memory-checked-programs
 	cd $(BUILD)-asan-ui && export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1; \
 	    $(call each_selects,-L,$(SANITIZE_UI_LABELS),-E "$(SANITIZE_UI_LEFT_OUT)") && \
 	    if [ -n "$${DISPLAY:-}" ]; then $(SANITIZE_UI_CTEST); else $(XVFB) $(SANITIZE_UI_CTEST); fi
@@ -120,7 +119,7 @@ TSAN_PROCESSOR_CTEST = $(CTEST) -L "$(TSAN_LABELS)" -E "$(LONG_SOUND_CHECKS)"
 tsan-processor: deps
 	cmake -S . -B $(BUILD)-tsan-processor -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
 	    -DCORVALA_TSAN=ON -DCORVALA_BENCH=OFF
-	cmake --build $(BUILD)-tsan-processor -j$(JOBS) --target engine_tests processor_tests realtime_tests host_tests
+	cmake --build $(BUILD)-tsan-processor -j$(JOBS) --target thread-checked-programs
 	cd $(BUILD)-tsan-processor && export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"; \
 	    $(call each_selects,-R,$(TSAN_ENGINE_NAMES),-L engine) && \
 	    $(call each_selects,-L,$(TSAN_LABELS),-E "$(LONG_SOUND_CHECKS)") && \
@@ -130,6 +129,7 @@ tsan-processor: deps
 bench: build
 	@set -e; for b in $(BUILD)/*_bench; do if [ -x "$$b" ] && [ "$$(basename $$b)" != editor_bench ]; then "$$b"; fi; done
 	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $(BUILD)/editor_bench
+	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bench/interface_waits.sh $(BUILD)
 
 # The demo installs what a finished download and a plug-in install would leave behind, then plays our own
 # piece through the installed plug-in once per piano model and once through the effects. Each installed file is

@@ -154,3 +154,18 @@ if(TARGET online_tests)
     add_dependencies(online_tests corvala-test-archives)
     target_compile_definitions(online_tests PRIVATE CORVALA_TEST_ARCHIVES="${CORVALA_TEST_ARCHIVES}")
 endif()
+
+# The sanitizer runs each need several test programs. CMake's Makefile generator builds the goals it is given one
+# after another, each on every job it has, so such a build spends long stretches compiling one large file on one
+# core while the others wait. One goal that depends on them all lets make compile the programs side by side.
+set(CORVALA_MEMORY_CHECKED_PROGRAMS widgets_tests ui_tests editor_tests processor_tests realtime_tests online_tests)
+set(CORVALA_THREAD_CHECKED_PROGRAMS engine_tests processor_tests realtime_tests host_tests)
+foreach(goal memory thread)
+    string(TOUPPER ${goal} GOAL)
+    add_custom_target(${goal}-checked-programs)
+    foreach(program ${CORVALA_${GOAL}_CHECKED_PROGRAMS})
+        if(TARGET ${program})
+            add_dependencies(${goal}-checked-programs ${program})
+        endif()
+    endforeach()
+endforeach()
