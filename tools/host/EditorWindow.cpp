@@ -276,13 +276,11 @@ private:
         if (recorded->category == XRecordFromClient)
         {
             self.pointerQueryAsked = recorded->data[0] == X_QueryPointer;
-            self.lastRequest = recorded->data[0] * 1000 + (recorded->data[0] >= 128 ? recorded->data[1] : 0);
         }
         else if (recorded->category == XRecordFromServer && recorded->data_len > 0
                  && (recorded->data[0] == X_Reply || recorded->data[0] == X_Error))
         {
             ++self.answers;
-            if (! self.pointerQueryAsked) std::fprintf (stderr, "ANSWER to %d type %d\n", self.lastRequest, recorded->data[0]);
             self.pointerAnswers += self.pointerQueryAsked ? 1 : 0;
             self.pointerQueryAsked = false;
         }
@@ -293,7 +291,6 @@ private:
     Display* data = nullptr;
     XRecordContext context = 0;
     bool pointerQueryAsked = false;
-    int lastRequest = 0;
 };
 
 /** The first window inside `parent` (the editor's, in the host's window); 0 when there is none yet. */
