@@ -33,44 +33,41 @@ TEST (OpeningWithoutWaiting, AnInstanceMadeInsideOneReturnsBeforeItsModelAndWait
     ASSERT_EQ (::unlink (path.c_str()), 0);
     ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0);
 
-    // A constructor that waited for its model could return only once that wait ran out (a minute), since the file
-    // is held; made inside the scope, the instance comes back at once. Made on a thread of its own, so that the
-    // test can tell, and let the load go, either way.
+    // The instance is made here, on the message thread; a writer lets the load go once it has come back. A
+    // constructor that waited for its model would come back only once the writer had given up on it and let the
+    // load go (after half a minute), with the model loaded.
     std::mutex mutex;
     std::condition_variable made;
-    std::unique_ptr<PluginProjectAudioProcessor> processor;
-    PluginProjectAudioProcessor* recorded = nullptr;
-    bool modelPendingOnReturn = false, modelInPlaceAfterWait = false;
-    std::unique_ptr<PluginProjectAudioProcessor::OpeningWithoutWaiting> scope;
-    std::thread opener ([&] {
-        PluginProjectAudioProcessor::OpeningWithoutWaiting opening;
-        auto instance = std::make_unique<PluginProjectAudioProcessor>();
-        recorded = opening.getInstance();
-        modelPendingOnReturn = instance->isPianoLoadPending();
+    bool constructed = false;
+    bool returnedAtOnce = false, wrote = false;
+    std::thread writer ([&] {
         {
-            const std::lock_guard<std::mutex> lock (mutex);
-            processor = std::move (instance);
-            made.notify_all();
+            std::unique_lock<std::mutex> lock (mutex);
+            returnedAtOnce = made.wait_for (lock, std::chrono::seconds (30), [&] { return constructed; });
         }
-        opening.waitForModel();
-        modelInPlaceAfterWait = ! processor->isPianoLoadPending() && processor->currentPianoType.load() == 0;
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0)
+        {
+            wrote = ::write (fd, bytes.data(), bytes.size()) == (ssize_t) bytes.size();
+            ::close (fd);
+        }
     });
 
-    bool returnedAtOnce = false;
+    PluginProjectAudioProcessor::OpeningWithoutWaiting opening;
+    auto processor = std::make_unique<PluginProjectAudioProcessor>();
+    const bool modelPendingOnReturn = processor->isPianoLoadPending();
     {
-        std::unique_lock<std::mutex> lock (mutex);
-        returnedAtOnce = made.wait_for (lock, std::chrono::seconds (30), [&] { return processor != nullptr; });
+        const std::lock_guard<std::mutex> lock (mutex);
+        constructed = true;
+        made.notify_all();
     }
-    {
-        const int fd = ::open (path.c_str(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE (fd, 0);
-        EXPECT_EQ (::write (fd, bytes.data(), bytes.size()), (ssize_t) bytes.size());
-        ::close (fd);
-    }
-    opener.join();
+    opening.waitForModel();
+    const bool modelInPlaceAfterWait = ! processor->isPianoLoadPending() && processor->currentPianoType.load() == 0;
+    writer.join();
 
+    EXPECT_TRUE (wrote);
     EXPECT_TRUE (returnedAtOnce) << "the constructor waited for its model";
-    EXPECT_EQ (recorded, processor.get());
-    EXPECT_TRUE (modelPendingOnReturn) << "the model could not have loaded yet";
+    EXPECT_EQ (opening.getInstance(), processor.get());
+    EXPECT_TRUE (modelPendingOnReturn) << "the constructor waited for its model";
     EXPECT_TRUE (modelInPlaceAfterWait) << processor->getLastLoadError();
 }
