@@ -3,56 +3,37 @@
 // while its model still loads, and waitForModel returns with the model in place.
 
 #include "ProcessorTestSupport.h"
+#include "WLF_SharedInstruments.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace ProcessorTest;
 
 TEST (OpeningWithoutWaiting, AnInstanceMadeInsideOneReturnsBeforeItsModelAndWaitForModelWaitsForIt)
 {
-    // Piano type 0's data file is a pipe: its load cannot end before the test writes the instrument into it.
+    // The decode of piano type 0's instrument is held at its start until the constructor has come back (or the
+    // gate gives up after half a minute): a constructor that waited for its model would come back only then.
     ScratchHome home;
     ASSERT_EQ (home.writeInstrument (makeSineInstrument()), "");
-    const std::string path = home.folder + ScratchHome::dataFileFolder + pianoType0File;
-    std::string bytes;
-    {
-        std::ifstream file (path, std::ios::binary);
-        bytes.assign (std::istreambuf_iterator<char> (file), {});
-    }
-    ASSERT_FALSE (bytes.empty());
-    ASSERT_EQ (::unlink (path.c_str()), 0);
-    ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0);
+    WLF_SharedInstruments::ReleaseAll();
 
-    // The instance is made here, on the message thread; a writer lets the load go once it has come back. A
-    // constructor that waited for its model would come back only once the writer had given up on it and let the
-    // load go (after half a minute), with the model loaded.
     std::mutex mutex;
     std::condition_variable made;
-    bool constructed = false;
-    bool returnedAtOnce = false, wrote = false;
-    std::thread writer ([&] {
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            returnedAtOnce = made.wait_for (lock, std::chrono::seconds (30), [&] { return constructed; });
-        }
-        const int fd = ::open (path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0)
-        {
-            wrote = ::write (fd, bytes.data(), bytes.size()) == (ssize_t) bytes.size();
-            ::close (fd);
-        }
+    bool constructed = false, decodeHeld = false, returnedAtOnce = false;
+    WLF_SharedInstruments::SetStepObserver ([&] (WLF_SharedInstruments::Step step) {
+        if (step != WLF_SharedInstruments::Step::decoding)
+            return;
+        std::unique_lock<std::mutex> lock (mutex);
+        decodeHeld = true;
+        returnedAtOnce = made.wait_for (lock, std::chrono::seconds (30), [&] { return constructed; });
     });
+    struct NoObserverAfter { ~NoObserverAfter() { WLF_SharedInstruments::SetStepObserver ({}); } } noObserverAfter;
 
+    // Made here, on the message thread, as the entry point makes it.
     PluginProjectAudioProcessor::OpeningWithoutWaiting opening;
     auto processor = std::make_unique<PluginProjectAudioProcessor>();
     const bool modelPendingOnReturn = processor->isPianoLoadPending();
@@ -62,12 +43,18 @@ TEST (OpeningWithoutWaiting, AnInstanceMadeInsideOneReturnsBeforeItsModelAndWait
         made.notify_all();
     }
     opening.waitForModel();
-    const bool modelInPlaceAfterWait = ! processor->isPianoLoadPending() && processor->currentPianoType.load() == 0;
-    writer.join();
+    const bool pendingAfterWait = processor->isPianoLoadPending();
+    const bool modelReady = processor->synth->player->ready.load() == 1 && ! processor->synth->loading.load();
 
-    EXPECT_TRUE (wrote);
-    EXPECT_TRUE (returnedAtOnce) << "the constructor waited for its model";
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        EXPECT_TRUE (decodeHeld) << "the model was never decoded";
+        EXPECT_TRUE (returnedAtOnce) << "the constructor waited for its model";
+    }
     EXPECT_EQ (opening.getInstance(), processor.get());
     EXPECT_TRUE (modelPendingOnReturn) << "the constructor waited for its model";
-    EXPECT_TRUE (modelInPlaceAfterWait) << processor->getLastLoadError();
+    EXPECT_FALSE (pendingAfterWait) << "waitForModel came back before the model";
+    EXPECT_TRUE (modelReady) << "waitForModel came back before the model";
+    EXPECT_EQ (processor->currentPianoType.load(), 0);
+    EXPECT_EQ (processor->getLastLoadError(), juce::String());
 }
