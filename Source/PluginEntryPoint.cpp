@@ -258,6 +258,7 @@ VstIntPtr dispatchTakingTurns (AEffect* effect, int opcode, int index, VstIntPtr
     noteMessageThread();
     return result;
 }
+
 AEffect* openInstance (audioMasterCallback host)
 {
     if (host == nullptr)
