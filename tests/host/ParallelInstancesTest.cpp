@@ -88,7 +88,8 @@ TEST (ParallelInstancesWindow, EditorsIdledOnTheirOwnThreadWhileOtherThreadsOpen
         ASSERT_EQ (run.output.find ("hung:"), std::string::npos) << run.output;
         ASSERT_EQ (run.exitCode, 0) << run.output;
         expectEveryRoundPlayed (run.output, layout.threads, layout.rounds);
-        EXPECT_NE (run.output.find ("editor instances: 2, all played: yes"), std::string::npos) << run.output;
+        EXPECT_NE (run.output.find ("editor instances: 2, all played: yes, plug-in windows left: 0"), std::string::npos)
+            << run.output;
 
         const std::regex interfaceLine ("interface: idles (\\d+), longest idle \\d+ ms, call-backs answered here (\\d+)");
         std::smatch m;

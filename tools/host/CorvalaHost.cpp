@@ -39,7 +39,8 @@ int usage()
                   "                      [--pause-at SECONDS]... [--automate-at SECONDS:INDEX=VALUE]...\n"
                   "  corvala-host validate PLUGIN.so [--only GROUP]\n"
                   "  corvala-host instances PLUGIN.so [--threads N] [--rounds N] [--blocks N] [--editors N]\n"
-                  "                      [--interface-answers] [--watchdog SECONDS]\n"
+                  "                      [--interface-answers] [--quit editors-open|editors-open-here]\n"
+                  "                      [--sessions N] [--watchdog SECONDS]\n"
                   "  corvala-host editor PLUGIN.so [--screenshot OUT.png [--settle MS]]\n");
     return 2;
 }
@@ -551,14 +552,27 @@ int main (int argc, char** argv)
                 o.interfaceAnswers = true;
                 continue;
             }
-            const int n = i + 1 < argc ? std::atoi (argv[++i]) : 0;
-            if (n <= 0)
+            if (a == "--quit" && i + 1 < argc)
+            {
+                const std::string how = argv[++i];
+                if (how == "editors-open")
+                    o.quit = ParallelInstancesOptions::Quit::editorsOpen;
+                else if (how == "editors-open-here")
+                    o.quit = ParallelInstancesOptions::Quit::editorsOpenOnInterfaceThread;
+                else
+                    return usage();
+                continue;
+            }
+            const int n = i + 1 < argc ? std::atoi (argv[++i]) : -1;
+            // No other threads at all is a layout of its own when editors are open.
+            if (n < (a == "--threads" ? 0 : 1))
                 return usage();
             if (a == "--threads") o.threads = n;
             else if (a == "--rounds") o.rounds = n;
             else if (a == "--blocks") o.blocks = n;
             else if (a == "--editors") o.editors = n;
             else if (a == "--watchdog") o.watchdogSeconds = n;
+            else if (a == "--sessions") o.sessions = n;
             else return usage();
         }
         return runParallelInstances (o);

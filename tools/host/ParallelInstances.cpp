@@ -1,17 +1,15 @@
 #include "ParallelInstances.h"
 
+#include "InterfaceThread.h"
 #include "VstPlugin.h"
-
-#include <X11/Xlib.h>
-
-#include <unistd.h>
+#include "Watchdog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,108 +41,6 @@ private:
     std::mutex mutex;
     std::condition_variable released;
     int waiting;
-};
-
-//==============================================================================
-/** What one of the host's threads is doing, for the watchdog: the call into the plug-in it is inside, if any, and
-    since when. */
-struct Activity
-{
-    explicit Activity (std::string threadName) : name (std::move (threadName)) {}
-
-    const std::string name;
-    std::atomic<const char*> call { nullptr };
-    std::atomic<Clock::rep> since { 0 };
-};
-
-thread_local Activity* activityOfThisThread = nullptr;
-
-/** Marks the calling thread as inside a call into the plug-in while it lasts. */
-class Inside
-{
-public:
-    explicit Inside (const char* call) : activity (activityOfThisThread), previous (nullptr)
-    {
-        if (activity == nullptr)
-            return;
-        previous = activity->call.load();
-        if (previous == nullptr)
-            activity->since = Clock::now().time_since_epoch().count();
-        activity->call = call;
-    }
-
-    ~Inside()
-    {
-        if (activity != nullptr)
-            activity->call = previous;
-    }
-
-    Inside (const Inside&) = delete;
-    Inside& operator= (const Inside&) = delete;
-
-private:
-    Activity* activity;
-    const char* previous;
-};
-
-/** Fails the run, never hangs it: a call into the plug-in that has not returned within the bound means the host is
-    frozen, as a musician's would be. Prints every thread's call and ends the process with 3. */
-class Watchdog
-{
-public:
-    explicit Watchdog (int seconds) : bound (std::chrono::seconds (seconds)), thread ([this] { watch(); }) {}
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
-        }
-        stopped.notify_all();
-        thread.join();
-    }
-
-    /** A thread of the host's, watched from now on; the calling thread takes it as its own. */
-    Activity& enter (const std::string& name)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        activities.push_back (std::make_unique<Activity> (name));
-        activityOfThisThread = activities.back().get();
-        return *activities.back();
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        while (! stopped.wait_for (lock, std::chrono::milliseconds (250), [this] { return stopping; }))
-        {
-            const auto now = Clock::now();
-            bool hung = false;
-            for (const auto& a : activities)
-                hung = hung || (a->call.load() != nullptr && now - Clock::time_point (Clock::duration (a->since.load())) > bound);
-            if (! hung)
-                continue;
-
-            std::printf ("hung: a call into the plug-in has not returned within %lld s\n", (long long) bound.count());
-            for (const auto& a : activities)
-            {
-                const char* call = a->call.load();
-                const auto inside = std::chrono::duration_cast<std::chrono::milliseconds> (now - Clock::time_point (Clock::duration (a->since.load())));
-                std::printf ("  %s: %s%s\n", a->name.c_str(), call != nullptr ? "inside " : "outside the plug-in",
-                             call != nullptr ? (std::string (call) + " for " + std::to_string (inside.count()) + " ms").c_str() : "");
-            }
-            std::fflush (stdout);
-            _exit (3);
-        }
-    }
-
-    const std::chrono::seconds bound;
-    std::mutex mutex;
-    std::condition_variable stopped;
-    bool stopping = false;
-    std::deque<std::unique_ptr<Activity>> activities;
-    std::thread thread;
 };
 
 //==============================================================================
@@ -187,16 +83,6 @@ bool openAndSwitchOn (VstPlugin& plugin, const ParallelInstancesOptions& options
     const Inside inside ("effMainsChanged 1");
     plugin.resume();
     return true;
-}
-
-void switchOffAndClose (VstPlugin& plugin)
-{
-    {
-        const Inside inside ("effMainsChanged 0");
-        plugin.suspend();
-    }
-    const Inside inside ("effClose");
-    plugin.close();
 }
 
 void runOneInstance (const ParallelInstancesOptions& options, InstanceRun& run)
@@ -281,216 +167,7 @@ int runWithoutEditors (const ParallelInstancesOptions& options)
     return 0;
 }
 
-//==============================================================================
-/** The host's interface thread: it opens the editors in X windows of its own, idles them every 16 ms, and does
-    what the other threads hand it (opening and closing an editor, answering a call-back) between idles. */
-class InterfaceThread
-{
-public:
-    explicit InterfaceThread (Watchdog& dog) : watchdog (dog), thread ([this] { run(); }) {}
-
-    ~InterfaceThread()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
-        }
-        wake.notify_all();
-        thread.join();
-    }
-
-    /** Runs `work` on the interface thread and returns when it has: at once when called there. */
-    void runThere (const std::function<void()>& work)
-    {
-        if (std::this_thread::get_id() == thread.get_id())
-            return work();
-
-        Task task { work };
-        std::unique_lock<std::mutex> lock (mutex);
-        tasks.push_back (&task);
-        wake.notify_all();
-        done.wait (lock, [&task] { return task.done; });
-    }
-
-    /** Answers a call-back there, as a host that answers its interface questions on its interface thread does. */
-    VstIntPtr answer (const std::function<VstIntPtr()>& question)
-    {
-        if (std::this_thread::get_id() == thread.get_id())
-            return question();
-
-        const auto asked = Clock::now();
-        VstIntPtr result = 0;
-        runThere ([&] { result = question(); });
-        const auto waited = Clock::now() - asked;
-        const std::lock_guard<std::mutex> lock (mutex);
-        ++answersHandedOver;
-        longestAnswerWait = std::max (longestAnswerWait, waited);
-        return result;
-    }
-
-    /** Opens the plug-in's editor in a window of its own and idles it from then on. */
-    void openEditor (VstPlugin& plugin)
-    {
-        runThere ([this, &plugin] {
-            int width = 1024, height = 512;
-            ERect* rect = nullptr;
-            {
-                const Inside inside ("effEditGetRect");
-                if (plugin.dispatch (effEditGetRect, 0, 0, &rect) != 0 && rect != nullptr)
-                {
-                    width = std::max (1, rect->right - rect->left);
-                    height = std::max (1, rect->bottom - rect->top);
-                }
-            }
-            const int screen = DefaultScreen (display);
-            const Window window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) width,
-                                                       (unsigned) height, 0, BlackPixel (display, screen),
-                                                       BlackPixel (display, screen));
-            XMapWindow (display, window);
-            XSync (display, False);
-            {
-                const Inside inside ("effEditOpen");
-                plugin.dispatch (effEditOpen, 0, 0, (void*) window);
-            }
-            editors.push_back ({ &plugin, window });
-        });
-    }
-
-    /** Closes the editor and destroys its window, as a host does before it closes an instance. */
-    void closeEditor (VstPlugin& plugin)
-    {
-        runThere ([this, &plugin] {
-            const auto it = std::find_if (editors.begin(), editors.end(), [&plugin] (const Editor& e) { return e.plugin == &plugin; });
-            if (it == editors.end())
-                return;
-            {
-                const Inside inside ("effEditClose");
-                plugin.dispatch (effEditClose);
-            }
-            XDestroyWindow (display, it->window);
-            XSync (display, False);
-            editors.erase (it);
-        });
-    }
-
-    /** Stops idling the editor without closing it (a host that leaves it to the instance's closing); its window
-        goes when the interface thread ends. */
-    void forget (VstPlugin& plugin)
-    {
-        runThere ([this, &plugin] {
-            const auto it = std::find_if (editors.begin(), editors.end(), [&plugin] (const Editor& e) { return e.plugin == &plugin; });
-            if (it != editors.end())
-            {
-                forgotten.push_back (it->window);
-                editors.erase (it);
-            }
-        });
-    }
-
-    /** "interface: idles N, longest idle MS ms, call-backs answered here N, longest wait MS ms" */
-    void printSummary()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        const auto ms = [] (Clock::duration d) { return (long long) std::chrono::duration_cast<std::chrono::milliseconds> (d).count(); };
-        std::printf ("interface: idles %lld, longest idle %lld ms, call-backs answered here %lld, longest wait %lld ms\n",
-                     idles, ms (longestIdle), answersHandedOver, ms (longestAnswerWait));
-        std::fflush (stdout);
-    }
-
-private:
-    struct Task
-    {
-        const std::function<void()>& work;
-        bool done = false;
-    };
-
-    struct Editor
-    {
-        VstPlugin* plugin;
-        Window window;
-    };
-
-    void run()
-    {
-        watchdog.enter ("interface thread");
-        VstPlugin::processLevelOnThisThread = 1;
-        display = XOpenDisplay (nullptr);
-
-        auto nextIdle = Clock::now();
-        std::unique_lock<std::mutex> lock (mutex);
-        for (;;)
-        {
-            wake.wait_until (lock, nextIdle, [this] { return stopping || ! tasks.empty(); });
-            while (! tasks.empty())
-            {
-                Task* task = tasks.front();
-                tasks.pop_front();
-                lock.unlock();
-                if (display != nullptr)
-                    task->work();
-                lock.lock();
-                task->done = true;
-                done.notify_all();
-            }
-            if (stopping)
-                break;
-            if (Clock::now() < nextIdle)
-                continue;
-
-            lock.unlock();
-            for (const auto& editor : editors)
-            {
-                const auto start = Clock::now();
-                {
-                    const Inside inside ("effEditIdle");
-                    editor.plugin->dispatch (effEditIdle);
-                }
-                const auto took = Clock::now() - start;
-                const std::lock_guard<std::mutex> counting (mutex);
-                ++idles;
-                longestIdle = std::max (longestIdle, took);
-            }
-            while (display != nullptr && XPending (display) > 0)
-            {
-                XEvent event;
-                XNextEvent (display, &event);
-            }
-            lock.lock();
-            nextIdle = Clock::now() + std::chrono::milliseconds (16);
-        }
-        lock.unlock();
-
-        if (display != nullptr)
-        {
-            for (const auto window : forgotten)
-                XDestroyWindow (display, window);
-            XCloseDisplay (display);
-        }
-    }
-
-    Watchdog& watchdog;
-    Display* display = nullptr;
-    std::vector<Editor> editors;   // the interface thread's own
-    std::vector<Window> forgotten; // the interface thread's own
-
-    std::mutex mutex;
-    std::condition_variable wake, done;
-    std::deque<Task*> tasks;
-    bool stopping = false;
-    long long idles = 0, answersHandedOver = 0;
-    Clock::duration longestIdle {}, longestAnswerWait {};
-
-    std::thread thread; // last: it starts once everything above is made
-};
-
 InterfaceThread* interfaceThreadForAnswers = nullptr;
-
-/** Xvfb runs no window manager, and the server refuses some of the properties the framework sets without one:
-    those errors are survived, as a desktop host survives them, instead of ending the process. */
-int surviveXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
 
 VstIntPtr answerOnInterfaceThread (const std::function<VstIntPtr()>& question)
 {
@@ -584,21 +261,42 @@ private:
     std::thread thread;
 };
 
-int runWithEditors (const ParallelInstancesOptions& options)
+/** Closes the instances with editors as the host quits, as `options.quit` says. */
+void quitWithEditors (const ParallelInstancesOptions& options, InterfaceThread& interface, AudioThread& audio,
+                      const std::vector<std::unique_ptr<VstPlugin>>& withEditors)
 {
-    XInitThreads();
-    XSetErrorHandler (surviveXError);
-    Watchdog watchdog (options.watchdogSeconds);
-    watchdog.enter ("main thread");
-    VstPlugin::processLevelOnThisThread = 1;
-
-    InterfaceThread interface (watchdog);
-    if (options.interfaceAnswers)
+    using Quit = ParallelInstancesOptions::Quit;
+    for (size_t e = 0; e < withEditors.size(); ++e)
     {
-        interfaceThreadForAnswers = &interface;
-        VstPlugin::answerOnInterfaceThread = answerOnInterfaceThread;
+        auto& plugin = *withEditors[e];
+        audio.leaveOut (plugin);
+        switch (options.quit)
+        {
+            case Quit::someEditorsClosedFirst:
+                // With more than one editor, the first instance is closed with its editor still open, the interface
+                // thread idling the others meanwhile; every other one has its editor closed first.
+                if (e == 0 && withEditors.size() > 1)
+                    interface.forget (plugin);
+                else
+                    interface.closeEditor (plugin);
+                switchOffAndClose (plugin);
+                break;
+            case Quit::editorsOpen:
+                interface.markClosing (plugin);
+                switchOffAndClose (plugin);
+                break;
+            case Quit::editorsOpenOnInterfaceThread:
+                interface.closeHere (plugin);
+                break;
+        }
+        interface.forgetWindowOf (plugin);
     }
+}
 
+/** Opens the instances with editors, plays them while the other threads go through their rounds, and quits.
+    Returns 0, or the exit status when an instance could not be opened. */
+int runSessionWithEditors (const ParallelInstancesOptions& options, Watchdog& watchdog, InterfaceThread& interface)
+{
     // The host adds its tracks on its main thread; their editors open on the interface thread.
     std::vector<std::unique_ptr<VstPlugin>> withEditors;
     for (int e = 0; e < options.editors; ++e)
@@ -610,6 +308,8 @@ int runWithEditors (const ParallelInstancesOptions& options)
         interface.openEditor (*withEditors.back());
     }
     auto audio = std::make_unique<AudioThread> (watchdog, options, withEditors);
+    // The editors have shown themselves and have something to paint before anything else happens.
+    interface.waitForIdles (4);
 
     // Meanwhile other threads add and remove tracks of their own, each round after round.
     std::vector<std::vector<InstanceRun>> runs ((size_t) options.rounds, std::vector<InstanceRun> ((size_t) options.threads));
@@ -620,22 +320,31 @@ int runWithEditors (const ParallelInstancesOptions& options)
     for (int round = 0; round < options.rounds; ++round)
         printRound (round, runs[(size_t) round]);
 
-    // The host quits. With more than one editor, the first instance is closed with its editor still open, the
-    // interface thread idling the others meanwhile; every other one has its editor closed on the interface thread
-    // first.
-    for (size_t e = 0; e < withEditors.size(); ++e)
-    {
-        auto& plugin = *withEditors[e];
-        audio->leaveOut (plugin);
-        if (e == 0 && withEditors.size() > 1)
-            interface.forget (plugin);
-        else
-            interface.closeEditor (plugin);
-        switchOffAndClose (plugin);
-    }
+    quitWithEditors (options, interface, *audio, withEditors);
     const bool played = audio->allPlayed();
     audio.reset();
-    std::printf ("editor instances: %d, all played: %s\n", options.editors, played ? "yes" : "no");
+    std::printf ("editor instances: %d, all played: %s, plug-in windows left: %d\n", options.editors,
+                 played ? "yes" : "no", interface.takeWindowsLeftBehind());
+    std::fflush (stdout);
+    return 0;
+}
+
+int runWithEditors (const ParallelInstancesOptions& options)
+{
+    Watchdog watchdog (options.watchdogSeconds);
+    watchdog.enter ("main thread");
+    VstPlugin::processLevelOnThisThread = 1;
+
+    InterfaceThread interface (watchdog);
+    if (options.interfaceAnswers)
+    {
+        interfaceThreadForAnswers = &interface;
+        VstPlugin::answerOnInterfaceThread = answerOnInterfaceThread;
+    }
+
+    for (int session = 0; session < options.sessions; ++session)
+        if (const int failed = runSessionWithEditors (options, watchdog, interface); failed != 0)
+            return failed;
     interface.printSummary();
     VstPlugin::answerOnInterfaceThread = nullptr;
     return 0;
