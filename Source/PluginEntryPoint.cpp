@@ -16,18 +16,22 @@
 //   chose. The version the framework asks the host for is asked before the turn is taken.
 // - Closing an instance while the message thread is the host's editor thread would wait for that thread, which
 //   may be waiting for the turn in effEditIdle. So the close is handed to that thread instead, and waited for
-//   with nothing held: it runs there, inside its next effEditIdle, as the framework's own single-threaded hosts
-//   close instances. While no editor exists, the framework's own thread serves the close's message-manager lock,
-//   and never waits for the turn.
+//   with nothing held: it runs there once its next effEditIdle has returned, as the framework's own
+//   single-threaded hosts close instances, and never inside the framework's event loop, which closing the last
+//   instance shuts down. Should every editor close first, the close goes back to its own thread. While no editor
+//   exists, the framework's own thread serves the close's message-manager lock, and never waits for the turn.
+// - An instance closed with its editor still open has the editor closed first, on the editor's thread.
 // - Switching an instance on or off, its rate and block size, and effOpen touch only the instance: they take no
 //   turn, so a model loading as an instance is switched on holds up no editor. Nor do the audio thread's calls.
 // A host that makes every call from one thread finds the turn always free.
 
+#include "PluginEntryPoint.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +59,23 @@ std::recursive_mutex& frameworkTurn()
     static std::recursive_mutex turn;
     return turn;
 }
+
+/** How many times over this thread holds the turn. */
+thread_local int turnsHeldHere = 0;
+
+/** Holds the turn while it lives. */
+class TakeTurn
+{
+public:
+    TakeTurn() : lock (frameworkTurn()) { ++turnsHeldHere; }
+    ~TakeTurn() { --turnsHeldHere; }
+
+    TakeTurn (const TakeTurn&) = delete;
+    TakeTurn& operator= (const TakeTurn&) = delete;
+
+private:
+    const std::lock_guard<std::recursive_mutex> lock;
+};
 
 /** The framework's dispatcher; the same function for every instance. */
 std::atomic<AEffectDispatcherProc> frameworkDispatcher { nullptr };
@@ -163,18 +184,30 @@ void noteMessageThread()
 //==============================================================================
 // Closing an instance.
 
-/** True on the host's thread while it is inside effEditIdle as the message thread, serving messages. */
-thread_local bool servingMessagesInEditIdle = false;
+/** A host's effClose: the instance, its processor (nullptr when unknown) and the call's arguments. */
+struct CloseCall
+{
+    AEffect* effect;
+    PluginProjectAudioProcessor* processor;
+    int index;
+    VstIntPtr value;
+    void* ptr;
+    float opt;
+};
 
-/** A close handed to the message thread, and what became of it. */
+/** A close left for the host's editor thread, and what became of it. */
 struct HandedOverClose
 {
     enum class State
     {
         waiting,
         done,
-        declined // reached a thread that is not the host's editor thread: the editors had all gone meanwhile
+        handedBack // every editor closed before the editor thread came to it: the closing thread closes it itself
     };
+
+    explicit HandedOverClose (const CloseCall& closeCall) : call (closeCall) {}
+
+    const CloseCall call;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -197,6 +230,19 @@ struct HandedOverClose
     }
 };
 
+/** The closes waiting for the editor thread, oldest first. Only touched with the turn held. */
+std::deque<std::shared_ptr<HandedOverClose>>& closesWaiting()
+{
+    static std::deque<std::shared_ptr<HandedOverClose>> waiting;
+    return waiting;
+}
+
+void tellCloseObserver (PluginEntryPoint::CloseStep step)
+{
+    if (auto* observer = PluginEntryPoint::closeStepObserver.load (std::memory_order_acquire))
+        observer (step, turnsHeldHere > 0);
+}
+
 /** True when closing on this thread would wait for a host thread that serves messages only inside effEditIdle.
     Called with the turn held, when no other call is changing who the message thread is. */
 bool closeMustBeHandedOver()
@@ -206,41 +252,96 @@ bool closeMustBeHandedOver()
     return PluginProjectAudioProcessorEditor::numberInProcess() > 0;
 }
 
-VstIntPtr closeInstance (AEffect* effect, int index, VstIntPtr value, void* const ptr, float opt)
+/** Closes an instance on this thread, with the turn held, where closeMustBeHandedOver says it may. An editor it
+    still has is closed first, as effEditClose closes it: the framework's close would delete it without keeping the
+    editor thread's event loop, so its own message thread would start serving again while the editor's window,
+    with paints still due, is still being taken down. */
+VstIntPtr closeHere (const CloseCall& call)
 {
     const auto dispatcher = frameworkDispatcher.load (std::memory_order_acquire);
 
+    // A modal component makes the framework's editor close only end it and put the deletion off to a timer; the
+    // second time it deletes.
+    for (int attempt = 0; attempt < 2 && call.processor != nullptr && call.processor->getActiveEditor() != nullptr; ++attempt)
+    {
+        dispatcher (call.effect, effEditClose, 0, 0, nullptr, 0.0f);
+        noteMessageThread();
+    }
+
+    tellCloseObserver (PluginEntryPoint::CloseStep::closing);
+    const auto result = dispatcher (call.effect, effClose, call.index, call.value, call.ptr, call.opt);
+    noteMessageThread();
+    return result;
+}
+
+/** Once no editor is left, the closes waiting for the editor thread go back to their closing threads, which may
+    now close them themselves: nothing would serve them any more. Called with the turn held. */
+void handBackClosesIfNoEditorIsLeft()
+{
+    if (PluginProjectAudioProcessorEditor::numberInProcess() > 0)
+        return;
+    auto& waiting = closesWaiting();
+    for (auto& close : waiting)
+        close->settle (HandedOverClose::State::handedBack, 0);
+    waiting.clear();
+}
+
+/** Runs the closes waiting for the editor thread. On the editor thread, with the turn held, at the end of an
+    effEditIdle and outside any other call of the host's: never beneath the framework's event loop, which a close
+    that shuts the framework down (the process's last instance) would delete while it still runs. */
+void runClosesWaiting()
+{
+    auto& waiting = closesWaiting();
+    while (! waiting.empty())
+    {
+        const auto close = waiting.front();
+        waiting.pop_front();
+        close->settle (HandedOverClose::State::done, closeHere (close->call));
+    }
+}
+
+VstIntPtr closeInstance (AEffect* effect, int index, VstIntPtr value, void* const ptr, float opt)
+{
+    const CloseCall call { effect, openInstances().find (effect), index, value, ptr, opt };
     // A model still loading would hold up whichever thread runs the close.
-    if (auto* processor = openInstances().find (effect))
-        processor->FinishPianoTypeChange();
+    if (call.processor != nullptr)
+        call.processor->FinishPianoTypeChange();
     openInstances().remove (effect);
 
     for (;;)
     {
+        std::shared_ptr<HandedOverClose> close;
         {
-            const std::lock_guard<std::recursive_mutex> turn (frameworkTurn());
+            const TakeTurn turn;
             if (! closeMustBeHandedOver())
             {
-                const auto result = dispatcher (effect, effClose, index, value, ptr, opt);
-                noteMessageThread();
+                const auto result = closeHere (call);
+                handBackClosesIfNoEditorIsLeft();
                 return result;
             }
+            close = std::make_shared<HandedOverClose> (call);
+            closesWaiting().push_back (close);
         }
 
-        auto close = std::make_shared<HandedOverClose>();
-        juce::MessageManager::callAsync ([close, dispatcher, effect, index, value, ptr, opt] {
-            if (! servingMessagesInEditIdle)
-                return close->settle (HandedOverClose::State::declined, 0);
-            close->settle (HandedOverClose::State::done, dispatcher (effect, effClose, index, value, ptr, opt));
-        });
+        tellCloseObserver (PluginEntryPoint::CloseStep::handedOver);
         if (close->awaitOutcome() == HandedOverClose::State::done)
             return close->result;
-        // The framework's own thread serves messages again: close here, with the turn, after all.
+        tellCloseObserver (PluginEntryPoint::CloseStep::handedBack);
     }
 }
 
+/** How deep this thread is in calls of the host's into the plug-in: 1 inside one that came straight from the host.
+    Initial-exec, as the processor's own: the audio thread's first call allocates nothing for it. */
+__attribute__ ((tls_model ("initial-exec"))) thread_local int callsInProgressHere = 0;
+
 VstIntPtr dispatchTakingTurns (AEffect* effect, int opcode, int index, VstIntPtr value, void* const ptr, float opt)
 {
+    ++callsInProgressHere;
+    struct Leaving
+    {
+        ~Leaving() { --callsInProgressHere; }
+    } leaving;
+
     if (opcode == effClose)
         return closeInstance (effect, index, value, ptr, opt);
 
@@ -249,13 +350,14 @@ VstIntPtr dispatchTakingTurns (AEffect* effect, int opcode, int index, VstIntPtr
         return dispatcher (effect, opcode, index, value, ptr, opt);
 
     // The editor's calls run as the message thread.
-    const std::lock_guard<std::recursive_mutex> turn (frameworkTurn());
+    const TakeTurn turn;
     noteMessageThreadIsThisOne();
-    const bool wasServing = servingMessagesInEditIdle;
-    servingMessagesInEditIdle = wasServing || opcode == effEditIdle;
     const auto result = dispatcher (effect, opcode, index, value, ptr, opt);
-    servingMessagesInEditIdle = wasServing;
     noteMessageThread();
+    // The idled instance may be among those closed here: it is not touched again.
+    if (opcode == effEditIdle && callsInProgressHere == 1)
+        runClosesWaiting();
+    handBackClosesIfNoEditorIsLeft();
     return result;
 }
 
@@ -272,7 +374,7 @@ AEffect* openInstance (audioMasterCallback host)
     PluginProjectAudioProcessor::OpeningWithoutWaiting opening;
     AEffect* effect = nullptr;
     {
-        const std::lock_guard<std::recursive_mutex> turn (frameworkTurn());
+        const TakeTurn turn;
         // With no editor, the framework makes the opening thread its message thread while it builds the instance.
         if (PluginProjectAudioProcessorEditor::numberInProcess() == 0)
             noteMessageThreadIsThisOne();

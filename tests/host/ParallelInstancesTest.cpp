@@ -101,3 +101,56 @@ TEST (ParallelInstancesWindow, EditorsIdledOnTheirOwnThreadWhileOtherThreadsOpen
         }
     }
 }
+
+// A host may close an instance whose editor is still open, without closing the editor first, on whatever thread it
+// removes the plug-in: the editor goes with its instance, on the thread that runs the editor, and the framework is
+// never shut down beneath its own event loop when the last instance goes. Each layout runs the whole session (open
+// the editors, play, quit) several times in one process; the one closed on the interface thread itself often enough
+// that a paint left to a thread the framework starts again before the editor's window is gone would crash at least
+// once (about one close in twenty), where the thread checker reports it at every close.
+// Nothing hangs (the host's watchdog), nothing crashes, and no plug-in window is left inside the host's.
+TEST (ParallelInstancesWindow, InstancesClosedWithTheirEditorsStillOpen)
+{
+    struct Layout
+    {
+        const char* name;
+        const char* arguments;
+        int editors, sessions;
+    };
+#if defined(__SANITIZE_THREAD__)
+    constexpr int sessionsEach = 2, sessionsClosedHere = 4;
+    const int watchdogSeconds = 600;
+#else
+    constexpr int sessionsEach = 3, sessionsClosedHere = 40;
+    const int watchdogSeconds = 120;
+#endif
+    const Layout layouts[] = {
+        { "the last instance, closed from the main thread while its editor is idled", "--quit editors-open", 1, sessionsEach },
+        { "two instances closed one after the other from the main thread while idles go on",
+          "--quit editors-open --interface-answers", 2, sessionsEach },
+        { "closed on the interface thread between idles", "--quit editors-open-here", 1, sessionsClosedHere },
+    };
+    const auto home = makeHomeWithTestInstruments ("editors-open");
+    ASSERT_FALSE (home.empty());
+
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE (layout.name);
+        const auto run = runCommand (inHome (home) + "'" + hostExe + "' instances '" + pluginSo + "' --threads 0 --editors "
+                                     + std::to_string (layout.editors) + " --sessions " + std::to_string (layout.sessions)
+                                     + " --watchdog " + std::to_string (watchdogSeconds) + " " + layout.arguments);
+        ASSERT_EQ (run.output.find ("hung:"), std::string::npos) << run.output;
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const std::regex sessionLine ("editor instances: (\\d+), all played: (\\w+), plug-in windows left: (\\d+)");
+        int sessions = 0;
+        for (auto it = std::sregex_iterator (run.output.begin(), run.output.end(), sessionLine); it != std::sregex_iterator(); ++it)
+        {
+            SCOPED_TRACE ((*it).str());
+            ++sessions;
+            EXPECT_EQ (std::stoi ((*it)[1]), layout.editors);
+            EXPECT_EQ ((*it)[2], "yes");
+            EXPECT_EQ ((*it)[3], "0") << "a plug-in window was left inside the host's";
+        }
+        EXPECT_EQ (sessions, layout.sessions) << run.output;
+    }
+}
