@@ -155,11 +155,46 @@ if(TARGET online_tests)
     target_compile_definitions(online_tests PRIVATE CORVALA_TEST_ARCHIVES="${CORVALA_TEST_ARCHIVES}")
 endif()
 
+# The entry point's own tests host the plug-in in their process as a host loads it, through `VSTPluginMain`, with the
+# framework's VST2 client beside it as in the plug-in file: there the engine's and the entry point's test hooks are
+# within reach. As in a host, the entry point starts the framework, not the test program. The client also names its
+# entry point `main`, for older hosts, which in a program would take the place of the test runner's own: in the copy
+# of the client the tests link, that name is changed.
+file(GLOB CORVALA_ENTRY_POINT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/entrypoint/*.cpp)
+if(CORVALA_ENTRY_POINT_TESTS)
+    add_library(entry_point_framework_client OBJECT
+        ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp)
+    target_link_libraries(entry_point_framework_client PRIVATE corvala_shared)
+    target_include_directories(entry_point_framework_client SYSTEM PRIVATE ${CORVALA_VST2_SHIM})
+    set(CORVALA_RENAMED_CLIENT ${CMAKE_BINARY_DIR}/entry-point-tests/FrameworkVstClient.o)
+    add_custom_command(OUTPUT ${CORVALA_RENAMED_CLIENT}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/entry-point-tests
+        COMMAND ${CMAKE_OBJCOPY} --redefine-sym main=frameworkClientMain
+                $<TARGET_OBJECTS:entry_point_framework_client> ${CORVALA_RENAMED_CLIENT}
+        DEPENDS entry_point_framework_client $<TARGET_OBJECTS:entry_point_framework_client>
+        COMMENT "Renaming the VST2 client's main for the entry point's tests")
+
+    add_executable(entry_point_tests ${CORVALA_ENTRY_POINT_TESTS} ${CORVALA_SCRATCH_TEST_HOME} ${CORVALA_RENAMED_CLIENT}
+        ${CMAKE_SOURCE_DIR}/Source/PluginEntryPoint.cpp
+        ${CMAKE_SOURCE_DIR}/tools/host/VstPlugin.cpp
+        ${CMAKE_SOURCE_DIR}/tools/host/Watchdog.cpp
+        ${CMAKE_SOURCE_DIR}/tools/host/InterfaceThread.cpp)
+    set_source_files_properties(${CORVALA_RENAMED_CLIENT} PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
+    target_include_directories(entry_point_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/processor
+                                                         ${CMAKE_SOURCE_DIR}/tools/host ${CORVALA_VST2_SHIM})
+    target_link_libraries(entry_point_tests PRIVATE corvala_shared corvala_test_support GTest::gtest GTest::gtest_main
+                                                    X11 ${CMAKE_DL_LIBS} Threads::Threads)
+    gtest_discover_tests(entry_point_tests TEST_LIST entry_point_tests_all
+                         PROPERTIES LABELS host RESOURCE_LOCK display COST 1000 TIMEOUT ${CORVALA_TEST_TIMEOUT}
+                         DISCOVERY_TIMEOUT 60)
+    corvala_guard_test_home(entry_point_tests_all)
+endif()
+
 # The sanitizer runs each need several test programs. CMake's Makefile generator builds the goals it is given one
 # after another, each on every job it has, so such a build spends long stretches compiling one large file on one
 # core while the others wait. One goal that depends on them all lets make compile the programs side by side.
 set(CORVALA_MEMORY_CHECKED_PROGRAMS widgets_tests ui_tests editor_tests processor_tests realtime_tests online_tests)
-set(CORVALA_THREAD_CHECKED_PROGRAMS engine_tests processor_tests realtime_tests host_tests)
+set(CORVALA_THREAD_CHECKED_PROGRAMS engine_tests processor_tests realtime_tests host_tests entry_point_tests)
 foreach(goal memory thread)
     string(TOUPPER ${goal} GOAL)
     add_custom_target(${goal}-checked-programs)
@@ -169,3 +204,4 @@ foreach(goal memory thread)
         endif()
     endforeach()
 endforeach()
+

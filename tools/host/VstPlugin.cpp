@@ -84,8 +84,6 @@ VstIntPtr hostCallback (AEffect*, int opcode, int index, VstIntPtr, void* ptr, f
         return elsewhere ([=] { return answer (opcode, index, ptr, opt); });
     return answer (opcode, index, ptr, opt);
 }
-
-using EntryPoint = AEffect* (*) (audioMasterCallback);
 } // namespace
 
 VstPlugin::~VstPlugin()
@@ -108,9 +106,9 @@ bool VstPlugin::load (const std::string& path, std::string& error)
         return false;
     }
 
-    auto entry = (EntryPoint) dlsym (library, "VSTPluginMain");
+    auto entry = (VstPlugin::EntryPoint) dlsym (library, "VSTPluginMain");
     if (entry == nullptr)
-        entry = (EntryPoint) dlsym (library, "main");
+        entry = (VstPlugin::EntryPoint) dlsym (library, "main");
     if (entry == nullptr)
     {
         error = path + " exports no VSTPluginMain";
@@ -119,10 +117,18 @@ bool VstPlugin::load (const std::string& path, std::string& error)
 
     opening.unlock();
 
+    if (open (entry, error))
+        return true;
+    error = path + ": " + error;
+    return false;
+}
+
+bool VstPlugin::open (EntryPoint entry, std::string& error)
+{
     effect = entry ((audioMasterCallback) hostCallback);
     if (effect == nullptr || effect->magic != kEffectMagic)
     {
-        error = path + ": the entry point returned no valid effect";
+        error = "the entry point returned no valid effect";
         effect = nullptr;
         return false;
     }

@@ -16,8 +16,14 @@ class VstPlugin
 public:
     ~VstPlugin();
 
+    /** A plug-in's VST2 entry point. */
+    using EntryPoint = AEffect* (*) (audioMasterCallback);
+
     /** Loads the library and creates an instance; false with `error` set on failure. */
     bool load (const std::string& path, std::string& error);
+
+    /** Creates an instance through an entry point already in the process; false with `error` set on failure. */
+    bool open (EntryPoint entry, std::string& error);
 
     /** Sends effClose and releases the instance; the library stays loaded for further instances. */
     void close();
