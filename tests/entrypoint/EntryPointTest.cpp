@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -42,31 +41,6 @@ void openAndSwitchOn (VstPlugin& plugin)
     }
     const Inside inside ("effOpen and switching on");
     plugin.start (44100.0, 256);
-}
-
-/** The loudest sample of a note played for a third of a second. */
-float peakOfANote (VstPlugin& plugin)
-{
-    constexpr int block = 256;
-    std::vector<float> left (block), right (block), silence (block);
-    float* inputs[] = { silence.data(), silence.data() };
-    float* outputs[] = { left.data(), right.data() };
-    VstMidiEvent note {};
-    note.type = kVstMidiType;
-    note.byteSize = sizeof (VstMidiEvent);
-    note.midiData[0] = (char) 0x90;
-    note.midiData[1] = 60;
-    note.midiData[2] = 100;
-
-    float peak = 0.0f;
-    const Inside inside ("processReplacing");
-    for (int b = 0; b < 48; ++b)
-    {
-        plugin.processBlock (b == 0 ? std::vector<VstMidiEvent> { note } : std::vector<VstMidiEvent> {}, inputs, outputs, block);
-        for (const float s : left)
-            peak = std::max (peak, std::abs (s));
-    }
-    return peak;
 }
 
 /** A host with one editor open: a scratch home with a test instrument, the watchdog with the host's main thread
@@ -160,7 +134,7 @@ TEST (EntryPointWindow, AnEditorIdlesOnWhileAnotherInstanceDecodesItsModel)
     EXPECT_TRUE (decodeHeld) << "the new instance's model was never decoded";
     EXPECT_TRUE (idledMeanwhile) << "the editor was not idled while the new instance's model was decoded";
     // The host still gets the instance with its model in place.
-    EXPECT_GT (peakOfANote (opened), 0.0f) << "the new instance came back without its model";
+    EXPECT_GT (opened.peakOfANote (60, 48, 256), 0.0f) << "the new instance came back without its model";
     switchOffAndClose (opened);
 }
 

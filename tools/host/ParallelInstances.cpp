@@ -52,17 +52,6 @@ struct InstanceRun
     bool finite = true;
 };
 
-VstMidiEvent noteOn (int key)
-{
-    VstMidiEvent note {};
-    note.type = kVstMidiType;
-    note.byteSize = sizeof (VstMidiEvent);
-    note.midiData[0] = (char) 0x90;
-    note.midiData[1] = (char) key;
-    note.midiData[2] = 100;
-    return note;
-}
-
 /** Opens an instance and switches it on, as the host's thread that adds a plug-in does. */
 bool openAndSwitchOn (VstPlugin& plugin, const ParallelInstancesOptions& options, std::string& error)
 {
@@ -104,7 +93,7 @@ void runOneInstance (const ParallelInstancesOptions& options, InstanceRun& run)
     {
         std::vector<VstMidiEvent> events;
         if (b % 8 == 0)
-            events.push_back (noteOn (48 + (b / 8) % 24));
+            events.push_back (VstPlugin::noteOn (48 + (b / 8) % 24));
         {
             const Inside inside ("processReplacing");
             plugin.processBlock (events, inputs, outputs, options.block);
@@ -229,7 +218,7 @@ private:
                 {
                     std::vector<VstMidiEvent> events;
                     if (block % 32 == 0)
-                        events.push_back (noteOn (48 + (int) ((block / 32) % 24)));
+                        events.push_back (VstPlugin::noteOn (48 + (int) ((block / 32) % 24)));
                     {
                         const Inside inside ("processReplacing");
                         playing[i]->processBlock (events, inputs, outputs, options.block);

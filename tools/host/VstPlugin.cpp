@@ -1,5 +1,7 @@
 #include "VstPlugin.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include <cstring>
@@ -202,4 +204,36 @@ void VstPlugin::processBlock (const std::vector<VstMidiEvent>& events, float** i
     effect->processReplacing (effect, inputs, outputs, numFrames);
     if (countingSwitch != nullptr)
         countingSwitch (0);
+}
+
+VstMidiEvent VstPlugin::noteOn (int key)
+{
+    VstMidiEvent note {};
+    note.type = kVstMidiType;
+    note.byteSize = sizeof (VstMidiEvent);
+    note.midiData[0] = (char) 0x90;
+    note.midiData[1] = (char) key;
+    note.midiData[2] = 100;
+    return note;
+}
+
+float VstPlugin::peakOfANote (int key, int blocks, int blockSize)
+{
+    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize), silence ((size_t) blockSize);
+    float* inputs[] = { silence.data(), silence.data() };
+    float* outputs[] = { left.data(), right.data() };
+
+    float peak = 0.0f;
+    for (int block = 0; block < blocks; ++block)
+    {
+        processBlock (block == 0 ? std::vector<VstMidiEvent> { noteOn (key) } : std::vector<VstMidiEvent> {}, inputs,
+                      outputs, blockSize);
+        for (size_t i = 0; i < (size_t) blockSize; ++i)
+        {
+            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
+                return std::nanf ("");
+            peak = std::max ({ peak, std::fabs (left[i]), std::fabs (right[i]) });
+        }
+    }
+    return peak;
 }

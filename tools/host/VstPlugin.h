@@ -39,6 +39,13 @@ public:
     /** Sends the events of one block (with their deltaFrames) and renders it with processReplacing. */
     void processBlock (const std::vector<VstMidiEvent>& events, float** inputs, float** outputs, int numFrames);
 
+    /** A note-on of velocity 100 at the start of a block. */
+    static VstMidiEvent noteOn (int key);
+
+    /** Plays one note held for `blocks` blocks of `blockSize` frames and returns the largest magnitude on either
+        channel, or NaN when any sample is not finite. */
+    float peakOfANote (int key, int blocks, int blockSize);
+
     AEffect* effect = nullptr;
     void* library = nullptr;
 

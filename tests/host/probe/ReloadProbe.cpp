@@ -12,39 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-/** Plays one held note for a second and returns the largest magnitude, or NaN if any sample is not finite. */
-float playNote (VstPlugin& plugin)
-{
-    constexpr int blockSize = 512;
-    std::vector<float> left (blockSize), right (blockSize), silence (blockSize);
-    float* inputs[] = { silence.data(), silence.data() };
-    float* outputs[] = { left.data(), right.data() };
-
-    VstMidiEvent on {};
-    on.type = kVstMidiType;
-    on.byteSize = sizeof (VstMidiEvent);
-    on.midiData[0] = (char) 0x90;
-    on.midiData[1] = 69;
-    on.midiData[2] = 100;
-
-    float peak = 0.0f;
-    for (int block = 0; block < 44100 / blockSize; ++block)
-    {
-        plugin.processBlock (block == 0 ? std::vector<VstMidiEvent> { on } : std::vector<VstMidiEvent> {},
-                             inputs, outputs, blockSize);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            if (! std::isfinite (left[(size_t) i]) || ! std::isfinite (right[(size_t) i]))
-                return std::nanf ("");
-            peak = std::max ({ peak, std::fabs (left[(size_t) i]), std::fabs (right[(size_t) i]) });
-        }
-    }
-    return peak;
-}
-} // namespace
-
 int main (int argc, char** argv)
 {
     if (argc != 2)
@@ -82,7 +49,7 @@ int main (int argc, char** argv)
             std::printf ("defaults-after-reload: %s\n", value == defaultValue ? "yes" : "no");
         }
 
-        std::printf ("peak-%d: %g\n", round, (double) playNote (plugin));
+        std::printf ("peak-%d: %g\n", round, (double) plugin.peakOfANote (69, 44100 / 512, 512));
         plugin.close();
         dlclose (plugin.library);
         plugin.library = nullptr;
