@@ -204,4 +204,3 @@ foreach(goal memory thread)
         endif()
     endforeach()
 endforeach()
-

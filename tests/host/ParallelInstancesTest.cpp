@@ -28,6 +28,19 @@ void expectEveryRoundPlayed (const std::string& output, int threads, int rounds)
     }
     EXPECT_EQ (roundsSeen, rounds) << output;
 }
+
+/** A call into the plug-in that has not returned after this long fails a run as hung. */
+#if defined(__SANITIZE_THREAD__)
+constexpr int watchdogSeconds = 600;
+#else
+constexpr int watchdogSeconds = 120;
+#endif
+
+/** Runs `corvala-host instances` on the built plug-in in `home` with these arguments. */
+CommandResult runInstances (const std::string& home, const std::string& arguments)
+{
+    return runCommand (inHome (home) + "'" + hostExe + "' instances '" + pluginSo + "' " + arguments);
+}
 } // namespace
 
 TEST (ParallelInstances, OpenedRenderedAndClosedOnManyThreadsAtOnce)
@@ -40,8 +53,7 @@ TEST (ParallelInstances, OpenedRenderedAndClosedOnManyThreadsAtOnce)
     const auto home = makeHomeWithTestInstruments ("parallel");
     ASSERT_FALSE (home.empty());
 
-    const auto run = runCommand (inHome (home) + "'" + hostExe + "' instances '" + pluginSo + "' --threads " + std::to_string (threads)
-                                 + " --rounds " + std::to_string (rounds));
+    const auto run = runInstances (home, "--threads " + std::to_string (threads) + " --rounds " + std::to_string (rounds));
     ASSERT_EQ (run.exitCode, 0) << run.output;
     expectEveryRoundPlayed (run.output, threads, rounds);
 }
@@ -66,14 +78,12 @@ TEST (ParallelInstancesWindow, EditorsIdledOnTheirOwnThreadWhileOtherThreadsOpen
         { "one thread, call-backs answered on the interface thread", 1, 2, true },
         { "eight threads, call-backs answered on the interface thread", 8, 1, true },
     };
-    const int watchdogSeconds = 600;
 #else
     const Layout layouts[] = {
         { "one thread opening and closing", 1, 8, false },
         { "one thread, call-backs answered on the interface thread", 1, 8, true },
         { "eight threads, call-backs answered on the interface thread", 8, 3, true },
     };
-    const int watchdogSeconds = 120;
 #endif
     const auto home = makeHomeWithTestInstruments ("parallel-editors");
     ASSERT_FALSE (home.empty());
@@ -81,10 +91,9 @@ TEST (ParallelInstancesWindow, EditorsIdledOnTheirOwnThreadWhileOtherThreadsOpen
     for (const auto& layout : layouts)
     {
         SCOPED_TRACE (layout.name);
-        const auto run = runCommand (inHome (home) + "'" + hostExe + "' instances '" + pluginSo + "' --editors 2 --threads "
-                                     + std::to_string (layout.threads) + " --rounds " + std::to_string (layout.rounds)
-                                     + " --watchdog " + std::to_string (watchdogSeconds)
-                                     + (layout.answersOnTheInterfaceThread ? " --interface-answers" : ""));
+        const auto run = runInstances (home, "--editors 2 --threads " + std::to_string (layout.threads) + " --rounds "
+                                                 + std::to_string (layout.rounds) + " --watchdog " + std::to_string (watchdogSeconds)
+                                                 + (layout.answersOnTheInterfaceThread ? " --interface-answers" : ""));
         ASSERT_EQ (run.output.find ("hung:"), std::string::npos) << run.output;
         ASSERT_EQ (run.exitCode, 0) << run.output;
         expectEveryRoundPlayed (run.output, layout.threads, layout.rounds);
@@ -119,10 +128,8 @@ TEST (ParallelInstancesWindow, InstancesClosedWithTheirEditorsStillOpen)
     };
 #if defined(__SANITIZE_THREAD__)
     constexpr int sessionsEach = 2, sessionsClosedHere = 4;
-    const int watchdogSeconds = 600;
 #else
     constexpr int sessionsEach = 3, sessionsClosedHere = 40;
-    const int watchdogSeconds = 120;
 #endif
     const Layout layouts[] = {
         { "the last instance, closed from the main thread while its editor is idled", "--quit editors-open", 1, sessionsEach },
@@ -136,9 +143,9 @@ TEST (ParallelInstancesWindow, InstancesClosedWithTheirEditorsStillOpen)
     for (const auto& layout : layouts)
     {
         SCOPED_TRACE (layout.name);
-        const auto run = runCommand (inHome (home) + "'" + hostExe + "' instances '" + pluginSo + "' --threads 0 --editors "
-                                     + std::to_string (layout.editors) + " --sessions " + std::to_string (layout.sessions)
-                                     + " --watchdog " + std::to_string (watchdogSeconds) + " " + layout.arguments);
+        const auto run = runInstances (home, "--threads 0 --editors " + std::to_string (layout.editors) + " --sessions "
+                                                 + std::to_string (layout.sessions) + " --watchdog "
+                                                 + std::to_string (watchdogSeconds) + " " + layout.arguments);
         ASSERT_EQ (run.output.find ("hung:"), std::string::npos) << run.output;
         ASSERT_EQ (run.exitCode, 0) << run.output;
         const std::regex sessionLine ("editor instances: (\\d+), all played: (\\w+), plug-in windows left: (\\d+)");
